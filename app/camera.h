@@ -1,0 +1,29 @@
+#pragma once
+
+#include "world/key_table.h"
+#include "world/vec3.h"
+
+// The fly camera: three perpendicular unit axes and the eye. It looks along minus `back`.
+// The initial axes look straight down with +x to the right and +y up on the screen.
+struct CameraState {
+    Vec3 right{1.0f, 0.0f, 0.0f};
+    Vec3 up{0.0f, 1.0f, 0.0f};
+    Vec3 back{0.0f, 0.0f, 1.0f};
+    Vec3 eye{};
+
+    // Nudges `right` and `up` toward `back` by the two amounts, then rebuilds the frame.
+    void rotate(double rightAmount, double upAmount);
+    // Makes the axes unit, perpendicular and right-handed, keeping the direction of `up`.
+    // A degenerate frame (a zero or non-finite length) is refused and the axes stay as they were;
+    // returns whether the new frame was taken.
+    bool orthonormalize();
+    // Removes roll: `right` becomes horizontal and the frame is rebuilt around it.
+    void level();
+};
+
+extern CameraState camera;
+
+// Flies the eye by the held W/S/A/D keys, half a world unit per second of `motionStep`.
+void moveCamera(CameraState& cam, double motionStep, const KeyTable& keys);
+// Levels the camera and multiplies its look-at onto the current GL matrix.
+void applyCameraView(CameraState& cam);

@@ -1,0 +1,11 @@
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include "app/camera.h"
+
+void applyCameraView(CameraState& cam) {
+    cam.level();
+    gluLookAt(cam.eye.x, cam.eye.y, cam.eye.z, double(cam.eye.x) - cam.back.x,
+              double(cam.eye.y) - cam.back.y, double(cam.eye.z) - cam.back.z, cam.up.x, cam.up.y,
+              cam.up.z);
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the simulator needs, only those missing.
+#   scripts/setup.sh         what building and running needs
+#   scripts/setup.sh test    that and what the tests need
+set -euo pipefail
+
+packages=(cmake make g++ pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
+          libturbojpeg0-dev libstb-dev libgl1-mesa-dri xvfb xauth)
+if [ "${1:-}" = test ]; then
+    packages+=(libgtest-dev xdotool x11-utils imagemagick)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -q >/dev/null
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up everything and runs every test: unit tests in a plain and a sanitized build
+# (AddressSanitizer + UndefinedBehaviorSanitizer), end-to-end tests against the real program in
+# a virtual X display started here. Ends with ctest's summary.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$here"
+jobs=$(nproc)
+
+scripts/setup.sh test
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DROBOTNAV_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j "$jobs"
+
+# One virtual X display for every test that needs a window or a GL context.
+work=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "test.sh: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1
+export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+echo "== unit tests, sanitized build"
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L unit
+echo "== all tests"
+ctest --test-dir build --output-on-failure -j "$jobs"

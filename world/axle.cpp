@@ -1,0 +1,29 @@
+#include "world/robot_world.h"
+
+namespace {
+
+constexpr float SWEEP_FIRST = -0.2f;
+constexpr double SWEEP_INCREMENT = 0.01;
+constexpr double SWEEP_BOUND = 1.2;
+
+}  // namespace
+
+bool RobotWorld::sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle) {
+    bool collided = false;
+    for (double t = SWEEP_FIRST; t < SWEEP_BOUND; t += SWEEP_INCREMENT) {
+        const Cell cell = worldToCell(float(leftWheelPoint.x + movedAxle.x * t),
+                                      float(leftWheelPoint.y + movedAxle.y * t));
+        const double value = obstacleValue(cell.column, cell.row);
+        if (t >= 0.0 && t <= 1.0) {
+            // The axle proper: its track is marked before its obstacle test.
+            if (known.contains(cell.column, cell.row)) {
+                std::uint8_t& mark = known.at(cell.column, cell.row);
+                if (mark < MARK_ROBOT) mark = MARK_ROBOT;
+            }
+            if (value > 0.5) collided = true;
+        } else {
+            markSeen(cell.column, cell.row, value);
+        }
+    }
+    return collided;
+}

@@ -1,0 +1,70 @@
+#include <cstdio>
+
+#include "world/robot_world.h"
+
+namespace {
+
+constexpr double SPEED_CHANGE_PER_SECOND = 3.0;
+constexpr float SPEED_DAMPING = 0.9f;
+constexpr float SPEED_LIMIT = 1.0f;
+constexpr float ADVANCE_FACTOR = 0.1f;
+constexpr float AXLE_GAIN = 10.0f;
+constexpr float MIDPOINT_FACTOR = 0.5f;
+
+// The ground-plane direction of `v`. A vector without length has no direction; it gives the zero
+// direction rather than not-a-number, so coincident wheels sense only their own cell.
+Vec2 directionOf(const Vec3& v, double length) {
+    if (!(length > 0.0)) return {};
+    return {float(v.x / length), float(v.y / length)};
+}
+
+void limitSpeed(float& speed) {
+    if (speed < -SPEED_LIMIT)
+        speed = -SPEED_LIMIT;
+    else if (speed > SPEED_LIMIT)
+        speed = SPEED_LIMIT;
+}
+
+}  // namespace
+
+void RobotWorld::advance(double dt, const KeyTable& keys) {
+    time = time + dt;
+
+    // The pose at entry orients this whole step, though the wheels move below.
+    const Vec3 axle = difference(rightWheel, leftWheel);
+    const double axleLength = lengthOf(axle);
+    const Vec3 forward{-axle.y, axle.x, 0.0f};
+    const Vec2 axleDirection = directionOf(axle, axleLength);
+    const Vec2 forwardDirection = directionOf(forward, lengthOf(forward));
+
+    const double speedChange = dt * SPEED_CHANGE_PER_SECOND;
+    if (keys['u']) leftSpeed = float(leftSpeed + speedChange);
+    if (keys['j']) leftSpeed = float(leftSpeed - speedChange);
+    if (keys['o']) rightSpeed = float(rightSpeed + speedChange);
+    if (keys['l']) rightSpeed = float(rightSpeed - speedChange);
+
+    leftSpeed = float(double(leftSpeed) * SPEED_DAMPING);
+    rightSpeed = float(double(rightSpeed) * SPEED_DAMPING);
+    limitSpeed(leftSpeed);
+    limitSpeed(rightSpeed);
+
+    // forward is not normalised: a wheel's advance scales with the axle length.
+    leftWheel = plusScaled(leftWheel, forward, double(leftSpeed) * ADVANCE_FACTOR);
+    rightWheel = plusScaled(rightWheel, forward, double(rightSpeed) * ADVANCE_FACTOR);
+
+    // Pull the wheels toward an axle length of 0.1, symmetrically about the midpoint.
+    const double correction = (axleLength * AXLE_GAIN - 1.0) * 0.5;
+    rightWheel = plusScaled(rightWheel, axle, -correction);
+    leftWheel = plusScaled(leftWheel, axle, correction);
+
+    const Vec3 movedAxle = difference(rightWheel, leftWheel);
+    const Vec2 midpoint{float((double(leftWheel.x) + rightWheel.x) * MIDPOINT_FACTOR),
+                        float((double(leftWheel.y) + rightWheel.y) * MIDPOINT_FACTOR)};
+
+    sweepSensors(midpoint, forwardDirection, axleDirection);
+    if (sweepAxle({leftWheel.x, leftWheel.y}, {movedAxle.x, movedAxle.y})) {
+        std::fputs("COLLISION DETECTED!\n", stdout);
+        rightSpeed = 0.0f;
+        leftSpeed = 0.0f;
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+// Which keys are held: one byte per 8-bit key code, non-zero while held. Indexing by an
+// unsigned char reaches every code GLUT can report, so no bounds check is needed.
+struct KeyTable {
+    std::uint8_t held[256] = {};
+
+    std::uint8_t& operator[](unsigned char key) { return held[key]; }
+    std::uint8_t operator[](unsigned char key) const { return held[key]; }
+};

@@ -1,0 +1,99 @@
+#include "world/map_decoder.h"
+
+#include <turbojpeg.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "world/stb_image_config.h"
+
+namespace {
+
+const char* const TOO_LARGE = "image larger than 16384 pixels on a side";
+
+bool withinLimit(int width, int height) {
+    return width > 0 && height > 0 && width <= MAP_MAX_EDGE && height <= MAP_MAX_EDGE;
+}
+
+int jpegChannels(int colorspace) {
+    switch (colorspace) {
+        case TJCS_GRAY:
+            return 1;
+        case TJCS_CMYK:
+        case TJCS_YCCK:
+            return 4;
+        default:
+            return 3;
+    }
+}
+
+struct TjHandleCloser {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+
+std::string decodeJpeg(const unsigned char* data, std::size_t size, DecodedMap& out) {
+    std::unique_ptr<void, TjHandleCloser> handle(tjInitDecompress());
+    if (!handle) return tjGetErrorStr2(nullptr);
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    // A warning is recoverable: the image still decodes, as image viewers show it.
+    if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height,
+                            &subsampling, &colorspace) != 0 &&
+        tjGetErrorCode(handle.get()) != TJERR_WARNING)
+        return tjGetErrorStr2(handle.get());
+    if (!withinLimit(width, height)) return TOO_LARGE;
+    std::size_t bytes = std::size_t(width) * std::size_t(height) * 3;
+    auto* pixels = static_cast<unsigned char*>(std::calloc(bytes, 1));
+    if (!pixels) return std::strerror(ENOMEM);
+    if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), pixels, width, 0,
+                      height, TJPF_RGB, 0) != 0 &&
+        tjGetErrorCode(handle.get()) != TJERR_WARNING) {
+        std::string reason = tjGetErrorStr2(handle.get());
+        std::free(pixels);
+        return reason;
+    }
+    out = {pixels, width, height, jpegChannels(colorspace)};
+    return {};
+}
+
+std::string decodeOther(const unsigned char* data, std::size_t size, DecodedMap& out) {
+    // stb_image takes the length as an int.
+    if (size > std::size_t(0x7fffffff)) return TOO_LARGE;
+    int length = static_cast<int>(size);
+    int width = 0, height = 0, channels = 0;
+    if (stbi_info_from_memory(data, length, &width, &height, &channels) &&
+        !withinLimit(width, height))
+        return TOO_LARGE;
+    unsigned char* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 3);
+    if (!pixels) return stbi_failure_reason();
+    out = {pixels, width, height, channels};
+    return {};
+}
+
+}  // namespace
+
+std::string decodeMap(const unsigned char* data, std::size_t size, DecodedMap& out) {
+    out = {};
+    static const unsigned char nothing = 0;
+    if (!data) data = &nothing;  // an empty file has no buffer
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) return decodeJpeg(data, size, out);
+    return decodeOther(data, size, out);
+}
+
+std::string loadMapFile(const char* path, DecodedMap& out) {
+    out = {};
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return std::strerror(errno);
+    std::vector<unsigned char> content;
+    unsigned char chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        content.insert(content.end(), chunk, chunk + got);
+    int readError = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (readError) return std::strerror(readError);
+    return decodeMap(content.data(), content.size(), out);
+}

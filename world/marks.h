@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+// What the robot has learnt of a cell. Marks only ever rise: MARK_OBSTACLE is the largest and
+// the only one written whatever the cell holds; the others are written only over lower values.
+constexpr std::uint8_t MARK_UNKNOWN = 0;
+constexpr std::uint8_t MARK_FREE = 2;
+constexpr std::uint8_t MARK_ROBOT = 3;
+constexpr std::uint8_t MARK_OBSTACLE = 8;
+// Read by the texture composition for a position outside the grid; never stored.
+constexpr std::uint8_t MARK_OUTSIDE = 15;

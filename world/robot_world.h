@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "world/key_table.h"
+#include "world/marks.h"
+#include "world/sensor_image.h"
+#include "world/vec3.h"
+
+// What the robot has learnt: one mark per map pixel, cell (x, y) at index y * width + x, with
+// row 0 the image's bottom row.
+struct MarkGrid {
+    std::vector<std::uint8_t> cells;
+    int width = 0;
+    int height = 0;
+
+    bool contains(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height; }
+    std::uint8_t& at(int x, int y) { return cells[std::size_t(y) * width + x]; }
+    std::uint8_t at(int x, int y) const { return cells[std::size_t(y) * width + x]; }
+};
+
+// A map cell: column from the image's left edge, row from its bottom row. May lie off the map.
+struct Cell {
+    int column = 0;
+    int row = 0;
+};
+
+// Everything the simulation knows: the obstacle map, the learnt grid, the texture bytes made
+// from both, the world's edge length, its clock and the robot's two wheels.
+struct RobotWorld {
+    SensorImage map;
+    int width;
+    int height;
+    MarkGrid known;
+    std::vector<std::uint8_t> texture;
+    float size;
+    double time;
+    Vec3 leftWheel;
+    Vec3 rightWheel;
+    float leftSpeed;
+    float rightSpeed;
+
+    // Loads "sensors.jpg" from the working directory (or aborts with the load-failure message)
+    // and prints the 60 by 60 map picture on standard output.
+    RobotWorld();
+    // Builds the world around a map already loaded; prints nothing.
+    explicit RobotWorld(SensorImage loaded);
+
+    // The blue component of pixel (x, y) scaled to [0, 1]; 1.0 anywhere off the image.
+    double obstacleValue(int x, int y) const;
+    // The map cell under a world point, truncated toward zero.
+    Cell worldToCell(float x, float y) const;
+    // One sensor sample's mark: blocked makes MARK_OBSTACLE, free raises to MARK_FREE.
+    void markSeen(int column, int row, double value);
+
+    // The 60 lines of 60 characters ("X" blocked, blank free), picture row 0 at the image bottom.
+    std::string mapPicture() const;
+    void printMapPicture() const;
+
+    // One simulation step of `dt` seconds driven by the global key table, axle line included.
+    void step(double dt);
+    // The step without its drawing: drive, sensor fan, axle sweep and collision response.
+    void advance(double dt, const KeyTable& keys);
+    void sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirection);
+    // Returns whether the axle proper touches a blocked cell or leaves the map.
+    bool sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle);
+    void drawAxle() const;
+
+    // Rewrites every texture byte from the marks and, while the blink is on, the map.
+    void fillTexture(int elapsedMs);
+    // Fills the texture for GLUT's clock and uploads it to the texture bound to GL_TEXTURE_2D.
+    void composeMapTexture();
+};
