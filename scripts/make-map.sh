@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Draws the bundled obstacle map, a 600 x 600 floor plan, with ImageMagick's convert.
+#   scripts/make-map.sh          writes maps/sensors.jpg
+#   scripts/make-map.sh FILE     writes FILE instead (e.g. a lossless .png of the same plan)
+#
+# The simulator reads only the blue component: blue >= 128 is blocked, below is free. Walls and
+# pillars are drawn with blue 255, the floor with blue 40 and the carpet with blue 96, far enough
+# from 128 that JPEG noise cannot flip a pixel. The JPEG is baseline, 4:4:4 (no chroma
+# subsampling, so thin walls keep their blue at the edges), at a fixed quality and without
+# metadata, so the same convert writes the same bytes every time.
+#
+# Pixel (300,300) is the world centre (1.5,1.5), where the robot starts facing right. Image rows
+# count from the top here; world y runs toward the top of the image.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$here/maps/sensors.jpg}
+
+SIZE=600        # image edge in pixels (3 world units)
+WALL=12         # wall thickness
+QUALITY=92
+
+FLOOR='rgb(34,36,40)'      # dark slate: free
+CARPET='rgb(112,108,96)'   # grey carpet: free, blue well below 128
+WALLS='rgb(214,224,255)'   # pale blue: blocked
+PILLARS='rgb(150,190,255)' # deeper blue: blocked
+
+LO=$WALL                    # inner edge of the boundary wall, left and top
+HI=$((SIZE - 1 - WALL))     # inner edge of the boundary wall, right and bottom
+MID_X=410                   # west side of the wall between the hall and the east rooms;
+                            # 110 px ahead of the start, so driving straight ends there
+NORTH_Y=190                 # top side of the wall between the north rooms and the hall
+SOUTH_Y=420                 # top side of the wall between the hall and the south rooms
+EAST_Y=290                  # top side of the wall between the two east rooms
+ROOM_X=200                  # west side of the walls splitting the north and the south rooms
+
+# rect X0 Y0 X1 Y1: a filled rectangle, corners included.
+rect() { printf 'rectangle %d,%d %d,%d ' "$@"; }
+# wall_h Y X0 X1 / wall_v X Y0 Y1: a wall of thickness WALL whose top / left side is at Y / X.
+wall_h() { rect "$2" "$1" "$3" $(($1 + WALL - 1)); }
+wall_v() { rect "$1" "$2" $(($1 + WALL - 1)) "$3"; }
+# disk X Y R: a round pillar.
+disk() { printf 'circle %d,%d %d,%d ' "$1" "$2" $(($1 + $3)) "$2"; }
+
+# Every doorway is 70 px wide; a wall with a doorway is drawn as the two pieces beside it.
+walls=(
+    "$(rect 0 0 $((SIZE - 1)) $((LO - 1)))"             # boundary
+    "$(rect 0 $((HI + 1)) $((SIZE - 1)) $((SIZE - 1)))"
+    "$(rect 0 0 $((LO - 1)) $((SIZE - 1)))"
+    "$(rect $((HI + 1)) 0 $((SIZE - 1)) $((SIZE - 1)))"
+    "$(wall_v $MID_X 0 119)"                            # hall | east rooms, doors at y 120 and 440
+    "$(wall_v $MID_X 190 439)"
+    "$(wall_v $MID_X 510 $((SIZE - 1)))"
+    "$(wall_h $NORTH_Y 0 289)"                          # north rooms | hall, door at x 290
+    "$(wall_h $NORTH_Y 360 $MID_X)"
+    "$(wall_v $ROOM_X 0 69)"                            # carpet room | north room, door at y 70
+    "$(wall_v $ROOM_X 140 $NORTH_Y)"
+    "$(wall_h $SOUTH_Y 0 59)"                           # hall | south rooms, doors at x 60 and 250
+    "$(wall_h $SOUTH_Y 130 249)"
+    "$(wall_h $SOUTH_Y 320 $MID_X)"
+    "$(wall_v $ROOM_X $SOUTH_Y $((SIZE - 1)))"          # south-west room | south-east room
+    "$(wall_h $EAST_Y $MID_X 469)"                      # north-east room | south-east room, door at x 470
+    "$(wall_h $EAST_Y 540 $((SIZE - 1)))"
+)
+pillars=(
+    "$(disk 80 262 15)"                                 # a row along the hall's west side
+    "$(disk 80 360 15)"
+    "$(rect 158 298 183 323)"
+    "$(rect 490 196 517 223)"                           # north-east room
+    "$(disk 510 520 18)"                                # south-east room
+    "$(disk 310 505 14)"                                # south rooms
+    "$(disk 100 505 14)"
+    "$(rect 300 70 325 95)"                             # north room
+)
+carpet="$(rect 40 40 $((ROOM_X - 27)) $((NORTH_Y - 27)))"  # 26 px clear of the carpet room's walls
+
+mkdir -p "$(dirname "$out")"
+convert -size ${SIZE}x${SIZE} "xc:$FLOOR" +antialias \
+    -fill "$CARPET" -draw "$carpet" \
+    -fill "$WALLS" -draw "${walls[*]}" \
+    -fill "$PILLARS" -draw "${pillars[*]}" \
+    -strip -type TrueColor -interlace none -sampling-factor 1x1 -quality $QUALITY \
+    "$out"
