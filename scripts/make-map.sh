@@ -4,7 +4,7 @@
 #   scripts/make-map.sh FILE     writes FILE instead (e.g. a lossless .png of the same plan)
 #
 # The simulator reads only the blue component: blue >= 128 is blocked, below is free. Walls and
-# pillars are drawn with blue 255, the floor with blue 40 and the carpet with blue 96, far enough
+# pillars are drawn with blue 255, the floor with blue 26 and the carpet with blue 96, far enough
 # from 128 that JPEG noise cannot flip a pixel. The JPEG is baseline, 4:4:4 (no chroma
 # subsampling, so thin walls keep their blue at the edges), at a fixed quality and without
 # metadata, so the same convert writes the same bytes every time.
@@ -19,7 +19,7 @@ SIZE=600        # image edge in pixels (3 world units)
 WALL=12         # wall thickness
 QUALITY=92
 
-FLOOR='rgb(34,36,40)'      # dark slate: free
+FLOOR='rgb(34,33,26)'      # dark charcoal: free
 CARPET='rgb(112,108,96)'   # grey carpet: free, blue well below 128
 WALLS='rgb(214,224,255)'   # pale blue: blocked
 PILLARS='rgb(150,190,255)' # deeper blue: blocked
