@@ -52,14 +52,17 @@ TEST(CatchUp, StepCountsAndFinalClock) {
         const CatchUpRun run = runCatchUp(c.simTime, c.target, c.paused);
         EXPECT_EQ(run.steps, c.steps);
         ASSERT_EQ(run.timesSeenBySteps.size(), std::size_t(c.steps));
-        if (c.tolerance == 0.0)
+        if (c.tolerance == 0.0) {
             EXPECT_EQ(double(run.finalTime), c.finalTime);
-        else
+        } else {
             EXPECT_NEAR(run.finalTime, c.finalTime, c.tolerance);
+        }
         if (!c.paused) {
             // Never short of the target, and less than one step past it when steps ran.
             EXPECT_GE(double(run.finalTime), c.target);
-            if (c.steps > 0) EXPECT_LT(double(run.finalTime), c.target + SIM_STEP);
+            if (c.steps > 0) {
+                EXPECT_LT(double(run.finalTime), c.target + SIM_STEP);
+            }
         }
     }
 }

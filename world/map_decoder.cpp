@@ -3,6 +3,8 @@
 #include <turbojpeg.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,17 @@ struct TjHandleCloser {
     void operator()(void* handle) const { tjDestroy(handle); }
 };
 
+// TurboJPEG's error code says TJERR_WARNING whenever any warning came first, even when the call
+// then failed outright; its message is then the failure's own. libjpeg's warnings that a damaged
+// image still decodes through all read as one of these.
+bool onlyWarned(void* handle) {
+    if (tjGetErrorCode(handle) != TJERR_WARNING) return false;
+    std::string message = tjGetErrorStr2(handle);
+    return message.rfind("Corrupt JPEG data", 0) == 0 || message == "Premature end of JPEG file" ||
+           message.rfind("Invalid SOS parameters for sequential JPEG", 0) == 0 ||
+           message.rfind("Inconsistent progression sequence", 0) == 0;
+}
+
 std::string decodeJpeg(const unsigned char* data, std::size_t size, DecodedMap& out) {
     std::unique_ptr<void, TjHandleCloser> handle(tjInitDecompress());
     if (!handle) return tjGetErrorStr2(nullptr);
@@ -42,15 +55,17 @@ std::string decodeJpeg(const unsigned char* data, std::size_t size, DecodedMap& 
     // A warning is recoverable: the image still decodes, as image viewers show it.
     if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height,
                             &subsampling, &colorspace) != 0 &&
-        tjGetErrorCode(handle.get()) != TJERR_WARNING)
+        !onlyWarned(handle.get()))
         return tjGetErrorStr2(handle.get());
+    // Data that ends among its tables is read as tables alone, with no image.
+    if (width < 1 || height < 1) return "JPEG data with no image";
     if (!withinLimit(width, height)) return TOO_LARGE;
     std::size_t bytes = std::size_t(width) * std::size_t(height) * 3;
     auto* pixels = static_cast<unsigned char*>(std::calloc(bytes, 1));
     if (!pixels) return std::strerror(ENOMEM);
     if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), pixels, width, 0,
                       height, TJPF_RGB, 0) != 0 &&
-        tjGetErrorCode(handle.get()) != TJERR_WARNING) {
+        !onlyWarned(handle.get())) {
         std::string reason = tjGetErrorStr2(handle.get());
         std::free(pixels);
         return reason;
@@ -64,9 +79,23 @@ std::string decodeOther(const unsigned char* data, std::size_t size, DecodedMap&
     if (size > std::size_t(0x7fffffff)) return TOO_LARGE;
     int length = static_cast<int>(size);
     int width = 0, height = 0, channels = 0;
-    if (stbi_info_from_memory(data, length, &width, &height, &channels) &&
-        !withinLimit(width, height))
-        return TOO_LARGE;
+    // stb_image's PNG header reader refuses large sizes itself, with texts of its own, so a PNG's
+    // size is read here from its header chunk.
+    static const unsigned char PNG_START[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= 24 && std::memcmp(data, PNG_START, sizeof PNG_START) == 0) {
+        auto be32 = [&](std::size_t at) {
+            return std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 |
+                   std::uint32_t(data[at + 2]) << 8 | data[at + 3];
+        };
+        if (be32(16) > std::uint32_t(MAP_MAX_EDGE) || be32(20) > std::uint32_t(MAP_MAX_EDGE))
+            return TOO_LARGE;
+    }
+    if (stbi_info_from_memory(data, length, &width, &height, &channels)) {
+        // A BMP stored top row first reports its height negated.
+        if (height < 0 && height != INT_MIN) height = -height;
+        if (width < 1 || height < 1) return "image with no pixels";
+        if (!withinLimit(width, height)) return TOO_LARGE;
+    }
     unsigned char* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 3);
     if (!pixels) return stbi_failure_reason();
     out = {pixels, width, height, channels};

@@ -1,0 +1,420 @@
+// The map decoder on small images made by scripts/make-fixtures.sh (in MAP_FIXTURE_DIR): every
+// format it reads must give the same 8-bit RGB, top row first, and every broken, foreign or
+// oversized file must be refused with a reason and no pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "world/map_decoder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string TOO_LARGE = "image larger than 16384 pixels on a side";
+const std::string UNKNOWN_FORMAT = "Image not of any known type, or corrupt";
+
+std::string fixturePath(const std::string& name) {
+    return std::string(MAP_FIXTURE_DIR) + "/" + name;
+}
+
+Bytes fixture(const std::string& name) {
+    std::ifstream in(fixturePath(name), std::ios::binary);
+    if (!in) ADD_FAILURE() << "missing fixture " << fixturePath(name);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A decode whose pixels are freed with it. `map` starts out pointing at a byte it does not own,
+// so a decoder that leaves it untouched on failure shows up as a non-null pointer.
+struct Decode {
+    std::string reason;
+    DecodedMap map;
+
+    Decode() { map.pixels = stale(); }
+    Decode(const Decode&) = delete;
+    Decode& operator=(const Decode&) = delete;
+    ~Decode() {
+        if (map.pixels != stale()) std::free(map.pixels);
+    }
+    static unsigned char* stale() {
+        static unsigned char byte = 0;
+        return &byte;
+    }
+    Bytes pixels() const {
+        if (!map.pixels || map.pixels == stale()) return {};
+        return Bytes(map.pixels, map.pixels + std::size_t(map.width) * map.height * 3);
+    }
+};
+
+void decodeBytes(const Bytes& data, Decode& out) {
+    out.reason = decodeMap(data.data(), data.size(), out.map);
+}
+
+void loadFile(const std::string& path, Decode& out) {
+    out.reason = loadMapFile(path.c_str(), out.map);
+}
+
+// The expected RGB of raw samples with `channels` per pixel and `bytes` (1, or 2 most significant
+// first) per sample: grey is replicated, alpha dropped as it is, 16-bit samples keep the high byte.
+Bytes expectedRgb(const Bytes& raw, int channels, int bytes) {
+    Bytes rgb;
+    const std::size_t step = std::size_t(channels) * bytes;
+    for (std::size_t at = 0; at + step <= raw.size(); at += step) {
+        for (int c = 0; c < 3; ++c)
+            rgb.push_back(raw[at + std::size_t(channels < 3 ? 0 : c) * bytes]);
+    }
+    return rgb;
+}
+
+std::string caseName(const std::string& file) {
+    std::string name;
+    for (char c : file) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+// ---- Images that decode ----
+
+struct DecodeCase {
+    const char* file;
+    // Raw samples the image must decode to: the data a lossless file was written from, or for a
+    // JPEG ImageMagick's decode of it as 8-bit RGB.
+    const char* reference;
+    int referenceChannels;
+    int referenceBytes;
+    int width;
+    int height;
+    // The file's own channel count as the decoder reports it.
+    int channels;
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+class DecodesLikeReference : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodesLikeReference, SameRgbTopRowFirst) {
+    const DecodeCase& c = GetParam();
+    Bytes expected = expectedRgb(fixture(c.reference), c.referenceChannels, c.referenceBytes);
+    ASSERT_EQ(expected.size(), std::size_t(c.width) * c.height * 3) << "reference " << c.reference;
+
+    Decode got;
+    loadFile(fixturePath(c.file), got);
+    ASSERT_EQ(got.reason, "");
+    ASSERT_NE(got.map.pixels, nullptr);
+    EXPECT_EQ(got.map.width, c.width);
+    EXPECT_EQ(got.map.height, c.height);
+    EXPECT_EQ(got.map.channels, c.channels);
+    Bytes pixels = got.pixels();
+    ASSERT_EQ(pixels.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        std::size_t pixel = i / 3;
+        ASSERT_EQ(int(pixels[i]), int(expected[i]))
+            << "row " << pixel / c.width << " (from the top), column " << pixel % c.width
+            << ", component " << i % 3;
+    }
+}
+
+// The JPEG references come from ImageMagick reading through libjpeg with its defaults, the
+// accurate integer IDCT and smooth chroma upsampling, as TurboJPEG decodes with no flags: the
+// two agree to the byte. (A float or fast IDCT, or upsampling by replication, would not.)
+const DecodeCase DECODE_CASES[] = {
+    {"jpeg-baseline-420.jpg", "jpeg-baseline-420.jpg.rgb", 3, 1, 13, 9, 3},
+    {"jpeg-baseline-444.jpg", "jpeg-baseline-444.jpg.rgb", 3, 1, 13, 9, 3},
+    {"jpeg-baseline-422.jpg", "jpeg-baseline-422.jpg.rgb", 3, 1, 7, 5, 3},
+    {"jpeg-progressive-420.jpg", "jpeg-progressive-420.jpg.rgb", 3, 1, 13, 9, 3},
+    {"jpeg-grey.jpg", "jpeg-grey.jpg.rgb", 3, 1, 13, 9, 1},
+    {"jpeg-progressive-grey.jpg", "jpeg-progressive-grey.jpg.rgb", 3, 1, 13, 9, 1},
+    {"png-grey8.png", "gray-13x9.gray", 1, 1, 13, 9, 1},
+    {"png-grey16.png", "gray16-7x5.gray", 1, 2, 7, 5, 1},
+    {"png-rgb8.png", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
+    {"png-rgba8.png", "rgba-13x9.rgba", 4, 1, 13, 9, 4},
+    {"png-palette.png", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
+    {"png-rgb16.png", "rgb16-13x9.rgb", 3, 2, 13, 9, 3},
+    {"png-rgba16.png", "rgba16-7x5.rgba", 4, 2, 7, 5, 4},
+    {"bmp-rgb24.bmp", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
+    {"bmp-palette.bmp", "rgb-7x5.rgb", 3, 1, 7, 5, 3},
+    {"tga-topleft.tga", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
+    {"tga-rle-bottomleft.tga", "rgb-7x5.rgb", 3, 1, 7, 5, 3},
+    // stb_image reports every PSD as 4 channels, whatever the file holds.
+    {"psd-rle.psd", "rgb-13x9.rgb", 3, 1, 13, 9, 4},
+    {"psd-raw.psd", "rgb-7x5.rgb", 3, 1, 7, 5, 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, DecodesLikeReference, testing::ValuesIn(DECODE_CASES),
+                         [](const testing::TestParamInfo<DecodeCase>& info) {
+                             return caseName(info.param.file);
+                         });
+
+// A BMP may store its rows top first, which its header says with a negative height.
+TEST(MapDecoder, DecodesTopDownBmp) {
+    Bytes bmp = fixture("bmp-rgb24.bmp");
+    ASSERT_GT(bmp.size(), 54u);
+    const int width = 13, height = 9, stride = (width * 3 + 3) / 4 * 4;
+    const std::size_t offset = bmp[10] | bmp[11] << 8 | bmp[12] << 16 | std::size_t(bmp[13]) << 24;
+    ASSERT_GE(bmp.size(), offset + std::size_t(stride) * height);
+    Bytes flipped(bmp.begin(), bmp.begin() + offset);
+    for (int row = height - 1; row >= 0; --row) {
+        auto start = bmp.begin() + offset + std::size_t(row) * stride;
+        flipped.insert(flipped.end(), start, start + stride);
+    }
+    const std::uint32_t negated = std::uint32_t(-height);
+    for (int i = 0; i < 4; ++i) flipped[22 + i] = std::uint8_t(negated >> (8 * i));
+
+    Decode got;
+    decodeBytes(flipped, got);
+    ASSERT_EQ(got.reason, "");
+    EXPECT_EQ(got.map.width, width);
+    EXPECT_EQ(got.map.height, height);
+    EXPECT_EQ(got.pixels(), fixture("rgb-13x9.rgb"));
+}
+
+// ---- Images refused ----
+
+Bytes cut(Bytes data, std::size_t length) {
+    data.resize(std::min(length, data.size()));
+    return data;
+}
+
+Bytes patched(Bytes data, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+    if (at + bytes.size() > data.size()) {
+        ADD_FAILURE() << "patch beyond the data";
+        return data;
+    }
+    std::copy(bytes.begin(), bytes.end(), data.begin() + at);
+    return data;
+}
+
+std::size_t jpegMarker(const Bytes& jpeg, std::initializer_list<std::uint8_t> kinds) {
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF)
+            for (std::uint8_t kind : kinds)
+                if (jpeg[i + 1] == kind) return i;
+    ADD_FAILURE() << "no such JPEG marker";
+    return 0;
+}
+
+// The frame header of a JPEG: FF Cn, length, precision, height, width, components...
+std::size_t jpegFrame(const Bytes& jpeg) {
+    return jpegMarker(jpeg, {0xC0, 0xC2});
+}
+
+Bytes be16(int v) {
+    return {std::uint8_t(v >> 8), std::uint8_t(v)};
+}
+
+Bytes jpegSized(const char* file, int width, int height) {
+    Bytes jpeg = fixture(file);
+    std::size_t frame = jpegFrame(jpeg);
+    Bytes h = be16(height), w = be16(width);
+    return patched(jpeg, frame + 5, {h[0], h[1], w[0], w[1]});
+}
+
+Bytes pngSized(std::uint32_t width, std::uint32_t height) {
+    auto b = [](std::uint32_t v, int shift) { return std::uint8_t(v >> shift); };
+    return patched(fixture("png-rgb8.png"), 16,
+                   {b(width, 24), b(width, 16), b(width, 8), b(width, 0), b(height, 24),
+                    b(height, 16), b(height, 8), b(height, 0)});
+}
+
+Bytes tgaSized(int width, int height) {
+    return patched(fixture("tga-topleft.tga"), 12,
+                   {std::uint8_t(width), std::uint8_t(width >> 8), std::uint8_t(height),
+                    std::uint8_t(height >> 8)});
+}
+
+Bytes bmpSized(std::int32_t width, std::int32_t height) {
+    auto b = [](std::int32_t v, int shift) { return std::uint8_t(std::uint32_t(v) >> shift); };
+    return patched(fixture("bmp-rgb24.bmp"), 18,
+                   {b(width, 0), b(width, 8), b(width, 16), b(width, 24), b(height, 0),
+                    b(height, 8), b(height, 16), b(height, 24)});
+}
+
+Bytes psdSized(std::uint32_t width, std::uint32_t height) {
+    auto b = [](std::uint32_t v, int shift) { return std::uint8_t(v >> shift); };
+    return patched(fixture("psd-rle.psd"), 14,
+                   {b(height, 24), b(height, 16), b(height, 8), b(height, 0), b(width, 24),
+                    b(width, 16), b(width, 8), b(width, 0)});
+}
+
+struct RefusedCase {
+    const char* name;
+    std::function<Bytes()> data;
+    // The exact reason, or null for any reason but the size limit's (a file that is merely
+    // damaged must not be reported as too large).
+    const char* reason;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Refused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, WithReasonAndNoPixels) {
+    const RefusedCase& c = GetParam();
+    Decode got;
+    decodeBytes(c.data(), got);
+    EXPECT_EQ(got.map.pixels, nullptr);
+    ASSERT_NE(got.reason, "") << "decoded as " << got.map.width << " x " << got.map.height;
+    if (c.reason)
+        EXPECT_EQ(got.reason, c.reason);
+    else
+        EXPECT_NE(got.reason, TOO_LARGE);
+}
+
+const RefusedCase DAMAGED[] = {
+    {"junk", [] { return Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}; },
+     UNKNOWN_FORMAT.c_str()},
+    {"empty", [] { return Bytes{}; }, UNKNOWN_FORMAT.c_str()},
+    {"empty_file", [] { return fixture("empty.bin"); }, UNKNOWN_FORMAT.c_str()},
+    {"jpeg_start_of_image_only",
+     [] {
+         return Bytes{0xFF, 0xD8};
+     },
+     nullptr},
+    {"jpeg_cut_in_tables", [] { return cut(fixture("jpeg-baseline-420.jpg"), 30); }, nullptr},
+    {"jpeg_cut_before_scan",
+     [] {
+         Bytes jpeg = fixture("jpeg-baseline-420.jpg");
+         return cut(jpeg, jpegMarker(jpeg, {0xDA}));
+     },
+     nullptr},
+    {"jpeg_precision_12",
+     [] {
+         Bytes jpeg = fixture("jpeg-baseline-420.jpg");
+         return patched(jpeg, jpegFrame(jpeg) + 4, {12});
+     },
+     nullptr},
+    {"jpeg_height_0", [] { return jpegSized("jpeg-baseline-420.jpg", 13, 0); }, nullptr},
+    {"jpeg_bogus_sampling",
+     [] {
+         Bytes jpeg = fixture("jpeg-baseline-420.jpg");
+         return patched(jpeg, jpegFrame(jpeg) + 11, {0x55});
+     },
+     nullptr},
+    {"jpeg_lossless_process",
+     [] {
+         Bytes jpeg = fixture("jpeg-baseline-420.jpg");
+         return patched(jpeg, jpegFrame(jpeg) + 1, {0xC3});
+     },
+     nullptr},
+    // The first quantisation table's marker destroyed: libjpeg first warns of stray bytes, then
+    // fails for want of the table. The failure is still a failure.
+    {"jpeg_quantisation_table_lost",
+     [] {
+         Bytes jpeg = fixture("jpeg-baseline-420.jpg");
+         return patched(jpeg, jpegMarker(jpeg, {0xDB}) + 1, {0x01});
+     },
+     nullptr},
+    {"png_cut_in_header", [] { return cut(fixture("png-rgb8.png"), 20); }, nullptr},
+    {"png_cut_in_half",
+     [] {
+         Bytes png = fixture("png-rgb8.png");
+         return cut(png, png.size() / 2);
+     },
+     nullptr},
+    {"bmp_width_0", [] { return bmpSized(0, 9); }, nullptr},
+    {"gif", [] { return fixture("other.gif"); }, UNKNOWN_FORMAT.c_str()},
+    {"pgm", [] { return fixture("other.pgm"); }, UNKNOWN_FORMAT.c_str()},
+    {"hdr", [] { return fixture("other.hdr"); }, UNKNOWN_FORMAT.c_str()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Damaged, Refused, testing::ValuesIn(DAMAGED),
+                         [](const testing::TestParamInfo<RefusedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Headers claiming more than 16384 pixels on a side are refused before any pixel is decoded.
+// Under AddressSanitizer an attempt to allocate such a map would end the test.
+const RefusedCase OVERSIZED[] = {
+    {"png_16385x1", [] { return fixture("png-16385x1.png"); }, TOO_LARGE.c_str()},
+    {"png_20000x10", [] { return pngSized(20000, 10); }, TOO_LARGE.c_str()},
+    {"png_10x20000", [] { return pngSized(10, 20000); }, TOO_LARGE.c_str()},
+    {"png_100000x100000", [] { return pngSized(100000, 100000); }, TOO_LARGE.c_str()},
+    {"jpeg_1x16385", [] { return fixture("jpeg-1x16385.jpg"); }, TOO_LARGE.c_str()},
+    {"jpeg_20000x10", [] { return jpegSized("jpeg-baseline-420.jpg", 20000, 10); },
+     TOO_LARGE.c_str()},
+    {"jpeg_65500x65500", [] { return jpegSized("jpeg-progressive-420.jpg", 65500, 65500); },
+     TOO_LARGE.c_str()},
+    {"tga_16385x1", [] { return fixture("tga-16385x1.tga"); }, TOO_LARGE.c_str()},
+    {"tga_20000x10", [] { return tgaSized(20000, 10); }, TOO_LARGE.c_str()},
+    {"tga_65535x65535", [] { return tgaSized(65535, 65535); }, TOO_LARGE.c_str()},
+    {"bmp_20000x10", [] { return bmpSized(20000, 10); }, TOO_LARGE.c_str()},
+    {"bmp_top_down_10x20000", [] { return bmpSized(10, -20000); }, TOO_LARGE.c_str()},
+    {"psd_20000x10", [] { return psdSized(20000, 10); }, TOO_LARGE.c_str()},
+    {"psd_100000x100000", [] { return psdSized(100000, 100000); }, TOO_LARGE.c_str()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Oversized, Refused, testing::ValuesIn(OVERSIZED),
+                         [](const testing::TestParamInfo<RefusedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Exactly 16384 pixels on a side is still a map.
+TEST(MapDecoder, AcceptsTheLargestEdge) {
+    struct Edge {
+        const char* file;
+        int width, height, tolerance;
+    };
+    const Edge edges[] = {{"png-16384x1.png", 16384, 1, 0},
+                          {"tga-16384x1.tga", 16384, 1, 0},
+                          {"jpeg-1x16384.jpg", 1, 16384, 2}};
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.file);
+        Decode got;
+        loadFile(fixturePath(e.file), got);
+        ASSERT_EQ(got.reason, "");
+        EXPECT_EQ(got.map.width, e.width);
+        EXPECT_EQ(got.map.height, e.height);
+        // Every pixel is the colour the image was filled with, #204080.
+        Bytes pixels = got.pixels();
+        const int fill[3] = {0x20, 0x40, 0x80};
+        int worst = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            worst = std::max(worst, std::abs(int(pixels[i]) - fill[i % 3]));
+        EXPECT_LE(worst, e.tolerance);
+    }
+}
+
+// A JPEG whose entropy-coded data stops early draws a warning from libjpeg, not an error: it
+// still loads at its full size, as image viewers show it.
+TEST(MapDecoder, JpegCutInItsScanStillLoads) {
+    Bytes jpeg = fixture("jpeg-progressive-420.jpg");
+    std::size_t scan = jpegMarker(jpeg, {0xDA});
+    ASSERT_GT(jpeg.size(), scan + 40);
+    Decode got;
+    decodeBytes(cut(jpeg, scan + 40), got);
+    ASSERT_EQ(got.reason, "");
+    EXPECT_NE(got.map.pixels, nullptr);
+    EXPECT_EQ(got.map.width, 13);
+    EXPECT_EQ(got.map.height, 9);
+}
+
+// ---- Files that cannot be read ----
+
+TEST(MapDecoder, UnreadableFilesGiveTheSystemsReason) {
+    struct Unreadable {
+        std::string path;
+        const char* reason;
+    };
+    const Unreadable files[] = {{fixturePath("no-such-map.png"), "No such file or directory"},
+                                {MAP_FIXTURE_DIR, "Is a directory"}};
+    for (const Unreadable& f : files) {
+        SCOPED_TRACE(f.path);
+        Decode got;
+        loadFile(f.path, got);
+        EXPECT_EQ(got.reason, f.reason);
+        EXPECT_EQ(got.map.pixels, nullptr);
+    }
+}
+
+}  // namespace
