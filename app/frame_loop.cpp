@@ -1,13 +1,14 @@
 #include "app/frame_loop.h"
 
-#include <GL/glew.h>
 #include <GL/freeglut.h>
+#include <GL/glew.h>
 #include <GL/glu.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/camera.h"
+#include "app/elapsed_clock.h"
 #include "app/frame_rules.h"
 #include "app/gl_check.h"
 #include "app/gl_entry.h"
@@ -29,7 +30,9 @@ namespace {
 constexpr unsigned char KEY_ESCAPE = 27;
 constexpr unsigned char KEY_SPACE = 32;
 
-double elapsedTime() { return clockSeconds(glutGet(GLUT_ELAPSED_TIME)); }
+double elapsedTime() {
+    return clockSeconds(elapsedMilliseconds());
+}
 
 void setUpView() {
     bindWindowFramebuffer();
@@ -39,8 +42,8 @@ void setUpView() {
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(70.0, aspectRatio(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)),
-                   0.1, 1000.0);
+    gluPerspective(70.0, aspectRatio(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)), 0.1,
+                   1000.0);
 
     moveCamera(camera, motionStep, keyDown);
     if (keyDown[KEY_ESCAPE]) std::exit(0);

@@ -43,12 +43,12 @@ const LuminanceTables& luminanceTables() {
 
 }  // namespace
 
-float blinkFactor(int elapsedMs) {
-    double phase = std::fmod(elapsedMs * 0.001, BLINK_PERIOD);
+float blinkFactor(long long elapsedMs) {
+    double phase = std::fmod(double(elapsedMs) * 0.001, BLINK_PERIOD);
     return phase > BLINK_HALF ? BLINK_ON : 0.0f;
 }
 
-void RobotWorld::fillTexture(int elapsedMs) {
+void RobotWorld::fillTexture(long long elapsedMs) {
     const LuminanceTables& tables = luminanceTables();
     const std::uint8_t* marks = known.cells.data();
     std::uint8_t* out = texture.data();

@@ -69,7 +69,7 @@ struct RobotWorld {
     void drawAxle() const;
 
     // Rewrites every texture byte from the marks and, while the blink is on, the map.
-    void fillTexture(int elapsedMs);
+    void fillTexture(long long elapsedMs);
     // Fills the texture for GLUT's clock and uploads it to the texture bound to GL_TEXTURE_2D.
     void composeMapTexture();
 };

@@ -1,0 +1,9 @@
+#include "app/elapsed_clock.h"
+
+#include <GL/freeglut.h>
+
+MillisecondClock elapsedClock;
+
+long long elapsedMilliseconds() {
+    return elapsedClock.update(glutGet(GLUT_ELAPSED_TIME));
+}
