@@ -1,0 +1,49 @@
+# Markdown tables from robotnav_bench's JSON output (run with repetitions): the medians of the
+# CPU times, each operation beside its baseline and the ratio of the two.
+#   jq -r -f bench/summary.jq benchmarks.json
+
+def micros:
+  if .time_unit == "ns" then .cpu_time / 1000
+  elif .time_unit == "us" then .cpu_time
+  elif .time_unit == "ms" then .cpu_time * 1000
+  else .cpu_time * 1000000 end;
+# n decimals, trailing zeros kept off
+def dec(n): (. * pow(10; n) | round) / pow(10; n) | tostring;
+def ratio($a; $b): if $a and $b then ($a | micros) / ($b | micros) | dec(2) else "-" end;
+def time($x; $scale; $n): if $x then ($x | micros) / $scale | dec($n) else "-" end;
+
+(.benchmarks
+  | map(select(.aggregate_name == "median" and (.error_occurred | not)))
+  | map({key: .run_name, value: .}) | from_entries) as $m
+| ($m | keys_unsorted) as $names
+| [
+    "Step (`advance` with no key held, at the pose the robot settles in from the start; the",
+    "baseline reads the map byte and reads and writes the grid cell of every on-map sample the",
+    "same step takes, from a recorded list):",
+    "",
+    "| case | samples per step (fan + axle) | on the map | step (µs) | per sample (ns) | baseline (µs) | baseline per sample (ns) | step / baseline |",
+    "|---|---:|---:|---:|---:|---:|---:|---:|",
+    ($names[] | select(startswith("step/")) | ltrimstr("step/") as $c
+      | $m["step/" + $c] as $s | $m["step_baseline/" + $c] as $b
+      | "| \($c) | \($s.samples) (\($s.fan) + \($s.samples - $s.fan)) | \($s.on_map) | \(time($s; 1; 1)) | \(time($s; $s.samples / 1000; 2)) | \(time($b; 1; 1)) | \(time($b; $s.samples / 1000; 2)) | \(ratio($s; $b)) |"),
+    "",
+    "Texture bytes (`fillTexture`, no upload; blink off at 0 ms, on at 2000 ms; the baseline",
+    "copies the grid into the texture, and with the blink on combines each byte with the map's",
+    "blue byte):",
+    "",
+    "| case | compose (µs) | per pixel (ns) | baseline (µs) | compose / baseline |",
+    "|---|---:|---:|---:|---:|",
+    ($names[] | select(startswith("texture/")) | ltrimstr("texture/") as $c
+      | $m["texture/" + $c] as $s | $m["texture_baseline/" + $c] as $b
+      | "| \($c | sub("/"; " ")) | \(time($s; 1; 1)) | \(time($s; $s.pixels / 1000; 3)) | \(time($b; 1; 1)) | \(ratio($s; $b)) |"),
+    "",
+    "World construction (`RobotWorld` from the file plus `mapPicture`) against decoding the",
+    "same file alone (`loadMapFile`):",
+    "",
+    "| map | construct (ms) | decode (ms) | construct / decode | construct - decode (ms) |",
+    "|---|---:|---:|---:|---:|",
+    ($names[] | select(startswith("construct/")) | ltrimstr("construct/") as $c
+      | $m["construct/" + $c] as $s | $m["decode/" + $c] as $b
+      | "| \($c) | \(time($s; 1000; 2)) | \(time($b; 1000; 2)) | \(ratio($s; $b)) | \(if $b then (($s | micros) - ($b | micros)) / 1000 | dec(2) else "-" end) |")
+  ]
+| .[]
