@@ -2,12 +2,16 @@
 # Installs the Debian packages the simulator needs, only those missing.
 #   scripts/setup.sh         what building and running needs
 #   scripts/setup.sh test    that and what the tests need
+#   scripts/setup.sh bench   that and what the benchmarks and frame measurements need
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
           libturbojpeg0-dev libstb-dev libgl1-mesa-dri xvfb xauth)
 if [ "${1:-}" = test ]; then
-    packages+=(libgtest-dev xdotool x11-utils imagemagick)
+    packages+=(libgtest-dev xdotool x11-utils imagemagick gdb)
+fi
+if [ "${1:-}" = bench ]; then
+    packages+=(libbenchmark-dev jq imagemagick xdotool time gnuplot-nox)
 fi
 
 missing=()
