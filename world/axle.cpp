@@ -9,20 +9,22 @@ constexpr double SWEEP_BOUND = 1.2;
 }  // namespace
 
 bool RobotWorld::sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle) {
+    const MapView map = view();
+    std::uint8_t* const cells = known.cells.data();
     bool collided = false;
     for (double t = SWEEP_FIRST; t < SWEEP_BOUND; t += SWEEP_INCREMENT) {
-        const Cell cell = worldToCell(float(leftWheelPoint.x + movedAxle.x * t),
-                                      float(leftWheelPoint.y + movedAxle.y * t));
-        const double value = obstacleValue(cell.column, cell.row);
+        const Cell cell = map.cellOf(float(leftWheelPoint.x + movedAxle.x * t),
+                                     float(leftWheelPoint.y + movedAxle.y * t));
+        const double value = map.obstacleValue(cell);
         if (t >= 0.0 && t <= 1.0) {
             // The axle proper: its track is marked before its obstacle test.
-            if (known.contains(cell.column, cell.row)) {
-                std::uint8_t& mark = known.at(cell.column, cell.row);
+            if (map.contains(cell)) {
+                std::uint8_t& mark = cells[map.index(cell)];
                 if (mark < MARK_ROBOT) mark = MARK_ROBOT;
             }
             if (value > 0.5) collided = true;
         } else {
-            markSeen(cell.column, cell.row, value);
+            map.markSeen(cells, cell, value);
         }
     }
     return collided;

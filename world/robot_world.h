@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "world/key_table.h"
+#include "world/map_view.h"
 #include "world/marks.h"
 #include "world/sensor_image.h"
 #include "world/vec3.h"
@@ -21,12 +22,6 @@ struct MarkGrid {
     std::uint8_t at(int x, int y) const { return cells[std::size_t(y) * width + x]; }
 };
 
-// A map cell: column from the image's left edge, row from its bottom row. May lie off the map.
-struct Cell {
-    int column = 0;
-    int row = 0;
-};
-
 // Everything the simulation knows: the obstacle map, the learnt grid, the texture bytes made
 // from both, the world's edge length, its clock and the robot's two wheels.
 struct RobotWorld {
@@ -35,7 +30,7 @@ struct RobotWorld {
     int height;
     MarkGrid known;
     std::vector<std::uint8_t> texture;
-    float size;
+    float size;  // WORLD_SIZE, the edge the cell geometry of MapView is built for
     double time;
     Vec3 leftWheel;
     Vec3 rightWheel;
@@ -54,6 +49,8 @@ struct RobotWorld {
     Cell worldToCell(float x, float y) const;
     // One sensor sample's mark: blocked makes MARK_OBSTACLE, free raises to MARK_FREE.
     void markSeen(int column, int row, double value);
+    // The map and the cell geometry for the sweeps' inner loops.
+    MapView view() const { return {map.pixels, width, height}; }
 
     // The 60 lines of 60 characters ("X" blocked, blank free), picture row 0 at the image bottom.
     std::string mapPicture() const;

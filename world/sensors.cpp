@@ -15,9 +15,21 @@ constexpr double RAY_BOUND = 0.2;
 // enters an obstacle.
 constexpr double RAY_SUM_LIMIT = 5.0;
 
+// The distances along a ray, as repeated addition makes them; the same for every ray.
+struct RayDistances {
+    double r[256];
+    int count = 0;
+    RayDistances() {
+        for (double d = RAY_START; d < RAY_BOUND; d += RAY_INCREMENT) r[count++] = d;
+    }
+};
+const RayDistances rayDistances;
+
 }  // namespace
 
 void RobotWorld::sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirection) {
+    const MapView map = view();
+    std::uint8_t* const cells = known.cells.data();
     for (double a = FAN_FIRST; a < FAN_BOUND; a += FAN_INCREMENT) {
         const double theta = a * TURNS_TO_RADIANS;
         const float c = float(std::cos(theta));
@@ -25,11 +37,20 @@ void RobotWorld::sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirec
         const Vec2 ray{float(double(forwardDirection.x) * c + double(axleDirection.x) * s),
                        float(double(forwardDirection.y) * c + double(axleDirection.y) * s)};
         double sum = RAY_START;
-        for (double r = RAY_START; r < RAY_BOUND; r += RAY_INCREMENT) {
-            const Cell cell =
-                worldToCell(float(origin.x + ray.x * r), float(origin.y + ray.y * r));
-            const double value = obstacleValue(cell.column, cell.row);
-            markSeen(cell.column, cell.row, value);
+        // A ray takes several samples in each cell it crosses: the value is the cell's, and
+        // marking the cell again changes nothing, so only a new cell is looked up and marked.
+        Cell last;
+        double value = 0.0;
+        bool first = true;
+        for (int i = 0; i < rayDistances.count; ++i) {
+            const double r = rayDistances.r[i];
+            const Cell cell = map.cellOf(float(origin.x + ray.x * r), float(origin.y + ray.y * r));
+            if (first || !(cell == last)) {
+                value = map.obstacleValue(cell);
+                map.markSeen(cells, cell, value);
+                last = cell;
+                first = false;
+            }
             sum = sum + value;
             if (sum > RAY_SUM_LIMIT) break;
         }
