@@ -64,7 +64,7 @@ std::string decodeJpeg(const unsigned char* data, std::size_t size, DecodedMap& 
     auto* pixels = static_cast<unsigned char*>(std::calloc(bytes, 1));
     if (!pixels) return std::strerror(ENOMEM);
     if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), pixels, width, 0,
-                      height, TJPF_RGB, 0) != 0 &&
+                      height, TJPF_RGB, TJFLAG_LIMITSCANS) != 0 &&
         !onlyWarned(handle.get())) {
         std::string reason = tjGetErrorStr2(handle.get());
         std::free(pixels);
@@ -97,7 +97,11 @@ std::string decodeOther(const unsigned char* data, std::size_t size, DecodedMap&
         if (!withinLimit(width, height)) return TOO_LARGE;
     }
     unsigned char* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 3);
-    if (!pixels) return stbi_failure_reason();
+    if (!pixels) {
+        // Some damaged files (a deflate block of the reserved type) fail without a reason.
+        const char* reason = stbi_failure_reason();
+        return reason ? reason : "corrupt image data";
+    }
     out = {pixels, width, height, channels};
     return {};
 }
