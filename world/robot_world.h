@@ -36,6 +36,9 @@ struct RobotWorld {
     Vec3 rightWheel;
     float leftSpeed;
     float rightSpeed;
+    // The map's blue bytes in texture order (bottom row first, no gaps), made when the blink first
+    // shows the map; the map never changes.
+    std::vector<std::uint8_t> blueBytes;
 
     // Loads "sensors.jpg" from the working directory (or aborts with the load-failure message)
     // and prints the 60 by 60 map picture on standard output.
@@ -67,6 +70,7 @@ struct RobotWorld {
 
     // Rewrites every texture byte from the marks and, while the blink is on, the map.
     void fillTexture(long long elapsedMs);
+    const std::vector<std::uint8_t>& blueInTextureOrder();
     // Fills the texture for GLUT's clock and uploads it to the texture bound to GL_TEXTURE_2D.
     void composeMapTexture();
 };
