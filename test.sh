@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up everything and runs every test: unit tests in a plain and a sanitized build
-# (AddressSanitizer + UndefinedBehaviorSanitizer), end-to-end tests against the real program in
-# a virtual X display started here. Ends with ctest's summary.
+# Sets up everything and runs every test, twice: in a sanitized build (AddressSanitizer +
+# UndefinedBehaviorSanitizer, unit tests and the end-to-end tests against the sanitized program)
+# and in the plain build. GL unit tests use a virtual X display started here; each end-to-end
+# script starts its own. Ends with ctest's summary of the plain build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -25,7 +26,7 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-echo "== unit tests, sanitized build"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L unit
-echo "== all tests"
+echo "== sanitized build"
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+echo "== plain build"
 ctest --test-dir build --output-on-failure -j "$jobs"

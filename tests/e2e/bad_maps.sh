@@ -263,7 +263,8 @@ start_linked() {
     rm -rf "$run"
     mkdir -p "$run"
     cp -P -- "$1" "$run/sensors.jpg"
-    (cd "$run" && ulimit -c 0 && exec "$ROBOTNAV" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr") &
+    (cd "$run" && ulimit -c 0 && exec env ${ROBOTNAV_PRELOAD:+"LD_PRELOAD=$ROBOTNAV_PRELOAD"} \
+        "$ROBOTNAV" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr") &
     ROBOTNAV_PID=$!
 }
 

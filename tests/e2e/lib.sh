@@ -147,7 +147,8 @@ start_robotnav() {
     mkdir -p "$RUN_DIR"
     [ "$map" = - ] || cp -r -- "$map" "$RUN_DIR/sensors.jpg"
     WINDOW=
-    (cd "$RUN_DIR" && ulimit -c 0 && exec "$ROBOTNAV" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr") &
+    (cd "$RUN_DIR" && ulimit -c 0 && exec env ${ROBOTNAV_PRELOAD:+"LD_PRELOAD=$ROBOTNAV_PRELOAD"} \
+        "$ROBOTNAV" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr") &
     ROBOTNAV_PID=$!
 }
 
