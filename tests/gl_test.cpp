@@ -4,9 +4,7 @@
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <algorithm>
 #include <array>
@@ -20,62 +18,22 @@
 
 #include "app/camera.h"
 #include "app/gl_check.h"
+#include "tests/test_window.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
 
 namespace {
 
-// Keeps the GL driver that the window's context loaded in memory until the process ends. The
-// driver unloads itself at exit, before the leak checker reports what the driver never freed,
-// and that report could then not name the driver for its suppression.
-void keepDriverLoaded() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const char* name = info->dlpi_name;
-            if (name != nullptr && std::strstr(name, "_dri.so") != nullptr)
-                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
-// Opens one window, and with it the GL context every test here uses, the first time it is
-// asked for; returns what went wrong, or an empty string. Death tests run in a fresh process of
-// this program ("threadsafe" style), which opens its own window the same way.
-std::string openContext() {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        return "DISPLAY is not set: the GL tests need an X display (for instance Xvfb)";
-    int argc = 1;
-    char name[] = "gl_test";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitWindowSize(64, 64);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    if (glutCreateWindow("gl_test") <= 0) return "glutCreateWindow failed";
-    keepDriverLoaded();
-    const GLenum glew = glewInit();
-    if (glew != GLEW_OK)
-        return std::string("glewInit failed: ") +
-               reinterpret_cast<const char*>(glewGetErrorString(glew));
-    return "";
-}
-
-const std::string& contextProblem() {
-    static const std::string problem = openContext();
-    return problem;
-}
-
 class GLContext : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(contextProblem(), "") << "no GL context";
+        ASSERT_EQ(testWindowProblem(), "") << "no GL context";
         // Start every test with no error pending (GLEW's probing may leave one behind).
         while (glGetError() != GL_NO_ERROR) {
         }
     }
     void TearDown() override {
-        if (contextProblem().empty()) {
+        if (testWindowProblem().empty()) {
             EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         }
     }

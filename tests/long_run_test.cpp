@@ -6,9 +6,7 @@
 #include <GL/glew.h>
 
 #include <GL/freeglut.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <chrono>
 #include <cmath>
@@ -24,48 +22,10 @@
 #include "app/elapsed_clock.h"
 #include "app/frame_loop.h"
 #include "app/input.h"
+#include "tests/test_window.h"
 #include "world/robot_world.h"
 
 namespace {
-
-// Keeps the GL driver that the window's context loaded in memory until the process ends, so
-// that the leak checker, which reports after the driver has unloaded itself, can still name it
-// for its suppression.
-void keepDriverLoaded() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const char* name = info->dlpi_name;
-            if (name != nullptr && std::strstr(name, "_dri.so") != nullptr)
-                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
-// Opens the window whose context the frames draw into; returns what went wrong, or "".
-std::string openWindow() {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        return "DISPLAY is not set: the frame loop needs an X display (for instance Xvfb)";
-    int argc = 1;
-    char name[] = "long_run_test";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitWindowSize(64, 64);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    if (glutCreateWindow("long_run_test") <= 0) return "glutCreateWindow failed";
-    keepDriverLoaded();
-    const GLenum glew = glewInit();
-    if (glew != GLEW_OK)
-        return std::string("glewInit failed: ") +
-               reinterpret_cast<const char*>(glewGetErrorString(glew));
-    return "";
-}
-
-const std::string& windowProblem() {
-    static const std::string problem = openWindow();
-    return problem;
-}
 
 constexpr long long SECOND_MS = 1000;
 constexpr long long TWO_TO_THE_31 = 2147483648LL;
@@ -98,7 +58,7 @@ void PrintTo(const LongRunCase& c, std::ostream* out) {
 class LongRun : public ::testing::TestWithParam<LongRunCase> {
   protected:
     void SetUp() override {
-        ASSERT_EQ(windowProblem(), "") << "no GL context";
+        ASSERT_EQ(testWindowProblem(), "") << "no GL context";
         while (glGetError() != GL_NO_ERROR) {
         }
         // Free ground (blue 0) all over, with the robot where it starts, in the middle.
