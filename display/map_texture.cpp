@@ -5,6 +5,14 @@
 
 #include "world/robot_world.h"
 
+// The shading loops are as fast as memory lets them be; on x86-64 they get a version for
+// 32-byte vectors too, chosen when the program starts on a processor that has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MAP_TEXTURE_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define MAP_TEXTURE_WIDE_VECTORS
+#endif
+
 namespace {
 
 constexpr double BLINK_PERIOD = 2.5;
@@ -17,6 +25,7 @@ constexpr unsigned SHADED_MARKS = 16;
 // With the blink off the byte is the integer part of 255 * mark / 16 = 16 * mark - mark / 16:
 // 16 * mark - 1 for a mark from 1 to 15, 0 for no mark, and 255 from 16 on, which is
 // 16 * 16 - 1 in byte arithmetic. Byte operations only, so the loop vectorises.
+MAP_TEXTURE_WIDE_VECTORS
 void shadeMarks(const std::uint8_t* __restrict marks, std::uint8_t* __restrict out,
                 std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -30,6 +39,7 @@ void shadeMarks(const std::uint8_t* __restrict marks, std::uint8_t* __restrict o
 // nearly (16 * blue + 2550 * mark) / 160: the float 0.1 lies just above a tenth, and over every
 // blue byte and every mark below 16 the roundings of the formula give the same integer part as
 // this integer division (which the tests check). Marks from 16 on give 255 either way.
+MAP_TEXTURE_WIDE_VECTORS
 void shadeMarksOverBlue(const std::uint8_t* __restrict marks, const std::uint8_t* __restrict blue,
                         std::uint8_t* __restrict out, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
