@@ -256,36 +256,6 @@ AFTER_PICTURE='^(([0-9]+\.[0-9]|inf) frames/sec, [0-9]+\.[0-9]{2} ms/frame|COLLI
 # Generous: a hang guard only.
 TIMEOUT=30
 
-# start_linked LINK: starts robotnav as start_robotnav does, with the symbolic link LINK itself
-# as its sensors.jpg.
-start_linked() {
-    local run=$E2E_DIR/run
-    rm -rf "$run"
-    mkdir -p "$run"
-    cp -P -- "$1" "$run/sensors.jpg"
-    (cd "$run" && ulimit -c 0 && exec env ${ROBOTNAV_PRELOAD:+"LD_PRELOAD=$ROBOTNAV_PRELOAD"} \
-        "$ROBOTNAV" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr") &
-    ROBOTNAV_PID=$!
-}
-
-# picture_of REF W H: the 60 lines robotnav prints for an image with these pixels: line i samples
-# the pixel row (H * i) / 60 counted from the bottom, column j the pixel (W * j) / 60, "X" where
-# its blue is 128 or more.
-picture_of() {
-    od -An -v -tu1 -w3 "$1" | awk -v w="$2" -v h="$3" '
-        { blue[NR - 1] = $3 }
-        END {
-            if (NR != w * h) { print "picture_of: " NR " pixels, not " w * h > "/dev/stderr"; exit 1 }
-            for (i = 0; i < 60; i++) {
-                row = h - 1 - int(h * i / 60)
-                line = ""
-                for (j = 0; j < 60; j++)
-                    line = line (blue[row * w + int(w * j / 60)] >= 128 ? "X" : " ")
-                print line
-            }
-        }'
-}
-
 # wait_running SECONDS: waits until stdout holds the picture and a line after it, and
 # fails if robotnav ends first or takes longer.
 wait_running() {
@@ -317,9 +287,7 @@ for case in "${cases[@]}"; do
     F=$fx/$(tr -c 'A-Za-z0-9\n' _ <<<"$name")
     "${words[0]}" "$F" "${words[@]:1}"
 
-    if [ -L "$F" ]; then
-        start_linked "$F"
-    elif [ -e "$F" ]; then
+    if [ -L "$F" ] || [ -e "$F" ]; then
         start_robotnav "$F"
     else
         start_robotnav -
@@ -327,7 +295,7 @@ for case in "${cases[@]}"; do
 
     if [ "$outcome" = loads ]; then
         read -r width height <"$F.size"
-        want=$(picture_of "$F.ref" "$width" "$height")
+        want=$(rgb_picture "$F.ref" "$width" "$height")
         wait_running "$TIMEOUT"
         got=$(head -n 60 "$E2E_DIR/stdout")
         if [ "$got" != "$want" ]; then

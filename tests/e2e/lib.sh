@@ -115,37 +115,43 @@ make_map() {
     convert "$@" "$file"
 }
 
-# map_picture IMAGE: the 60 lines of 60 characters that stand for IMAGE, worked out here from
-# the image's own pixels: picture line i samples the pixel row (height * i) / 60 counted from the
-# bottom, column j the pixel column (width * j) / 60; "X" where that pixel's blue is 128 or more.
+# rgb_picture RAW WIDTH HEIGHT: the 60 lines of 60 characters that stand for an image whose
+# 8-bit RGB pixels, top row first, are in the file RAW: picture line i samples the pixel row
+# (height * i) / 60 counted from the bottom, column j the pixel column (width * j) / 60; "X"
+# where that pixel's blue is 128 or more.
+rgb_picture() {
+    od -An -v -tu1 -w3 "$1" | awk -v w="$2" -v h="$3" '
+        { blue[NR - 1] = $3 }
+        END {
+            if (NR != w * h) { print "rgb_picture: " NR " pixels, not " w * h > "/dev/stderr"; exit 1 }
+            for (i = 0; i < 60; i++) {
+                top = h - 1 - int(h * i / 60)
+                line = ""
+                for (j = 0; j < 60; j++)
+                    line = line (blue[top * w + int(w * j / 60)] >= 128 ? "X" : " ")
+                print line
+            }
+        }'
+}
+
+# map_picture IMAGE: the same for an image file, from its own pixels as ImageMagick decodes them.
 map_picture() {
-    local image=$1 size
-    size=$(identify -format '%w %h' "$image[0]")
-    convert "$image[0]" -depth 8 rgb:- | od -An -v -tu1 -w3 |
-        awk -v size="$size" '
-            BEGIN { split(size, s, " "); w = s[1]; h = s[2] }
-            { blue[NR - 1] = $3 }
-            END {
-                if (NR != w * h) { print "map_picture: short pixel dump" > "/dev/stderr"; exit 1 }
-                for (i = 0; i < 60; i++) {
-                    top = h - 1 - int(h * i / 60)
-                    line = ""
-                    for (j = 0; j < 60; j++)
-                        line = line (blue[top * w + int(w * j / 60)] >= 128 ? "X" : " ")
-                    print line
-                }
-            }'
+    local image=$1 width height
+    read -r width height <<<"$(identify -format '%w %h' "$image[0]")"
+    convert "$image[0]" -depth 8 rgb:"$E2E_DIR/picture.rgb"
+    rgb_picture "$E2E_DIR/picture.rgb" "$width" "$height"
 }
 
 # start_robotnav MAP: starts robotnav in a fresh run folder whose sensors.jpg is MAP (or no map
-# when MAP is "-"). Its stdout and stderr go to $E2E_DIR/stdout and $E2E_DIR/stderr.
+# when MAP is "-"; a symbolic link is copied as the link itself). Its stdout and stderr go to
+# $E2E_DIR/stdout and $E2E_DIR/stderr.
 # No core file is written when it aborts.
 start_robotnav() {
     local map=$1
     RUN_DIR=$E2E_DIR/run
     rm -rf "$RUN_DIR"
     mkdir -p "$RUN_DIR"
-    [ "$map" = - ] || cp -r -- "$map" "$RUN_DIR/sensors.jpg"
+    [ "$map" = - ] || cp -RP -- "$map" "$RUN_DIR/sensors.jpg"
     WINDOW=
     (cd "$RUN_DIR" && ulimit -c 0 && exec env ${ROBOTNAV_PRELOAD:+"LD_PRELOAD=$ROBOTNAV_PRELOAD"} \
         "$ROBOTNAV" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr") &
