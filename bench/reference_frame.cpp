@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/reference_drawing.h"
+
 namespace {
 
 int textureWidth = 600;
@@ -26,45 +28,15 @@ GLuint texture = 0;
 double frameTime = 0.0;
 double lastReportTime = 0.0;
 
-const float WORLD_SIZE = 3.0f;
-
 double elapsedTime() {
     return glutGet(GLUT_ELAPSED_TIME) * 0.001;
-}
-
-void drawAxes() {
-    static const float axes[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
-    for (int i = 0; i < 3; ++i) {
-        glColor3fv(axes[i]);
-        glBegin(GL_LINES);
-        glVertex3f(0.0f, 0.0f, 0.0f);
-        glVertex3fv(axes[i]);
-        glEnd();
-        glRasterPos3fv(axes[i]);
-        glutBitmapCharacter(GLUT_BITMAP_TIMES_ROMAN_24, 'X' + i);
-    }
 }
 
 void displayFrame() {
     glFinish();
     const double frameStart = elapsedTime();
     if (runSeconds > 0.0 && frameStart >= runSeconds) std::exit(0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    const int width = glutGet(GLUT_WINDOW_WIDTH);
-    const int height = glutGet(GLUT_WINDOW_HEIGHT);
-    glViewport(0, 0, width, height);
-    glClearColor(0.3f, 0.5f, 0.7f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(70.0, double(float(width)) / height, 0.1, 1000.0);
-    // The simulator's camera as it starts: over the map's centre, looking down, +y up.
-    gluLookAt(1.5, 1.5, 1.5, 1.5, 1.5, 0.5, 0.0, 1.0, 0.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    setUpStartView();
 
     if (texture == 0) glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -72,40 +44,8 @@ void displayFrame() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, textureWidth, textureHeight, 0, GL_LUMINANCE,
                  GL_UNSIGNED_BYTE, texels.data());
     glGenerateMipmapEXT(GL_TEXTURE_2D);
-    glEnable(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    if (GLEW_EXT_texture_filter_anisotropic || GLEW_ARB_texture_filter_anisotropic)
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16);
-    glDisable(GL_BLEND);
-
-    const float z = -0.001f;
-    glBegin(GL_QUADS);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(0.0f, 0.0f, z);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(WORLD_SIZE, 0.0f, z);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(WORLD_SIZE, WORLD_SIZE, z);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(0.0f, WORLD_SIZE, z);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-
-    // One axle line, where the robot rests after it has settled at the start.
-    glLineWidth(3.0f);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glBegin(GL_LINES);
-    glColor3f(1.0f, 0.0f, 0.0f);
-    glVertex3f(1.5f, 1.55f, 0.0f);
-    glVertex3f(1.5f, 1.45f, 0.0f);
-    glEnd();
-
+    drawGround();
+    drawRestingAxle();
     drawAxes();
 
     glutSwapBuffers();
