@@ -138,13 +138,6 @@ void checkTexture(const RobotWorld& world, const std::vector<unsigned char>& rgb
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The steps print "COLLISION DETECTED!" on standard output; the fuzzer reports on standard
-    // error, so the former only adds noise.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     DecodedMap decoded;
     const std::string reason = decodeMap(data, size, decoded);

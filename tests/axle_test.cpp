@@ -131,17 +131,18 @@ TEST(AxleSweepTest, MarksNeverDecrease) {
 constexpr int MAP_EDGE = 600;
 const double STEP = double(0.01f);
 
-std::string advanceCapturingOutput(RobotWorld& w, const KeyTable& keys) {
+// What one step printed, followed by "collided" when it reported a collision.
+std::string advanceReporting(RobotWorld& w, const KeyTable& keys) {
     testing::internal::CaptureStdout();
-    w.advance(STEP, keys);
-    return testing::internal::GetCapturedStdout();
+    const bool collided = w.advance(STEP, keys);
+    return testing::internal::GetCapturedStdout() + (collided ? "collided" : "");
 }
 
-TEST(AxleCollisionTest, AnAxleOverFreeGroundPrintsNothingAndLeavesItsTrack) {
+TEST(AxleCollisionTest, AnAxleOverFreeGroundReportsNothingAndLeavesItsTrack) {
     auto w = MapPainter(MAP_EDGE, MAP_EDGE, 0).world();
     w->leftSpeed = 0.5f;
     w->rightSpeed = 0.5f;
-    EXPECT_EQ(advanceCapturingOutput(*w, KeyTable{}), "");
+    EXPECT_EQ(advanceReporting(*w, KeyTable{}), "");
     EXPECT_NEAR(w->leftSpeed, 0.45, 1e-6);
     EXPECT_NEAR(w->rightSpeed, 0.45, 1e-6);
     // The axle proper covers rows 291 to 308; the fan marked the middle ones free first.
@@ -150,16 +151,16 @@ TEST(AxleCollisionTest, AnAxleOverFreeGroundPrintsNothingAndLeavesItsTrack) {
         EXPECT_EQ(w->known.at(300, row), MARK_FREE) << row;
 }
 
-// However many axle samples are blocked, a step prints one line and stops both wheels; the
-// wheels keep their moved positions.
-TEST(AxleCollisionTest, ABlockedAxlePrintsOneLinePerStepAndStopsTheWheels) {
+// However many axle samples are blocked, a step reports one collision, prints nothing and stops
+// both wheels; the wheels keep their moved positions.
+TEST(AxleCollisionTest, ABlockedAxleReportsOneCollisionPerStepAndStopsTheWheels) {
     auto blocked = MapPainter(MAP_EDGE, MAP_EDGE, 0).paint(295, 306, 295, 306, 255).world();
     auto clear = MapPainter(MAP_EDGE, MAP_EDGE, 0).world();
     for (RobotWorld* w : {blocked.get(), clear.get()}) {
         w->leftSpeed = 0.5f;
         w->rightSpeed = 0.3f;
     }
-    EXPECT_EQ(advanceCapturingOutput(*blocked, KeyTable{}), "COLLISION DETECTED!\n");
+    EXPECT_EQ(advanceReporting(*blocked, KeyTable{}), "collided");
     EXPECT_EQ(blocked->leftSpeed, 0.0f);
     EXPECT_EQ(blocked->rightSpeed, 0.0f);
     clear->advance(STEP, KeyTable{});
@@ -168,14 +169,14 @@ TEST(AxleCollisionTest, ABlockedAxlePrintsOneLinePerStepAndStopsTheWheels) {
     // The blocked cells the axle crossed hold MARK_OBSTACLE: the fan saw them before the sweep.
     EXPECT_EQ(blocked->known.at(300, 300), MARK_OBSTACLE);
 
-    // Still overlapping, the next step again prints once and stops both wheels, though a held
+    // Still overlapping, the next step again reports once and stops both wheels, though a held
     // key first moves its wheel by one step's speed increment, as it would on free ground.
     clear->leftSpeed = 0.0f;
     clear->rightSpeed = 0.0f;
     KeyTable u;
     u['u'] = 1;
     const Vec3 before = blocked->leftWheel;
-    EXPECT_EQ(advanceCapturingOutput(*blocked, u), "COLLISION DETECTED!\n");
+    EXPECT_EQ(advanceReporting(*blocked, u), "collided");
     EXPECT_EQ(blocked->leftSpeed, 0.0f);
     EXPECT_EQ(blocked->rightSpeed, 0.0f);
     clear->advance(STEP, u);

@@ -267,7 +267,7 @@ TEST(DriveTest, AZeroAxleStaysFiniteAndSensesOnlyItsOwnCell) {
     };
     const Case cases[] = {
         {"free ground", 0, MARK_ROBOT, ""},
-        {"blocked ground", 255, MARK_OBSTACLE, "COLLISION DETECTED!\n"},
+        {"blocked ground", 255, MARK_OBSTACLE, "collided"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,8 +278,10 @@ TEST(DriveTest, AZeroAxleStaysFiniteAndSensesOnlyItsOwnCell) {
         w.rightSpeed = -0.3f;
         for (int i = 0; i < 5; ++i) {
             testing::internal::CaptureStdout();
-            w.advance(STEP, held({'u', 'o'}));
-            EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << "step " << i;
+            const bool collided = w.advance(STEP, held({'u', 'o'}));
+            EXPECT_EQ(testing::internal::GetCapturedStdout() + (collided ? "collided" : ""),
+                      c.output)
+                << "step " << i;
             for (const Vec3& wheel : {w.leftWheel, w.rightWheel}) {
                 ASSERT_TRUE(std::isfinite(wheel.x) && std::isfinite(wheel.y) &&
                             std::isfinite(wheel.z))

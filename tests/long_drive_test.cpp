@@ -24,7 +24,6 @@ namespace {
 
 constexpr double STEP = 0.01;
 const char* const MAP_PATH = ROBOTNAV_SOURCE_DIR "/maps/sensors.jpg";
-const char* const COLLISION_LINE = "COLLISION DETECTED!\n";
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitized build steps several times slower; it drives a shorter random part.
@@ -148,11 +147,10 @@ class Drive {
     bool step(const char* keys) {
         if (!ok()) return false;
         tap_.take();
-        w_.advance(STEP, held(keys));
+        const bool collided = w_.advance(STEP, held(keys));
         const std::string printed = tap_.take();
         ++steps;
-        check(keys, printed);
-        const bool collided = printed == COLLISION_LINE;
+        check(keys, printed, collided);
         if (collided) ++collisions;
         if (whollyOff()) {
             ++stepsWhollyOff;
@@ -202,7 +200,7 @@ class Drive {
         problem = out.str();
     }
 
-    void check(const char* keys, const std::string& printed) {
+    void check(const char* keys, const std::string& printed, bool collided) {
         if (!finite(w_.leftWheel) || !finite(w_.rightWheel) || !std::isfinite(w_.leftSpeed) ||
             !std::isfinite(w_.rightSpeed))
             return fail(keys, "not finite");
@@ -212,10 +210,11 @@ class Drive {
         const AxleProper axle = axleProper(w_);
         if (axle.samples != 100)
             return fail(keys, std::to_string(axle.samples) + " samples on the axle proper");
-        const std::string expected = axle.blocked ? COLLISION_LINE : "";
-        if (printed != expected)
-            return fail(keys, "printed \"" + printed + "\" with the axle proper " +
-                                  (axle.blocked ? "on" : "clear of") + " a blocked cell");
+        if (!printed.empty()) return fail(keys, "printed \"" + printed + "\"");
+        if (collided != axle.blocked)
+            return fail(keys, std::string(collided ? "collided" : "did not collide") +
+                                  " with the axle proper " + (axle.blocked ? "on" : "clear of") +
+                                  " a blocked cell");
         if (axle.blocked && (w_.leftSpeed != 0.0f || w_.rightSpeed != 0.0f))
             return fail(keys, "speeds not stopped by the collision");
 

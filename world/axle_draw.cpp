@@ -1,10 +1,12 @@
 #include <GL/glew.h>
 
+#include <cstdio>
+
 #include "app/input.h"
 #include "world/robot_world.h"
 
 void RobotWorld::step(double dt) {
-    advance(dt, keyDown);
+    if (advance(dt, keyDown)) std::fputs("COLLISION DETECTED!\n", stdout);
     drawAxle();
 }
 

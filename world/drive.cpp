@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "world/robot_world.h"
 
 namespace {
@@ -27,7 +25,7 @@ void limitSpeed(float& speed) {
 
 }  // namespace
 
-void RobotWorld::advance(double dt, const KeyTable& keys) {
+bool RobotWorld::advance(double dt, const KeyTable& keys) {
     time = time + dt;
 
     // The pose at entry orients this whole step, though the wheels move below.
@@ -62,9 +60,10 @@ void RobotWorld::advance(double dt, const KeyTable& keys) {
                         float((double(leftWheel.y) + rightWheel.y) * MIDPOINT_FACTOR)};
 
     sweepSensors(midpoint, forwardDirection, axleDirection);
-    if (sweepAxle({leftWheel.x, leftWheel.y}, {movedAxle.x, movedAxle.y})) {
-        std::fputs("COLLISION DETECTED!\n", stdout);
+    const bool collided = sweepAxle({leftWheel.x, leftWheel.y}, {movedAxle.x, movedAxle.y});
+    if (collided) {
         rightSpeed = 0.0f;
         leftSpeed = 0.0f;
     }
+    return collided;
 }

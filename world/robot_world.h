@@ -68,10 +68,12 @@ struct RobotWorld {
     std::string mapPicture() const;
     void printMapPicture() const;
 
-    // One simulation step of `dt` seconds driven by the global key table, axle line included.
+    // One simulation step of `dt` seconds driven by the global key table, axle line included;
+    // prints "COLLISION DETECTED!" when the axle collided.
     void step(double dt);
     // The step without its drawing: drive, sensor fan, axle sweep and collision response.
-    void advance(double dt, const KeyTable& keys);
+    // Returns whether the axle collided; prints nothing.
+    bool advance(double dt, const KeyTable& keys);
     void sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirection);
     // Returns whether the axle proper touches a blocked cell or leaves the map.
     bool sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle);

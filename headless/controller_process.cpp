@@ -1,0 +1,163 @@
+#include "headless/controller_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "headless/printable_text.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline`, for poll, rounded up so that a wait never ends early.
+int millisecondsUntil(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return 0;
+    const long long ms = (left.count() + 999) / 1000;
+    return ms > 1000000 ? 1000000 : int(ms);
+}
+
+Clock::time_point after(double seconds) {
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
+}  // namespace
+
+std::string ControllerProcess::start(const std::string& command) {
+    int input[2];
+    int output[2];
+    if (pipe2(input, O_CLOEXEC) != 0) return std::string("no pipe: ") + std::strerror(errno);
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        const int error = errno;
+        close(input[0]);
+        close(input[1]);
+        return std::string("no pipe: ") + std::strerror(error);
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        const int error = errno;
+        for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
+        return std::string("cannot start a process: ") + std::strerror(error);
+    }
+    if (pid == 0) {
+        // The child: only async-signal-safe calls until exec.
+        setpgid(0, 0);
+        signal(SIGPIPE, SIG_DFL);
+        if (dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0) _exit(127);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Set from both sides, so that the group exists before either goes on.
+    setpgid(pid, pid);
+    pid_ = pid;
+    close(input[0]);
+    close(output[1]);
+    toChild_ = input[1];
+    fromChild_ = output[0];
+    fcntl(toChild_, F_SETFL, fcntl(toChild_, F_GETFL) | O_NONBLOCK);
+    fcntl(fromChild_, F_SETFL, fcntl(fromChild_, F_GETFL) | O_NONBLOCK);
+    return "";
+}
+
+std::string ControllerProcess::endedWithin(double wait) {
+    const Clock::time_point deadline = after(wait);
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid_) {
+            if (info.si_code == CLD_EXITED) return "exit status " + std::to_string(info.si_status);
+            return "killed by signal " + std::to_string(info.si_status);
+        }
+        if (Clock::now() >= deadline) return "";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+std::string ControllerProcess::exchange(const std::string& line, double timeout,
+                                        std::string& answer) {
+    const Clock::time_point deadline = after(timeout);
+    const auto stoppedReading = [&] {
+        const std::string ended = endedWithin(0.5);
+        return "it stopped reading its input (" + (ended.empty() ? "still running" : ended) + ")";
+    };
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t n = write(toChild_, line.data() + written, line.size() - written);
+        if (n > 0) {
+            written += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EPIPE) return stoppedReading();
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return std::string("writing to it failed: ") + std::strerror(errno);
+        pollfd out{toChild_, POLLOUT, 0};
+        if (poll(&out, 1, millisecondsUntil(deadline)) == 0)
+            return "it read no state within " + secondsText(timeout);
+    }
+    for (;;) {
+        const std::size_t newline = pending_.find('\n');
+        if (newline != std::string::npos) {
+            if (newline > MAX_ANSWER)
+                return "it answered a line longer than " + std::to_string(MAX_ANSWER) +
+                       " bytes: '" + printableText(pending_.substr(0, newline)) + "'";
+            answer = pending_.substr(0, newline);
+            pending_.erase(0, newline + 1);
+            if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+            return "";
+        }
+        if (pending_.size() > MAX_ANSWER)
+            return "it answered a line longer than " + std::to_string(MAX_ANSWER) + " bytes: '" +
+                   printableText(pending_) + "'";
+        pollfd in{fromChild_, POLLIN, 0};
+        const int ready = poll(&in, 1, millisecondsUntil(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) return "no answer within " + secondsText(timeout);
+        char buffer[4096];
+        const ssize_t n = read(fromChild_, buffer, sizeof buffer);
+        if (n > 0) {
+            pending_.append(buffer, std::size_t(n));
+        } else if (n == 0) {
+            const std::string ended = endedWithin(0.5);
+            const std::string cut =
+                pending_.empty() ? "" : " after '" + printableText(pending_) + "'";
+            if (ended.empty()) return "it closed its output without answering" + cut;
+            return "it ended (" + ended + ") without answering" + cut;
+        } else if (errno != EAGAIN && errno != EINTR) {
+            return std::string("reading from it failed: ") + std::strerror(errno);
+        }
+    }
+}
+
+void ControllerProcess::stop(double grace) {
+    if (pid_ < 0) return;
+    closeFd(toChild_);
+    if (grace > 0.0) endedWithin(grace);
+    // The leader is not reaped yet, so its group id still names this group alone.
+    kill(-pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    closeFd(fromChild_);
+    pid_ = -1;
+}

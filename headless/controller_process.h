@@ -1,0 +1,41 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// A program at the wheel: a child process started with /bin/sh -c, its standard input and output
+// on pipes, that answers each line of state with one line. It runs in a process group of its own;
+// whatever it started is ended with it.
+class ControllerProcess {
+  public:
+    // The longest answer taken, newline excluded.
+    static constexpr std::size_t MAX_ANSWER = 256;
+
+    ControllerProcess() = default;
+    ControllerProcess(const ControllerProcess&) = delete;
+    ControllerProcess& operator=(const ControllerProcess&) = delete;
+    ~ControllerProcess() { stop(0.0); }
+
+    // Starts `command`. Returns an empty string, or why it could not be started.
+    std::string start(const std::string& command);
+
+    // Writes `line` (which ends in a newline) to the controller and waits up to `timeout`
+    // seconds for its answer, a line without its newline (and a final carriage return). Returns
+    // an empty string, or what went wrong, said of the controller ("it ended ...").
+    std::string exchange(const std::string& line, double timeout, std::string& answer);
+
+    // Closes the controller's input, gives it `grace` seconds to end, ends its process group
+    // and reaps it. Does nothing once done.
+    void stop(double grace);
+
+  private:
+    // "exit status N" or "killed by signal N" once the child has ended within `wait` seconds
+    // (it is not reaped yet); empty while it runs.
+    std::string endedWithin(double wait);
+
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+    std::string pending_;  // bytes read past the last answer
+};

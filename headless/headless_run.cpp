@@ -1,0 +1,80 @@
+#include "headless/headless_run.h"
+
+#include <chrono>
+#include <csignal>
+
+#include "headless/controller_process.h"
+#include "headless/drive_keys_text.h"
+#include "headless/printable_text.h"
+#include "headless/progress_line.h"
+#include "headless/state_line.h"
+#include "headless/world_step.h"
+#include "world/robot_world.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+// Seconds a controller gets to end by itself once its input is closed at the end of a run.
+constexpr double CONTROLLER_GRACE = 1.0;
+
+}  // namespace
+
+void requestStop() {
+    stopRequested = 1;
+}
+
+int runSteps(RobotWorld& world, const RunPlan& plan, TrackFile& track, TrackLayer& layer,
+             RunSummary& summary) {
+    const auto start = std::chrono::steady_clock::now();
+    int status = EXIT_COMPLETED;
+    summary.ended = "completed";
+    ControllerProcess controller;
+    if (!plan.controller.empty()) {
+        const std::string problem = controller.start(plan.controller);
+        if (!problem.empty()) {
+            summary.ended = "controller fault at step 0: " + problem;
+            status = EXIT_CONTROLLER_FAULT;
+        }
+    }
+    ProgressLine progress;
+    std::size_t cursor = 0;
+    unsigned keys = 0;
+    bool collided = false;
+    long long n = 0;
+    for (; status == EXIT_COMPLETED && n < plan.steps; ++n) {
+        if (stopRequested) {
+            summary.ended = "interrupted at step " + std::to_string(n);
+            status = EXIT_INTERRUPTED;
+            break;
+        }
+        if (plan.timeline) keys = plan.timeline->keysAt(n, cursor);
+        if (!plan.controller.empty() && n % plan.exchangeEvery == 0) {
+            std::string answer;
+            std::string problem =
+                controller.exchange(stateLine(world, n, collided), plan.answerTimeout, answer);
+            if (problem.empty()) {
+                problem = parseHeldKeys(answer, keys);
+                if (!problem.empty())
+                    problem = "it answered '" + printableText(answer) + "': " + problem;
+            }
+            if (!problem.empty()) {
+                summary.ended = "controller fault at step " + std::to_string(n) + ": " + problem;
+                status = EXIT_CONTROLLER_FAULT;
+                break;
+            }
+        }
+        collided = stepWorld(world, keys);
+        summary.collisions += collided;
+        track.add(world, n, collided);
+        layer.add(world, n, collided);
+        progress.update(n + 1);
+    }
+    progress.finish();
+    controller.stop(status == EXIT_COMPLETED ? CONTROLLER_GRACE : 0.0);
+    summary.steps = n;
+    summary.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    countMarks(world, summary);
+    return status;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "headless/drive_file.h"
+#include "headless/run_outputs.h"
+
+struct RobotWorld;
+
+// What holds the keys in a run, and for how long it goes.
+struct RunPlan {
+    long long steps = 0;
+    const DriveTimeline* timeline = nullptr;  // null: no drive file
+    std::string controller;                   // empty: no controller
+    long long exchangeEvery = 1;
+    double answerTimeout = 5.0;
+};
+
+// Exit statuses of the runner.
+constexpr int EXIT_COMPLETED = 0;
+constexpr int EXIT_OUTPUT_FAILED = 1;
+constexpr int EXIT_BAD_INPUT = 2;
+constexpr int EXIT_CONTROLLER_FAULT = 3;
+constexpr int EXIT_INTERRUPTED = 130;
+
+// Set from a signal handler: the run ends after the step under way, its outputs written.
+void requestStop();
+
+// Runs the steps of `plan` on `world`, recording each into `track` and `layer`, and fills
+// `summary` (all but the wall time's effects on the outputs). Returns the exit status the run
+// earned: completed, a controller fault (summary.ended says what and at which step) or
+// interrupted.
+int runSteps(RobotWorld& world, const RunPlan& plan, TrackFile& track, TrackLayer& layer,
+             RunSummary& summary);

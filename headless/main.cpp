@@ -1,0 +1,92 @@
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "headless/drive_file.h"
+#include "headless/headless_run.h"
+#include "headless/run_options.h"
+#include "headless/run_outputs.h"
+#include "world/map_decoder.h"
+#include "world/robot_world.h"
+
+namespace {
+
+int refuse(const std::string& why) {
+    std::fprintf(stderr, "robotnav-headless: %s\n", why.c_str());
+    return EXIT_BAD_INPUT;
+}
+
+extern "C" void onStopSignal(int) {
+    requestStop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RunOptions options;
+    const std::string usageProblem = parseRunOptions(argc, argv, options);
+    if (!usageProblem.empty()) {
+        std::fprintf(stderr, "robotnav-headless: %s\nTry 'robotnav-headless --help'.\n",
+                     usageProblem.c_str());
+        return EXIT_BAD_INPUT;
+    }
+    if (options.help || options.version) {
+        std::fputs((options.help ? runUsage() : runVersion()).c_str(), stdout);
+        return EXIT_COMPLETED;
+    }
+
+    DriveTimeline timeline;
+    RunPlan plan;
+    plan.controller = options.controller;
+    plan.exchangeEvery = options.exchangeEvery;
+    plan.answerTimeout = options.answerTimeout;
+    plan.steps = options.steps;
+    if (!options.drivePath.empty()) {
+        const std::string problem = readDriveFile(options.drivePath, timeline);
+        if (!problem.empty()) return refuse(problem);
+        plan.timeline = &timeline;
+        if (plan.steps < 0) plan.steps = timeline.endStep;
+    }
+    if (plan.steps < 0) plan.steps = DEFAULT_STEPS;
+
+    DecodedMap decoded;
+    const std::string mapProblem = loadMapFile(options.mapPath.c_str(), decoded);
+    if (!mapProblem.empty())
+        return refuse("can't load map '" + options.mapPath + "': " + mapProblem);
+    RobotWorld world(SensorImage(decoded.pixels, decoded.width, decoded.height));
+    std::free(decoded.pixels);
+
+    const std::string& out = options.outDir;
+    std::string problem = makeFolder(out);
+    TrackFile track;
+    if (problem.empty()) problem = track.open(out + "/track.csv");
+    if (!problem.empty()) return refuse("can't write the outputs: " + problem);
+
+    // A controller that stops reading shows as a failed write, not as a signal that ends the run
+    // with nothing written.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+
+    TrackLayer layer(world.width, world.height, plan.steps);
+    RunSummary summary;
+    int status = runSteps(world, plan, track, layer, summary);
+
+    // Every output is written whatever ended the run.
+    std::string written = track.close();
+    const auto also = [&](const std::string& next) {
+        if (written.empty()) written = next;
+    };
+    also(writePng(out + "/learnt.png", learntGreys(world), world.width, world.height, 1));
+    also(writePng(out + "/overlay.png", layer.overlay(world), world.width, world.height, 3));
+    also(writeFile(out + "/summary.json", summaryJson(summary)));
+    std::fputs(summaryText(summary, out).c_str(), stdout);
+    if (status != EXIT_COMPLETED)
+        std::fprintf(stderr, "robotnav-headless: %s\n", summary.ended.c_str());
+    if (!written.empty()) {
+        std::fprintf(stderr, "robotnav-headless: can't write the outputs: %s\n", written.c_str());
+        if (status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;
+    }
+    return status;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+// What a run of the windowless runner is asked to do, from its command line.
+struct RunOptions {
+    std::string mapPath;
+    std::string drivePath;   // empty: no drive file
+    std::string controller;  // empty: no controller
+    std::string outDir = "robotnav-out";
+    long long steps = -1;         // -1: the drive file's end, or DEFAULT_STEPS
+    long long exchangeEvery = 1;  // steps between two controller exchanges
+    double answerTimeout = 5.0;   // seconds a controller may take to answer
+    bool help = false;
+    bool version = false;
+};
+
+// Steps run when neither --seconds nor a drive file says how many: one simulated minute.
+constexpr long long DEFAULT_STEPS = 6000;
+
+// Reads the command line. Returns an empty string, or what is wrong with it.
+std::string parseRunOptions(int argc, const char* const* argv, RunOptions& options);
+
+// The text --help prints.
+std::string runUsage();
+
+// The text --version prints.
+std::string runVersion();

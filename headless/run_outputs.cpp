@@ -1,0 +1,254 @@
+#include "headless/run_outputs.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include <stb/stb_image_write.h>
+
+#include "world/marks.h"
+#include "world/robot_world.h"
+
+namespace {
+
+constexpr std::size_t TRACK_BUFFER = 1 << 16;
+// Rows between two flushes of track.csv: what an outside kill can take away.
+constexpr long long TRACK_FLUSH_ROWS = 1024;
+
+// The overlay's colours.
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+constexpr Rgb DIM_FREE{96, 96, 96};
+constexpr Rgb DIM_BLOCKED{32, 32, 40};
+constexpr Rgb SEEN_FREE{150, 170, 150};
+constexpr Rgb SWEPT{200, 200, 170};
+constexpr Rgb SEEN_OBSTACLE{235, 150, 50};
+constexpr Rgb TRACK_FIRST{40, 110, 255};
+constexpr Rgb TRACK_LAST{230, 40, 230};
+constexpr Rgb COLLISION{255, 0, 0};
+
+// The axle's midpoint after a step, as the step computes it.
+Cell midpointCell(const RobotWorld& world) {
+    return world.worldToCell(float((double(world.leftWheel.x) + world.rightWheel.x) * 0.5),
+                             float((double(world.leftWheel.y) + world.rightWheel.y) * 0.5));
+}
+
+std::uint8_t mix(std::uint8_t a, std::uint8_t b, double t) {
+    return std::uint8_t(std::lround(a + (double(b) - a) * t));
+}
+
+}  // namespace
+
+std::uint8_t groundGrey(std::uint8_t mark) {
+    if (mark == 0) return 0;
+    return mark >= 16 ? 255 : std::uint8_t(16 * mark - 1);
+}
+
+std::vector<std::uint8_t> learntGreys(const RobotWorld& world) {
+    const MarkGrid& grid = world.known;
+    std::vector<std::uint8_t> greys(grid.cells.size());
+    for (int y = 0; y < grid.height; ++y)
+        for (int x = 0; x < grid.width; ++x)
+            greys[std::size_t(grid.height - 1 - y) * grid.width + x] = groundGrey(grid.at(x, y));
+    return greys;
+}
+
+TrackLayer::TrackLayer(int width, int height, long long steps)
+    : width_(width),
+      height_(height),
+      steps_(steps),
+      shade_(std::size_t(width) * height, 0),
+      collided_(std::size_t(width) * height, 0) {}
+
+void TrackLayer::add(const RobotWorld& world, long long n, bool collided) {
+    const Cell cell = midpointCell(world);
+    if (!world.view().contains(cell)) return;
+    const std::size_t index = world.view().index(cell);
+    shade_[index] = std::uint8_t(1 + (steps_ > 1 ? (n * 253) / (steps_ - 1) : 0));
+    if (collided) collided_[index] = 1;
+}
+
+std::vector<std::uint8_t> TrackLayer::overlay(const RobotWorld& world) const {
+    std::vector<std::uint8_t> rgb(std::size_t(width_) * height_ * 3);
+    const MapView map = world.view();
+    const auto paint = [&](int x, int y, Rgb c) {
+        std::uint8_t* p = &rgb[(std::size_t(height_ - 1 - y) * width_ + x) * 3];
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+    };
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            const std::uint8_t mark = world.known.at(x, y);
+            Rgb c = map.obstacleValue({x, y}) > 0.5 ? DIM_BLOCKED : DIM_FREE;
+            if (mark == MARK_FREE) c = SEEN_FREE;
+            if (mark == MARK_ROBOT) c = SWEPT;
+            if (mark == MARK_OBSTACLE) c = SEEN_OBSTACLE;
+            const std::uint8_t shade = shade_[map.index({x, y})];
+            if (shade) {
+                const double t = (shade - 1) / 253.0;
+                c = {mix(TRACK_FIRST.r, TRACK_LAST.r, t), mix(TRACK_FIRST.g, TRACK_LAST.g, t),
+                     mix(TRACK_FIRST.b, TRACK_LAST.b, t)};
+            }
+            paint(x, y, c);
+        }
+    // Collisions as squares that stand out whatever the map's size.
+    const int radius = std::max(1, std::max(width_, height_) / 200);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            if (!collided_[map.index({x, y})]) continue;
+            for (int dy = -radius; dy <= radius; ++dy)
+                for (int dx = -radius; dx <= radius; ++dx)
+                    if (map.contains({x + dx, y + dy})) paint(x + dx, y + dy, COLLISION);
+        }
+    return rgb;
+}
+
+std::string TrackFile::open(const std::string& path) {
+    path_ = path;
+    file_ = std::fopen(path.c_str(), "we");
+    if (!file_) return path + ": " + std::strerror(errno);
+    buffer_.resize(TRACK_BUFFER);
+    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+    std::fputs("step,time,left_x,left_y,right_x,right_y,left_speed,right_speed,collided\n", file_);
+    return "";
+}
+
+void TrackFile::add(const RobotWorld& world, long long n, bool collided) {
+    std::fprintf(file_, "%lld,%s,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%d\n", n,
+                 simulatedTime(n + 1).c_str(), double(world.leftWheel.x), double(world.leftWheel.y),
+                 double(world.rightWheel.x), double(world.rightWheel.y), double(world.leftSpeed),
+                 double(world.rightSpeed), collided ? 1 : 0);
+    if (++rows_ % TRACK_FLUSH_ROWS == 0) std::fflush(file_);
+}
+
+std::string TrackFile::close() {
+    if (!file_) return "";
+    const bool failed = std::ferror(file_) != 0;
+    const int closed = std::fclose(file_);
+    const int error = errno;
+    file_ = nullptr;
+    if (failed || closed != 0) return path_ + ": " + std::strerror(error ? error : EIO);
+    return "";
+}
+
+void countMarks(const RobotWorld& world, RunSummary& summary) {
+    const MapView map = world.view();
+    long long freeCells = 0;
+    long long freeSeen = 0;
+    summary.cellsFree = summary.cellsTrack = summary.cellsObstacle = 0;
+    for (int y = 0; y < world.known.height; ++y)
+        for (int x = 0; x < world.known.width; ++x) {
+            const std::uint8_t mark = world.known.at(x, y);
+            summary.cellsFree += mark == MARK_FREE;
+            summary.cellsTrack += mark == MARK_ROBOT;
+            summary.cellsObstacle += mark == MARK_OBSTACLE;
+            if (map.obstacleValue({x, y}) > 0.5) continue;
+            ++freeCells;
+            freeSeen += mark == MARK_FREE || mark == MARK_ROBOT;
+        }
+    summary.freeSeenShare = freeCells > 0 ? double(freeSeen) / double(freeCells) : 0.0;
+}
+
+std::string simulatedTime(long long steps) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%02lld", steps / 100, steps % 100);
+    return text;
+}
+
+namespace {
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::string number(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+double realtimeFactor(const RunSummary& s) {
+    return s.wallSeconds > 0.0 ? double(s.steps) * 0.01 / s.wallSeconds : 0.0;
+}
+
+}  // namespace
+
+std::string summaryJson(const RunSummary& s) {
+    // One member a line, so that a line-based tool can drop the two that the wall clock sets.
+    return "{\n"
+           "  \"steps\": " +
+           std::to_string(s.steps) + ",\n" + "  \"sim_seconds\": " + simulatedTime(s.steps) +
+           ",\n" + "  \"wall_seconds\": " + number("%.6f", s.wallSeconds) + ",\n" +
+           "  \"realtime_factor\": " + number("%.1f", realtimeFactor(s)) + ",\n" +
+           "  \"collisions\": " + std::to_string(s.collisions) + ",\n" +
+           "  \"cells_free\": " + std::to_string(s.cellsFree) + ",\n" +
+           "  \"cells_track\": " + std::to_string(s.cellsTrack) + ",\n" +
+           "  \"cells_obstacle\": " + std::to_string(s.cellsObstacle) + ",\n" +
+           "  \"free_seen_share\": " + number("%.6f", s.freeSeenShare) + ",\n" +
+           "  \"ended\": " + jsonString(s.ended) + "\n" + "}\n";
+}
+
+std::string summaryText(const RunSummary& s, const std::string& outDir) {
+    return std::to_string(s.steps) + " steps, " + simulatedTime(s.steps) + " s simulated in " +
+           number("%.3f", s.wallSeconds) + " s: " + number("%.0f", realtimeFactor(s)) +
+           " times real time\n" + std::to_string(s.collisions) + " steps collided\n" + "learnt " +
+           std::to_string(s.cellsFree) + " free, " + std::to_string(s.cellsTrack) + " track and " +
+           std::to_string(s.cellsObstacle) +
+           " obstacle cells: " + number("%.1f", s.freeSeenShare * 100.0) +
+           "% of the free floor seen\n" + "ended: " + s.ended + "\n" + "outputs in " + outDir +
+           "\n";
+}
+
+std::string writeFile(const std::string& path, const std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "we");
+    if (!file) return path + ": " + std::strerror(errno);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!closed && written) error = errno;
+    if (!written || !closed) return path + ": " + std::strerror(error ? error : EIO);
+    return "";
+}
+
+std::string writePng(const std::string& path, const std::vector<std::uint8_t>& pixels, int width,
+                     int height, int channels) {
+    std::string bytes;
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   std::size_t(size));
+    };
+    if (!stbi_write_png_to_func(append, &bytes, width, height, channels, pixels.data(),
+                                width * channels))
+        return path + ": the PNG could not be encoded";
+    return writeFile(path, bytes);
+}
+
+std::string makeFolder(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return part + ": " + std::strerror(errno);
+        if (slash == std::string::npos) break;
+    }
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return path + ": not a folder";
+    return "";
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct RobotWorld;
+
+// The grey the ground texture shows for a mark while the map's blink is off: the integer part
+// of 255 x mark / 16, 255 from 16 on.
+std::uint8_t groundGrey(std::uint8_t mark);
+
+// The learnt grid as greys, top row first, one byte a cell.
+std::vector<std::uint8_t> learntGreys(const RobotWorld& world);
+
+// What the run left on the map besides the marks: the axle midpoint's cell after every step,
+// shaded by when it passed there, and the cells where a step collided.
+class TrackLayer {
+  public:
+    TrackLayer(int width, int height, long long steps);
+    // Records the state after step n.
+    void add(const RobotWorld& world, long long n, bool collided);
+    // The map dimmed, with the marks, the track and the collisions over it: RGB, top row first.
+    std::vector<std::uint8_t> overlay(const RobotWorld& world) const;
+
+  private:
+    int width_;
+    int height_;
+    long long steps_;
+    std::vector<std::uint8_t> shade_;  // 0 where the midpoint never was, else 1 + when (to 254)
+    std::vector<std::uint8_t> collided_;
+};
+
+// track.csv: its header, then one row a step.
+class TrackFile {
+  public:
+    TrackFile() = default;
+    TrackFile(const TrackFile&) = delete;
+    TrackFile& operator=(const TrackFile&) = delete;
+    ~TrackFile() { close(); }
+
+    // Opens the file and writes its header. Returns an empty string, or why not.
+    std::string open(const std::string& path);
+    // The row of the state after step n.
+    void add(const RobotWorld& world, long long n, bool collided);
+    // Returns an empty string, or why the rows could not all be written.
+    std::string close();
+
+  private:
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::vector<char> buffer_;
+    long long rows_ = 0;
+};
+
+// The counts summary.json and the closing lines report.
+struct RunSummary {
+    long long steps = 0;
+    double wallSeconds = 0.0;
+    long long collisions = 0;
+    long long cellsFree = 0;
+    long long cellsTrack = 0;
+    long long cellsObstacle = 0;
+    double freeSeenShare = 0.0;  // of the map's free cells, the share marked free or track
+    std::string ended;           // "completed", or what ended the run early
+};
+
+// Counts the marks of `world` into `summary`.
+void countMarks(const RobotWorld& world, RunSummary& summary);
+
+// The simulated time at the end of `steps` steps, in seconds with two decimals.
+std::string simulatedTime(long long steps);
+
+std::string summaryJson(const RunSummary& summary);
+// The lines for a person on standard output.
+std::string summaryText(const RunSummary& summary, const std::string& outDir);
+
+// Writes `bytes` to `path` whole. Returns an empty string, or why not.
+std::string writeFile(const std::string& path, const std::string& bytes);
+// Writes an 8-bit PNG of `channels` (1: grey, 3: RGB), top row first.
+std::string writePng(const std::string& path, const std::vector<std::uint8_t>& pixels, int width,
+                     int height, int channels);
+// Makes the folder `path` and any missing parents. Returns an empty string, or why not.
+std::string makeFolder(const std::string& path);

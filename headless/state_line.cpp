@@ -1,0 +1,40 @@
+#include "headless/state_line.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "headless/run_outputs.h"
+#include "world/robot_world.h"
+
+namespace {
+
+constexpr double FULL_RANGE = 0.2;
+
+// A range as "0.ddd": the rays sample every thousandth, so three decimals say it exactly.
+char* putRange(char* out, double range) {
+    long thousandths = std::lround(range * 1000.0);
+    if (thousandths < 0) thousandths = 0;
+    if (thousandths > 999) return out + std::sprintf(out, " %.3f", range);
+    *out++ = ' ';
+    *out++ = '0';
+    *out++ = '.';
+    *out++ = char('0' + thousandths / 100);
+    *out++ = char('0' + thousandths / 10 % 10);
+    *out++ = char('0' + thousandths % 10);
+    return out;
+}
+
+}  // namespace
+
+std::string stateLine(const RobotWorld& world, long long n, bool collided) {
+    char text[256 + SENSOR_RAY_COUNT * 24];
+    char* out = text;
+    out +=
+        std::sprintf(out, "%lld %s %.9g %.9g %.9g %.9g %.9g %.9g %d", n, simulatedTime(n).c_str(),
+                     double(world.leftWheel.x), double(world.leftWheel.y),
+                     double(world.rightWheel.x), double(world.rightWheel.y),
+                     double(world.leftSpeed), double(world.rightSpeed), collided ? 1 : 0);
+    for (const double range : world.rayRanges) out = putRange(out, n == 0 ? FULL_RANGE : range);
+    *out++ = '\n';
+    return std::string(text, out);
+}
