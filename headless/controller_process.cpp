@@ -97,9 +97,12 @@ std::string ControllerProcess::endedWithin(double wait) {
 std::string ControllerProcess::exchange(const std::string& line, double timeout,
                                         std::string& answer) {
     const Clock::time_point deadline = after(timeout);
-    const auto stoppedReading = [&] {
+    // A controller that has gone is reported the same whether the state line or the wait for
+    // its answer found out first.
+    const auto gone = [&](const char* stillRunning, const std::string& cut) {
         const std::string ended = endedWithin(0.5);
-        return "it stopped reading its input (" + (ended.empty() ? "still running" : ended) + ")";
+        if (ended.empty()) return stillRunning + cut;
+        return "it ended (" + ended + ") without answering" + cut;
     };
     std::size_t written = 0;
     while (written < line.size()) {
@@ -108,7 +111,7 @@ std::string ControllerProcess::exchange(const std::string& line, double timeout,
             written += std::size_t(n);
             continue;
         }
-        if (n < 0 && errno == EPIPE) return stoppedReading();
+        if (n < 0 && errno == EPIPE) return gone("it closed its input", "");
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return std::string("writing to it failed: ") + std::strerror(errno);
         pollfd out{toChild_, POLLOUT, 0};
@@ -138,11 +141,8 @@ std::string ControllerProcess::exchange(const std::string& line, double timeout,
         if (n > 0) {
             pending_.append(buffer, std::size_t(n));
         } else if (n == 0) {
-            const std::string ended = endedWithin(0.5);
-            const std::string cut =
-                pending_.empty() ? "" : " after '" + printableText(pending_) + "'";
-            if (ended.empty()) return "it closed its output without answering" + cut;
-            return "it ended (" + ended + ") without answering" + cut;
+            return gone("it closed its output without answering",
+                        pending_.empty() ? "" : " after '" + printableText(pending_) + "'");
         } else if (errno != EAGAIN && errno != EINTR) {
             return std::string("reading from it failed: ") + std::strerror(errno);
         }

@@ -1,5 +1,7 @@
 #include "headless/drive_keys_text.h"
 
+#include "headless/printable_text.h"
+
 namespace {
 
 struct KeyLetter {
@@ -21,7 +23,9 @@ std::string parseHeldKeys(const std::string& word, unsigned& keys) {
         unsigned key = 0;
         for (const KeyLetter& k : KEY_LETTERS)
             if (k.letter == c) key = k.key;
-        if (key == 0) return std::string("unknown key '") + c + "' (the keys are u, j, o, l)";
+        if (key == 0)
+            return "unknown key '" + printableText(std::string(1, c)) +
+                   "' (the keys are u, j, o, l)";
         keys |= key;
     }
     return "";

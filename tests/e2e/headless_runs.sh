@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# robotnav-headless as a user meets it: its outputs read back with independent decoders, two runs
+# of the same drive giving the same bytes, and bad command lines, maps and drive files refused
+# before the run starts, with the reason and exit status 2.
+source "$(dirname "$0")/headless_lib.sh"
+
+# --- the outputs ---------------------------------------------------------------------------------
+# 120 by 80 cells, a wall over the image's top 36 rows (world y from 1.65 up): the robot starts
+# at (1.5, 1.5) facing +x, so the fan's left rays reach the wall and its right rays open floor.
+MAP=$H_DIR/wall-north.png
+make_map "$MAP" -size 120x80 xc:black -fill 'rgb(0,0,255)' -draw 'rectangle 0,0 119,35'
+printf '0 uo\n0.5 -\n1 -\n' >"$H_DIR/drive.txt"
+run_headless outputs --drive "$H_DIR/drive.txt" --out "$H_DIR/out" "$MAP"
+[ "$STATUS" -eq 0 ] || fail "the run ended with status $STATUS: $(cat "$H_DIR/outputs.stderr")"
+[ ! -s "$H_DIR/outputs.stderr" ] || fail "stderr not empty: $(cat "$H_DIR/outputs.stderr")"
+check_outputs "$H_DIR/out" 120 80 100
+grep -qx '100 steps, 1.00 s simulated in [0-9.]* s: [0-9]* times real time' "$H_DIR/outputs.stdout" ||
+    fail "stdout does not say the steps: $(head -n 1 "$H_DIR/outputs.stdout")"
+grep -qx 'ended: completed' "$H_DIR/outputs.stdout" || fail "stdout does not say the run completed"
+
+# learnt.png as ImageMagick decodes it: the marks' greys in the right rows. Seen wall (127) only
+# in the wall's rows, seen floor (31) and the axle's track (47) only below them.
+convert "$H_DIR/out/learnt.png" -depth 8 gray:"$H_DIR/learnt.gray"
+read -r walls floors tracks misplaced others <<<"$(od -An -v -tu1 -w120 "$H_DIR/learnt.gray" | awk '
+    { for (x = 1; x <= NF; x++) {
+          g = $x; row = NR - 1
+          if (g == 127) { walls++; if (row > 35) misplaced++ }
+          else if (g == 31) { floors++; if (row <= 35) misplaced++ }
+          else if (g == 47) { tracks++; if (row <= 35) misplaced++ }
+          else if (g != 0) others++ } }
+    END { print walls + 0, floors + 0, tracks + 0, misplaced + 0, others + 0 }')"
+note "learnt.png: $walls wall, $floors floor, $tracks track cells"
+[ "$walls" -gt 0 ] && [ "$floors" -gt 0 ] && [ "$tracks" -gt 0 ] ||
+    fail "learnt.png lacks a kind of mark: $walls wall, $floors floor, $tracks track"
+[ "$misplaced" -eq 0 ] || fail "learnt.png has $misplaced marks on the wrong side of the wall"
+[ "$others" -eq 0 ] || fail "learnt.png has $others cells of greys no mark makes"
+# The summary counts the same cells.
+[ "$(summary_value "$H_DIR/out" cells_obstacle)" = "$walls" ] &&
+    [ "$(summary_value "$H_DIR/out" cells_free)" = "$floors" ] &&
+    [ "$(summary_value "$H_DIR/out" cells_track)" = "$tracks" ] ||
+    fail "summary.json's cell counts differ from learnt.png: $(cat "$H_DIR/out/summary.json")"
+[ "$(summary_value "$H_DIR/out" sim_seconds)" = 1.0 ] || fail "sim_seconds is not 1.0"
+[ "$(summary_value "$H_DIR/out" ended)" = completed ] || fail "the summary does not say completed"
+share=$(summary_value "$H_DIR/out" free_seen_share)
+# The floor is 120 x 44 cells.
+expected=$(awk -v f="$floors" -v t="$tracks" 'BEGIN { printf "%.6f", (f + t) / (120 * 44) }')
+[ "$(printf '%.6f' "$share")" = "$expected" ] || fail "free_seen_share $share, not $expected"
+# The overlay is the map's size in colour, and the track shows in it.
+[ "$(identify -format '%[channels]' "$H_DIR/out/overlay.png")" = srgb ] ||
+    fail "overlay.png is not RGB"
+
+# --- determinism ---------------------------------------------------------------------------------
+# The same map and drive file, twice: the same bytes, the summary's two wall-clock members aside.
+BUNDLED=$ROBOTNAV_SOURCE/maps/sensors.jpg
+printf '0 uo\n2 u\n2.5 uo\n4 jl\n4.5 o\n5 uo\n9 -\n' >"$H_DIR/wander.txt"
+outputs_hash() {
+    { cat "$1/learnt.png" "$1/overlay.png" "$1/track.csv"
+      grep -v -e '"wall_seconds"' -e '"realtime_factor"' "$1/summary.json"; } | sha256sum
+}
+for run in 1 2; do
+    run_headless twice-$run --drive "$H_DIR/wander.txt" --out "$H_DIR/twice-$run" "$BUNDLED"
+    [ "$STATUS" -eq 0 ] || fail "run $run ended with status $STATUS"
+done
+check_outputs "$H_DIR/twice-1" 600 600 900
+[ "$(outputs_hash "$H_DIR/twice-1")" = "$(outputs_hash "$H_DIR/twice-2")" ] ||
+    fail "two runs of the same drive differ"
+[ "$(summary_value "$H_DIR/twice-1" collisions)" -gt 0 ] || fail "the wander never touched a wall"
+# --seconds past the timeline's end goes on with its last keys; shorter cuts it.
+run_headless shorter --drive "$H_DIR/wander.txt" --seconds 3 --out "$H_DIR/shorter" "$BUNDLED"
+check_outputs "$H_DIR/shorter" 600 600 300
+cmp -s <(head -n 301 "$H_DIR/twice-1/track.csv") "$H_DIR/shorter/track.csv" ||
+    fail "a shorter run of the same drive is not the start of the longer one"
+
+# --- refused before the run ----------------------------------------------------------------------
+printf 'not an image\n' >"$H_DIR/garbage.jpg"
+printf '0 uo\n1 uk\n' >"$H_DIR/unknown-key.txt"
+printf '0 uo\n2 u\n1.5 -\n' >"$H_DIR/backwards.txt"
+printf '# header\n1,5 uo\n' >"$H_DIR/bad-number.txt"
+: >"$H_DIR/empty.txt"
+# name | arguments | what stderr says
+while IFS='|' read -r name args message; do
+    [ -n "$name" ] || continue
+    eval "set -- $args"
+    run_headless "$name" --out "$H_DIR/refused-$name" "$@"
+    [ "$STATUS" -eq 2 ] || fail "$name: status $STATUS, not 2"
+    grep -qF -- "$message" "$H_DIR/$name.stderr" ||
+        fail "$name: stderr says '$(cat "$H_DIR/$name.stderr")', not '$message'"
+    [ ! -s "$H_DIR/$name.stdout" ] || fail "$name: wrote to stdout: $(cat "$H_DIR/$name.stdout")"
+    [ ! -e "$H_DIR/refused-$name" ] || fail "$name: made the output folder"
+done <<ROWS
+no map||robotnav-headless: no map given
+unknown option|--fast "$MAP"|robotnav-headless: unknown option '--fast'
+two holders|--drive "$H_DIR/drive.txt" --controller cat "$MAP"|exclude each other
+missing map|"$H_DIR/none.png"|robotnav-headless: can't load map '$H_DIR/none.png': No such file or directory
+garbage map|"$H_DIR/garbage.jpg"|robotnav-headless: can't load map '$H_DIR/garbage.jpg': 
+folder as map|"$H_DIR"|robotnav-headless: can't load map '$H_DIR': 
+unknown key|--drive "$H_DIR/unknown-key.txt" "$MAP"|robotnav-headless: $H_DIR/unknown-key.txt:2: unknown key 'k' (the keys are u, j, o, l)
+time going backwards|--drive "$H_DIR/backwards.txt" "$MAP"|robotnav-headless: $H_DIR/backwards.txt:3: time 1.5 goes back before 2
+bad number|--drive "$H_DIR/bad-number.txt" "$MAP"|robotnav-headless: $H_DIR/bad-number.txt:2: bad time '1,5' (seconds, as in 12 or 0.35)
+empty file|--drive "$H_DIR/empty.txt" "$MAP"|robotnav-headless: $H_DIR/empty.txt: no timeline lines
+missing drive file|--drive "$H_DIR/none.txt" "$MAP"|robotnav-headless: $H_DIR/none.txt: No such file or directory
+ROWS
+# An output folder that cannot be made is refused too.
+run_headless blocked-out --out "$H_DIR/garbage.jpg/out" --seconds 1 "$MAP"
+[ "$STATUS" -eq 2 ] || fail "an output folder under a file: status $STATUS"
+grep -qF "robotnav-headless: can't write the outputs: $H_DIR/garbage.jpg/out: Not a directory" \
+    "$H_DIR/blocked-out.stderr" || fail "blocked output folder: $(cat "$H_DIR/blocked-out.stderr")"
+
+run_headless help --help
+[ "$STATUS" -eq 0 ] && grep -q '^Usage: robotnav-headless ' "$H_DIR/help.stdout" ||
+    fail "--help: status $STATUS, $(head -n 1 "$H_DIR/help.stdout")"
+run_headless version --version
+[ "$STATUS" -eq 0 ] && grep -q '^robotnav-headless [0-9]' "$H_DIR/version.stdout" ||
+    fail "--version: status $STATUS, $(cat "$H_DIR/version.stdout")"
+echo "headless_runs: ok"

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "headless/drive_file.h"
+#include "headless/drive_keys_text.h"
+
+namespace {
+
+TEST(DriveTimeTest, ATimeIsTheFirstStepThatBeginsAtOrAfterIt) {
+    struct Case {
+        const char* text;
+        long long step;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"0.0", 0},
+        {"0.001", 1},
+        {"0.01", 1},
+        {"0.010000", 1},
+        {"0.0100001", 2},
+        {"0.07", 7},
+        {"0.075", 8},
+        {"1", 100},
+        {"1.5", 150},
+        {"12.34", 1234},
+        {"007.50", 750},
+        {"999999999.99", 99999999999LL},
+        {"000000000000000003", 300},
+    };
+    for (const Case& c : cases) {
+        long long step = -1;
+        EXPECT_EQ(stepOfTime(c.text, step), "") << c.text;
+        EXPECT_EQ(step, c.step) << c.text;
+    }
+}
+
+TEST(DriveTimeTest, ABadTimeIsRefused) {
+    for (const char* text :
+         {"", "-1", "+1", ".5", "5.", "1e3", "0x10", "1,5", "inf", "nan", "1.2.3", " 1"}) {
+        long long step = 0;
+        EXPECT_NE(stepOfTime(text, step).find("bad time"), std::string::npos) << text;
+    }
+    long long step = 0;
+    EXPECT_EQ(stepOfTime("1000000000", step), "time '1000000000' is too large");
+}
+
+TEST(HeldKeysTest, KeysReadAndWriteBack) {
+    struct Case {
+        const char* word;
+        unsigned keys;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"-", 0, "-"},
+        {"u", KEY_LEFT_FASTER, "u"},
+        {"lojUu" + 4, KEY_LEFT_FASTER, "u"},
+        {"ou", KEY_LEFT_FASTER | KEY_RIGHT_FASTER, "uo"},
+        {"ljou", 15, "ujol"},
+        {"uu", KEY_LEFT_FASTER, "u"},
+    };
+    for (const Case& c : cases) {
+        unsigned keys = 99;
+        EXPECT_EQ(parseHeldKeys(c.word, keys), "") << c.word;
+        EXPECT_EQ(keys, c.keys) << c.word;
+        EXPECT_EQ(heldKeysWord(keys), c.written) << c.word;
+    }
+    struct Bad {
+        std::string word;
+        const char* problem;
+    };
+    const Bad bad[] = {
+        {"", "no keys (\"-\" holds none)"},
+        {"U", "unknown key 'U' (the keys are u, j, o, l)"},
+        {"uw", "unknown key 'w' (the keys are u, j, o, l)"},
+        {"--", "unknown key '-' (the keys are u, j, o, l)"},
+        {"u-", "unknown key '-' (the keys are u, j, o, l)"},
+        {std::string("u\x01", 2), "unknown key '\\x01' (the keys are u, j, o, l)"},
+    };
+    for (const Bad& b : bad) {
+        unsigned keys = 0;
+        EXPECT_EQ(parseHeldKeys(b.word, keys), b.problem) << b.word;
+    }
+}
+
+std::string keysOfSteps(const DriveTimeline& timeline, long long steps) {
+    std::string out;
+    std::size_t cursor = 0;
+    for (long long n = 0; n < steps; ++n) out += heldKeysWord(timeline.keysAt(n, cursor)) + " ";
+    return out;
+}
+
+TEST(DriveTimelineTest, EachStepHoldsTheLastLineAtOrBeforeItsStart) {
+    struct Case {
+        const char* name;
+        const char* text;
+        long long endStep;
+        const char* keys;  // of the first steps
+        long long steps;
+    };
+    const Case cases[] = {
+        {"from the start", "0 uo\n0.03 -\n", 3, "uo uo uo - - ", 5},
+        {"nothing before the first line", "0.02 u\n0.04 j\n", 4, "- - u u j j ", 6},
+        {"between two steps", "0 u\n0.015 o\n0.03 -\n", 3, "u u o - ", 4},
+        {"two lines in one step: the later", "0 u\n0.001 o\n0.005 l\n0.02 -\n", 2, "u l - ", 3},
+        {"equal times: the later", "0 u\n0 o\n0.02 -\n", 2, "o o - ", 3},
+        {"comments, blanks and tabs", "# a drive\n\n 0\tuo # both\r\n\n0.02 - \n#end\n", 2,
+         "uo uo - ", 3},
+        {"one line ends at once", "0.5 uo\n", 50, "- ", 1},
+        {"no newline at the end", "0 j\n0.01 l", 1, "j l ", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveTimeline timeline;
+        ASSERT_EQ(parseDriveTimeline(c.text, "drive.txt", timeline), "");
+        EXPECT_EQ(timeline.endStep, c.endStep);
+        EXPECT_EQ(keysOfSteps(timeline, c.steps), c.keys);
+    }
+}
+
+TEST(DriveTimelineTest, TheFirstBadLineIsNamedWithWhatIsWrong) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* problem;
+    };
+    const std::string longLine = "0 " + std::string(1000, 'u') + "\n";
+    const Case cases[] = {
+        {"empty file", "", "d.txt: no timeline lines (\"TIME KEYS\", one a line)"},
+        {"only comments", "# nothing\n\n  \n",
+         "d.txt: no timeline lines (\"TIME KEYS\", one a line)"},
+        {"unknown key", "0 uo\n1 uk\n", "d.txt:2: unknown key 'k' (the keys are u, j, o, l)"},
+        {"capital key", "0 U\n", "d.txt:1: unknown key 'U' (the keys are u, j, o, l)"},
+        {"time going backwards", "0 u\n2 o\n1.5 -\n", "d.txt:3: time 1.5 goes back before 2"},
+        {"backwards within a step", "0.005 u\n0.001 o\n",
+         "d.txt:2: time 0.001 goes back before 0.005"},
+        {"bad number", "# start\nabc uo\n", "d.txt:2: bad time 'abc' (seconds, as in 12 or 0.35)"},
+        {"negative time", "-1 uo\n", "d.txt:1: bad time '-1' (seconds, as in 12 or 0.35)"},
+        {"keys missing", "0 uo\n3\n",
+         "d.txt:2: expected a time and the keys held, as in \"1.5 uo\", not '3'"},
+        {"a word too many", "0 u o\n",
+         "d.txt:1: expected a time and the keys held, as in \"1.5 uo\", not '0 u o'"},
+        {"overlong line", "0 u\n" + longLine, "d.txt:2: line longer than 1000 bytes"},
+        {"binary", std::string("0 u\n\x7f\x45LF\x02\x01 x\n", 13),
+         "d.txt:2: bad time '\\x7fELF\\x02\\x01' (seconds, as in 12 or 0.35)"},
+    };
+    for (const Case& c : cases) {
+        DriveTimeline timeline;
+        EXPECT_EQ(parseDriveTimeline(c.text, "d.txt", timeline), c.problem) << c.name;
+    }
+}
+
+TEST(DriveTimelineTest, AFileThatCannotBeReadIsNamed) {
+    DriveTimeline timeline;
+    EXPECT_EQ(readDriveFile("/nonexistent/drive.txt", timeline),
+              "/nonexistent/drive.txt: No such file or directory");
+    EXPECT_EQ(readDriveFile("/", timeline), "/: Is a directory");
+}
+
+}  // namespace
