@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,9 @@ std::string secondsText(double seconds) {
 }  // namespace
 
 std::string ControllerProcess::start(const std::string& command) {
+    // What the controller starts and leaves behind comes back to this process when its parent
+    // ends, so that ending the controller's group leaves no process unreaped.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0) return std::string("no pipe: ") + std::strerror(errno);
@@ -153,10 +157,12 @@ void ControllerProcess::stop(double grace) {
     if (pid_ < 0) return;
     closeFd(toChild_);
     if (grace > 0.0) endedWithin(grace);
-    // The leader is not reaped yet, so its group id still names this group alone.
+    // The leader is not reaped yet, so its group id still names this group alone. Every member
+    // that has ended is this process's child by now: the leader, and what its ended members
+    // had started.
     kill(-pid_, SIGKILL);
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(-pid_, &status, 0) > 0 || errno == EINTR) {
     }
     closeFd(fromChild_);
     pid_ = -1;
