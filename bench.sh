@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds the benchmarks (Release, in build-bench/) and runs them: the robot step, the
 # texture bytes and the world's construction, each against its baseline, then prints a summary
-# with the ratios and writes it to bench/results/benchmarks.md.
+# with the ratios and writes it to bench/results/benchmarks.md; then times the windowless runner
+# (bench/headless-realtime.sh, into bench/results/headless.md).
 #   ./bench.sh [benchmark flags]     e.g. ./bench.sh --benchmark_filter=step
 # REPETITIONS (default 5) sets how many times each benchmark runs; the summary takes medians.
 # Whole frames are measured apart, by scripts/bench-frames.sh.
@@ -14,7 +15,8 @@ repetitions=${REPETITIONS:-5}
 scripts/setup.sh bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROBOTNAV_BENCHMARKS=ON \
     -DROBOTNAV_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target robotnav_bench reference_frame >/dev/null
+cmake --build "$build" -j "$(nproc)" --target robotnav_bench reference_frame robotnav-headless \
+    >/dev/null
 
 # Construction inputs: the same plan at two sizes, made afresh, so that every run decodes the
 # same bytes.
@@ -42,3 +44,7 @@ mkdir -p bench/results
 } >bench/results/benchmarks.md
 echo
 cat bench/results/benchmarks.md
+
+# The windowless runner's real-time factor, from whole runs of the program.
+echo
+bench/headless-realtime.sh "$build"

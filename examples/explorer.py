@@ -23,7 +23,7 @@ GRID = 24  # coarse cells a side for the visit counts
 # after a little over 0.01 over a grey carpet, within 0.006 of a wall.
 BLOCKED_AHEAD = 0.009  # nearer than this straight ahead: turn on the spot
 OPEN = 0.012  # a ray that reaches this far has seen no wall
-GOAL_STEPS = 1500  # steps to reach a goal before another is chosen
+GOAL_STEPS = 600  # steps to reach a goal before another is chosen
 BACK_OFF_STEPS = 25
 TURN_AWAY_STEPS = 40
 
@@ -56,7 +56,7 @@ class Explorer:
         for column in range(GRID):
             for row in range(GRID):
                 distance = math.hypot(column - here[0], row - here[1])
-                score = self.visits[column][row] * 4.0 + distance + self.random.random() * 3.0
+                score = self.visits[column][row] * 4.0 + distance * 0.25 + self.random.random() * 3.0
                 if best is None or score < best[0]:
                     best = (score, (column, row))
         self.goal = best[1]
@@ -80,7 +80,11 @@ class Explorer:
         if self.manoeuvre:
             return self.manoeuvre.pop()
 
-        if self.goal is None or self.goal == here or self.goal_steps > GOAL_STEPS:
+        if self.goal is not None and self.goal_steps > GOAL_STEPS:
+            # Out of reach from here, most likely: counted as visited, so it is left for a while.
+            self.visits[self.goal[0]][self.goal[1]] += 50
+            self.goal = None
+        if self.goal is None or self.goal == here:
             self.choose_goal(here)
         self.goal_steps += 1
 

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -35,6 +37,25 @@ Clock::time_point after(double seconds) {
 void closeFd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
+}
+
+// An answer mostly comes within microseconds. Until then the wait yields the processor instead
+// of sleeping, which would add the time it takes to wake up again to every exchange; past
+// SPIN_WAIT it sleeps in poll until `deadline`. Returns whether `fd` has something to read.
+constexpr auto SPIN_WAIT = std::chrono::microseconds(200);
+
+bool awaitReadable(int fd, Clock::time_point deadline) {
+    pollfd in{fd, POLLIN, 0};
+    const Clock::time_point spinEnd = std::min(deadline, Clock::now() + SPIN_WAIT);
+    while (Clock::now() < spinEnd) {
+        if (poll(&in, 1, 0) > 0) return true;
+        sched_yield();
+    }
+    for (;;) {
+        const int ready = poll(&in, 1, millisecondsUntil(deadline));
+        if (ready > 0) return true;
+        if (ready == 0 || errno != EINTR) return false;
+    }
 }
 
 std::string secondsText(double seconds) {
@@ -136,18 +157,19 @@ std::string ControllerProcess::exchange(const std::string& line, double timeout,
         if (pending_.size() > MAX_ANSWER)
             return "it answered a line longer than " + std::to_string(MAX_ANSWER) + " bytes: '" +
                    printableText(pending_) + "'";
-        pollfd in{fromChild_, POLLIN, 0};
-        const int ready = poll(&in, 1, millisecondsUntil(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) return "no answer within " + secondsText(timeout);
         char buffer[4096];
         const ssize_t n = read(fromChild_, buffer, sizeof buffer);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (!awaitReadable(fromChild_, deadline))
+                return "no answer within " + secondsText(timeout);
+            continue;
+        }
         if (n > 0) {
             pending_.append(buffer, std::size_t(n));
         } else if (n == 0) {
             return gone("it closed its output without answering",
                         pending_.empty() ? "" : " after '" + printableText(pending_) + "'");
-        } else if (errno != EAGAIN && errno != EINTR) {
+        } else {
             return std::string("reading from it failed: ") + std::strerror(errno);
         }
     }

@@ -8,10 +8,10 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
           libturbojpeg0-dev libstb-dev libgl1-mesa-dri xvfb xauth)
 if [ "${1:-}" = test ]; then
-    packages+=(libgtest-dev xdotool x11-utils imagemagick gdb)
+    packages+=(libgtest-dev xdotool x11-utils imagemagick gdb python3 procps)
 fi
 if [ "${1:-}" = bench ]; then
-    packages+=(libbenchmark-dev jq imagemagick xdotool time gnuplot-nox)
+    packages+=(libbenchmark-dev jq imagemagick xdotool time gnuplot-nox python3)
 fi
 
 missing=()

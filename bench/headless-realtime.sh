@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The windowless runner's real-time factor: simulated seconds per second of wall time, from the
+# summary.json of real runs of robotnav-headless, pinned to one core with its controller. On the
+# bundled map and on an open floor (a 600 x 600 map of blue 0, where every ray takes all its 200
+# samples), with the robot turning on the spot (so it stays on open ground):
+#   - without a controller, the keys from a drive file;
+#   - with a controller answering every step (a minimal Python loop: what the pipe costs);
+#   - with the example explorer at the wheel (bundled map only).
+# Prints a table and writes it to bench/results/headless.md.
+#   bench/headless-realtime.sh [BUILD]     BUILD holds robotnav-headless (default build-bench)
+# RUNS (default 3) runs of SECONDS (default 300) simulated seconds each; the table takes medians.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build-bench}
+runner=$build/robotnav-headless
+runs=${RUNS:-3}
+seconds=${SECONDS_EACH:-300}
+[ -x "$runner" ] || { echo "headless-realtime.sh: no $runner; build it first" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+convert -size 600x600 xc:black "$work/open.png"
+printf '0 ul\n' >"$work/spin.txt"
+answer="python3 -c 'import sys
+for line in sys.stdin:
+    sys.stdout.write(\"ul\\n\")
+    sys.stdout.flush()'"
+explorer="python3 '$here/examples/explorer.py'"
+
+# One core, the last one: the runner and its controller share it.
+pin=()
+if command -v taskset >/dev/null; then pin=(taskset -c "$(($(nproc) - 1))"); fi
+
+# factor MAP ARGUMENTS...: the median real-time factor of RUNS runs.
+factor() {
+    local map=$1 run
+    shift
+    for ((run = 0; run < runs; run++)); do
+        "${pin[@]}" "$runner" "$@" --seconds "$seconds" --out "$work/out" "$map" >/dev/null
+        python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["realtime_factor"])' \
+            "$work/out/summary.json"
+    done | sort -g | awk '{ f[NR] = $1 } END { print f[int((NR + 1) / 2)] }'
+}
+
+bundled=$here/maps/sensors.jpg
+load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
+rows=()
+for map in bundled open; do
+    file=$bundled
+    [ "$map" = open ] && file=$work/open.png
+    alone=$(factor "$file" --drive "$work/spin.txt")
+    piped=$(factor "$file" --controller "$answer")
+    share=$(awk -v a="$alone" -v p="$piped" 'BEGIN { printf "%.0f %%", (1 - p / a) * 100 }')
+    rows+=("| $map | $alone | $piped | $share |")
+done
+explored=$(factor "$bundled" --controller "$explorer")
+
+mkdir -p "$here/bench/results"
+{
+    echo "Machine: $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | sed 's/.*: //');"
+    echo "load average $load_before before, $(cut -d ' ' -f 1-3 /proc/loadavg) after; one core"
+    echo "(${pin[*]:-not pinned}); medians of $runs runs of $seconds simulated seconds; $(date -u +%Y-%m-%d)"
+    echo
+    echo "| map | no controller | a controller every step | the pipe's cost |"
+    echo "|---|---|---|---|"
+    printf '%s\n' "${rows[@]}"
+    echo
+    echo "The example explorer at the wheel on the bundled map: $explored times real time."
+} >"$here/bench/results/headless.md"
+cat "$here/bench/results/headless.md"
