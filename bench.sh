@@ -16,7 +16,7 @@ scripts/setup.sh bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROBOTNAV_BENCHMARKS=ON \
     -DROBOTNAV_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target robotnav_bench reference_frame robotnav-headless \
-    >/dev/null
+    steady_controller >/dev/null
 
 # Construction inputs: the same plan at two sizes, made afresh, so that every run decodes the
 # same bytes.

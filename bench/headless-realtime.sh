@@ -4,10 +4,12 @@
 # bundled map and on an open floor (a 600 x 600 map of blue 0, where every ray takes all its 200
 # samples), with the robot turning on the spot (so it stays on open ground):
 #   - without a controller, the keys from a drive file;
-#   - with a controller answering every step (a minimal Python loop: what the pipe costs);
+#   - with a controller answering every step: steady_controller (bench/steady_controller.c, what
+#     the pipe itself costs) and a minimal Python loop (what a Python controller cannot avoid);
 #   - with the example explorer at the wheel (bundled map only).
 # Prints a table and writes it to bench/results/headless.md.
-#   bench/headless-realtime.sh [BUILD]     BUILD holds robotnav-headless (default build-bench)
+#   bench/headless-realtime.sh [BUILD]     BUILD holds robotnav-headless and steady_controller
+#                                          (default build-bench, which ./bench.sh builds)
 # RUNS (default 3) runs of SECONDS (default 300) simulated seconds each; the table takes medians.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +17,9 @@ build=${1:-$here/build-bench}
 runner=$build/robotnav-headless
 runs=${RUNS:-3}
 seconds=${SECONDS_EACH:-300}
-[ -x "$runner" ] || { echo "headless-realtime.sh: no $runner; build it first" >&2; exit 2; }
+for program in "$runner" "$build/steady_controller"; do
+    [ -x "$program" ] || { echo "headless-realtime.sh: no $program; build it first" >&2; exit 2; }
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -49,9 +53,10 @@ for map in bundled open; do
     file=$bundled
     [ "$map" = open ] && file=$work/open.png
     alone=$(factor "$file" --drive "$work/spin.txt")
-    piped=$(factor "$file" --controller "$answer")
-    share=$(awk -v a="$alone" -v p="$piped" 'BEGIN { printf "%.0f %%", (1 - p / a) * 100 }')
-    rows+=("| $map | $alone | $piped | $share |")
+    steady=$(factor "$file" --controller "'$build/steady_controller'")
+    python=$(factor "$file" --controller "$answer")
+    cost() { awk -v a="$alone" -v p="$1" 'BEGIN { printf "%.0f %%", (1 - p / a) * 100 }'; }
+    rows+=("| $map | $alone | $steady ($(cost "$steady")) | $python ($(cost "$python")) |")
 done
 explored=$(factor "$bundled" --controller "$explorer")
 
@@ -61,7 +66,9 @@ mkdir -p "$here/bench/results"
     echo "load average $load_before before, $(cut -d ' ' -f 1-3 /proc/loadavg) after; one core"
     echo "(${pin[*]:-not pinned}); medians of $runs runs of $seconds simulated seconds; $(date -u +%Y-%m-%d)"
     echo
-    echo "| map | no controller | a controller every step | the pipe's cost |"
+    echo "Real-time factors; in brackets the share of the speed the exchange takes."
+    echo
+    echo "| map | no controller | steady_controller every step | minimal Python loop every step |"
     echo "|---|---|---|---|"
     printf '%s\n' "${rows[@]}"
     echo
