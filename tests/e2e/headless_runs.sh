@@ -71,6 +71,19 @@ check_outputs "$H_DIR/shorter" 600 600 300
 cmp -s <(head -n 301 "$H_DIR/twice-1/track.csv") "$H_DIR/shorter/track.csv" ||
     fail "a shorter run of the same drive is not the start of the longer one"
 
+# --- progress ----------------------------------------------------------------------------------
+# At a terminal (script gives the run one), a run longer than a second keeps one line on stderr
+# up to date and clears it at the end; without a terminal the runs above wrote nothing there.
+# The controller's one answer comes after 1.2 s, so the run lasts that long however fast it steps.
+SLOW='read -r line; sleep 1.2; echo ul; while read -r line; do echo ul; done'
+script -qec "'$ROBOTNAV_HEADLESS' --controller '$SLOW' --every 100000 --seconds 20 \
+    --out '$H_DIR/progress' '$BUNDLED' >/dev/null" /dev/null >"$H_DIR/terminal.txt"
+updates=$(grep -o $'\r[0-9]*\.[0-9][0-9] s simulated, [0-9]* times real time ' "$H_DIR/terminal.txt" | wc -l)
+[ "$updates" -ge 1 ] || fail "no progress at a terminal: $(od -c "$H_DIR/terminal.txt" | head -n 5)"
+[ "$(tail -c 4 "$H_DIR/terminal.txt" | od -An -c | tr -d ' ')" = '\r033[K' ] ||
+    fail "the progress line is not cleared at the end"
+note "$updates progress updates at a terminal"
+
 # --- refused before the run ----------------------------------------------------------------------
 printf 'not an image\n' >"$H_DIR/garbage.jpg"
 printf '0 uo\n1 uk\n' >"$H_DIR/unknown-key.txt"
