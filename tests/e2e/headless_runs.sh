@@ -84,6 +84,22 @@ updates=$(grep -o $'\r[0-9]*\.[0-9][0-9] s simulated, [0-9]* times real time ' "
     fail "the progress line is not cleared at the end"
 note "$updates progress updates at a terminal"
 
+# --- told to stop ---------------------------------------------------------------------------------
+# SIGTERM (or SIGINT) ends the run after the step under way, every output written, status 130.
+"$ROBOTNAV_HEADLESS" --controller "$SLOW" --every 100000 --seconds 100000 --out "$H_DIR/stopped" \
+    "$BUNDLED" >"$H_DIR/stopped.stdout" 2>"$H_DIR/stopped.stderr" &
+runner=$!
+sleep 2
+kill -TERM "$runner"
+STATUS=0
+wait "$runner" || STATUS=$?
+[ "$STATUS" -eq 130 ] || fail "SIGTERM: status $STATUS, not 130"
+stopped_at=$(sed -n 's/^ended: interrupted at step \([0-9]*\)$/\1/p' "$H_DIR/stopped.stdout")
+[ -n "$stopped_at" ] && [ "$stopped_at" -gt 0 ] ||
+    fail "SIGTERM: stdout does not say where the run was interrupted: $(cat "$H_DIR/stopped.stdout")"
+check_outputs "$H_DIR/stopped" 600 600 "$stopped_at"
+note "stopped at step $stopped_at"
+
 # --- refused before the run ----------------------------------------------------------------------
 printf 'not an image\n' >"$H_DIR/garbage.jpg"
 printf '0 uo\n1 uk\n' >"$H_DIR/unknown-key.txt"
