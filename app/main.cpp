@@ -1,12 +1,12 @@
-#include <GL/glew.h>
-#include <GL/freeglut.h>
-
 #include <cstdio>
 
 #include "app/camera.h"
 #include "app/frame_loop.h"
+#include "app/glut.h"
 #include "app/input.h"
 #include "world/robot_world.h"
+
+RobotWorld* world = nullptr;
 
 int main(int argc, char** argv) {
     // Reports and collision messages appear line by line even when the output is a pipe.

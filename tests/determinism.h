@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/held_keys.h"
 #include "world/robot_world.h"
 
 // A fixed drive and one number for where it leaves the world: the learnt grid, the wheels' bits
@@ -64,16 +65,10 @@ inline std::uint64_t worldStateHash(const RobotWorld& world) {
     return hash.value();
 }
 
-inline KeyTable heldDriveKeys(const char* keys) {
-    KeyTable held;
-    for (const char* key = keys; *key != '\0'; ++key) held[static_cast<unsigned char>(*key)] = 1;
-    return held;
-}
-
 // Drives `world` along the whole timeline; returns the hash of where it ends.
 inline std::uint64_t driveTimelineHash(RobotWorld& world) {
     for (const DriveLeg& leg : driveTimeline()) {
-        const auto keys = heldDriveKeys(leg.keys);
+        const DriveKeys keys = heldDriveKeys(leg.keys);
         for (int i = 0; i < leg.steps; ++i) world.advance(DRIVE_STEP, keys);
     }
     return worldStateHash(world);

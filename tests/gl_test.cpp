@@ -1,9 +1,5 @@
 // GL operations against a real context: a GLUT window on the X display named by DISPLAY.
 
-#include <GL/glew.h>
-
-#include <GL/freeglut.h>
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,11 +14,17 @@
 
 #include "app/camera.h"
 #include "app/gl_check.h"
+#include "app/glut.h"
+#include "app/robot_step.h"
+#include "display/map_texture.h"
 #include "tests/test_window.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
 
 namespace {
+
+// A clock reading at which the blink shows the map.
+constexpr long long BLINK_ON_MS = 2000;
 
 class GLContext : public ::testing::Test {
   protected:
@@ -88,7 +90,7 @@ TEST_F(GLContext, ComposeMapTextureUploadsTheBufferAsTheBoundTexturesBaseLevel) 
     glBindTexture(GL_TEXTURE_2D, textures[1]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);  // the GL default; the upload must not rely on it
 
-    world.composeMapTexture();
+    composeMapTexture(world, BLINK_ON_MS);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     GLint bound = 0;
@@ -177,14 +179,14 @@ TEST_F(GLContext, StepAndDrawAxleLeaveTheLineStateTheFrameReliesOn) {
     const Matrix modelview = currentMatrix(GL_MODELVIEW_MATRIX);
 
     dirtyDrawingState();
-    world.drawAxle();
+    drawAxle(world);
     {
         SCOPED_TRACE("drawAxle");
         expectAxleDrawingState();
     }
 
     dirtyDrawingState();
-    world.step(0.01);
+    step(world, 0.01);
     {
         SCOPED_TRACE("step");
         expectAxleDrawingState();
@@ -261,7 +263,7 @@ TEST_F(GLContext, DrawAxleDrawsARedLineThreePixelsWideBetweenTheWheels) {
     dirtyDrawingState();
     glDisable(GL_TEXTURE_2D);  // nothing is bound: a textured line would not be red
 
-    world.drawAxle();
+    drawAxle(world);
     const std::vector<std::uint8_t> pixels = target.pixels();
     const int size = OffscreenTarget::SIZE;
     auto isRed = [&](int x, int y) {

@@ -3,9 +3,6 @@
 // to the float steps it can still take, and the frame-rate reports must go on, also once the
 // millisecond count has passed 2^31.
 
-#include <GL/glew.h>
-
-#include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,9 +18,13 @@
 
 #include "app/elapsed_clock.h"
 #include "app/frame_loop.h"
+#include "app/glut.h"
 #include "app/input.h"
 #include "tests/test_window.h"
 #include "world/robot_world.h"
+
+// The frame loop's world, which the program itself makes in main.
+RobotWorld* world = nullptr;
 
 namespace {
 

@@ -80,10 +80,10 @@ TEST_F(MapTextureTwoPixels, BytesForEachMark) {
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "mark " << row.mark);
         markBoth(row.mark);
-        world.fillTexture(BLINK_OFF_MS);
+        fillTexture(world, BLINK_OFF_MS);
         EXPECT_EQ(world.texture[0], row.blinkOff);
         EXPECT_EQ(world.texture[1], row.blinkOff);
-        world.fillTexture(BLINK_ON_MS);
+        fillTexture(world, BLINK_ON_MS);
         EXPECT_EQ(world.texture[0], row.onClear);
         EXPECT_EQ(world.texture[1], row.onBlue);
     }
@@ -95,23 +95,23 @@ TEST_F(MapTextureTwoPixels, LuminanceIsCutAtFullBrightness) {
         int blinkOff;
         int onBlue;
     };
-    // Mark 15 is the outside mark; 16 and above are not stored but must not wrap either.
+    // Marks above MARK_OBSTACLE are never stored, but no mark may wrap: 16 and above show as 255.
     const Row rows[] = {{14, 223, 248}, {15, 239, 255}, {16, 255, 255}, {255, 255, 255}};
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "mark " << row.mark);
         markBoth(row.mark);
-        world.fillTexture(BLINK_OFF_MS);
+        fillTexture(world, BLINK_OFF_MS);
         EXPECT_EQ(world.texture[1], row.blinkOff);
-        world.fillTexture(BLINK_ON_MS);
+        fillTexture(world, BLINK_ON_MS);
         EXPECT_EQ(world.texture[1], row.onBlue);
     }
 }
 
 TEST(MapTexture, JustBlockedUnseenPixelWhileTheBlinkIsOn) {
     RobotWorld world = makeWorld(1, 1, [](int, int) { return 128; });
-    world.fillTexture(BLINK_ON_MS);
+    fillTexture(world, BLINK_ON_MS);
     EXPECT_EQ(world.texture[0], 12);
-    world.fillTexture(BLINK_OFF_MS);
+    fillTexture(world, BLINK_OFF_MS);
     EXPECT_EQ(world.texture[0], 0);
 }
 
@@ -128,7 +128,7 @@ TEST(BlinkFactor, HalvesOfTheCycle) {
     for (const Edge& edge : edges) {
         SCOPED_TRACE(::testing::Message() << edge.ms << " ms");
         EXPECT_EQ(blinkFactor(edge.ms), edge.on ? 0.1f : 0.0f);
-        world.fillTexture(edge.ms);
+        fillTexture(world, edge.ms);
         EXPECT_EQ(world.texture[0], edge.on ? 25 : 0);
     }
 }
@@ -143,7 +143,7 @@ TEST(MapTexture, FirstTextureRowIsTheImageBottomRow) {
     world.known.at(1, 0) = MARK_OBSTACLE;
     world.known.at(3, 2) = MARK_FREE;
 
-    world.fillTexture(BLINK_ON_MS);
+    fillTexture(world, BLINK_ON_MS);
     const std::vector<std::uint8_t> expected = {
         0,  127, 0, 0,  25,  // texture row 0: image bottom row
         0,  0,   0, 0,  0,   //
@@ -151,7 +151,7 @@ TEST(MapTexture, FirstTextureRowIsTheImageBottomRow) {
     };
     EXPECT_EQ(world.texture, expected);
 
-    world.fillTexture(BLINK_OFF_MS);
+    fillTexture(world, BLINK_OFF_MS);
     const std::vector<std::uint8_t> marksOnly = {
         0, 127, 0, 0,  0,  //
         0, 0,   0, 0,  0,  //
@@ -171,7 +171,7 @@ TEST(MapTexture, EveryBlueWithEveryMarkMatchesTheFormula) {
     for (bool blinkOn : {true, false}) {
         SCOPED_TRACE(blinkOn ? "blink on" : "blink off");
         std::fill(world.texture.begin(), world.texture.end(), std::uint8_t(0xA5));
-        world.fillTexture(blinkOn ? BLINK_ON_MS : BLINK_OFF_MS);
+        fillTexture(world, blinkOn ? BLINK_ON_MS : BLINK_OFF_MS);
         const std::vector<std::uint8_t> expected =
             referenceTexture(rgb, edge, edge, world.known.cells, blinkOn);
         ASSERT_EQ(world.texture.size(), expected.size());
@@ -199,7 +199,7 @@ TEST(MapTexture, OddWidthMapsMatchTheFormula) {
         for (int ms : {BLINK_ON_MS, BLINK_OFF_MS, 1251, 1250}) {
             SCOPED_TRACE(::testing::Message() << ms << " ms");
             std::fill(world.texture.begin(), world.texture.end(), std::uint8_t(0xA5));
-            world.fillTexture(ms);
+            fillTexture(world, ms);
             EXPECT_EQ(world.texture, referenceTexture(rgb, size.width, size.height,
                                                       world.known.cells, blinkFactor(ms) > 0.0f));
         }

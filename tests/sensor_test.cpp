@@ -297,7 +297,7 @@ TEST_F(FanTest, TheStepsFanFollowsTheEntryHeadingFromTheMovedMidpoint) {
     world_->rightSpeed = -0.2f;
     const Vec3 entryLeft = world_->leftWheel;
     const Vec3 entryRight = world_->rightWheel;
-    world_->advance(double(0.01f), KeyTable{});
+    world_->advance(double(0.01f), DriveKeys{});
     const std::vector<std::uint8_t> stepped = grid();
 
     auto directions = [](const Vec3& left, const Vec3& right, Vec2& forward, Vec2& axle) {

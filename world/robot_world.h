@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "world/key_table.h"
+#include "world/drive_keys.h"
 #include "world/map_view.h"
 #include "world/marks.h"
 #include "world/sensor_image.h"
@@ -23,7 +23,8 @@ struct MarkGrid {
 };
 
 // Everything the simulation knows: the obstacle map, the learnt grid, the texture bytes made
-// from both, the world's edge length, its clock and the robot's two wheels.
+// from both (display/map_texture.h composes them), the world's edge length, its clock and the
+// robot's two wheels.
 struct RobotWorld {
     SensorImage map;
     int width;
@@ -59,18 +60,10 @@ struct RobotWorld {
     std::string mapPicture() const;
     void printMapPicture() const;
 
-    // One simulation step of `dt` seconds driven by the global key table, axle line included.
-    void step(double dt);
-    // The step without its drawing: drive, sensor fan, axle sweep and collision response.
-    void advance(double dt, const KeyTable& keys);
+    // One simulation step of `dt` seconds with `keys` held: drive, sensor fan, axle sweep and
+    // collision response. Draws nothing.
+    void advance(double dt, DriveKeys keys);
     void sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirection);
     // Returns whether the axle proper touches a blocked cell or leaves the map.
     bool sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle);
-    void drawAxle() const;
-
-    // Rewrites every texture byte from the marks and, while the blink is on, the map.
-    void fillTexture(long long elapsedMs);
-    const std::vector<std::uint8_t>& blueInTextureOrder();
-    // Fills the texture for GLUT's clock and uploads it to the texture bound to GL_TEXTURE_2D.
-    void composeMapTexture();
 };
