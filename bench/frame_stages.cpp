@@ -20,6 +20,7 @@
 
 #include "bench/bench_maps.h"
 #include "bench/reference_drawing.h"
+#include "display/map_texture.h"
 #include "world/robot_world.h"
 
 namespace {
@@ -66,7 +67,7 @@ void displayFrame() {
     double stage[STAGES];
 
     Clock::time_point start = Clock::now();
-    world->fillTexture(glutGet(GLUT_ELAPSED_TIME));
+    fillTexture(*world, glutGet(GLUT_ELAPSED_TIME));
     stage[COMPOSE] = millisecondsSince(start);
 
     start = Clock::now();

@@ -72,7 +72,7 @@ bool replicaAxle(RobotWorld& world, Vec2 leftWheelPoint, Vec2 movedAxle, StepSam
 
 }  // namespace
 
-void replicaAdvance(RobotWorld& world, double dt, const KeyTable& keys, StepSamples& out) {
+void replicaAdvance(RobotWorld& world, double dt, DriveKeys keys, StepSamples& out) {
     out = {};
     world.time = world.time + dt;
 
@@ -83,10 +83,10 @@ void replicaAdvance(RobotWorld& world, double dt, const KeyTable& keys, StepSamp
     const Vec2 forwardDirection = directionOf(forward, lengthOf(forward));
 
     const double speedChange = dt * 3.0;
-    if (keys['u']) world.leftSpeed = float(world.leftSpeed + speedChange);
-    if (keys['j']) world.leftSpeed = float(world.leftSpeed - speedChange);
-    if (keys['o']) world.rightSpeed = float(world.rightSpeed + speedChange);
-    if (keys['l']) world.rightSpeed = float(world.rightSpeed - speedChange);
+    if (keys.leftFaster) world.leftSpeed = float(world.leftSpeed + speedChange);
+    if (keys.leftSlower) world.leftSpeed = float(world.leftSpeed - speedChange);
+    if (keys.rightFaster) world.rightSpeed = float(world.rightSpeed + speedChange);
+    if (keys.rightSlower) world.rightSpeed = float(world.rightSpeed - speedChange);
 
     world.leftSpeed = float(double(world.leftSpeed) * 0.9f);
     world.rightSpeed = float(double(world.rightSpeed) * 0.9f);
