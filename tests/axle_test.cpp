@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/map_painter.h"
+#include "tests/world_checks.h"
 #include "world/robot_world.h"
 
 namespace {
@@ -23,10 +24,6 @@ const Vec2 AXLE{0.1f, 0.0f};
 
 std::uint8_t mark(const RobotWorld& w, int column) {
     return w.known.at(column, ROW);
-}
-
-int countMarks(const RobotWorld& w, std::uint8_t value) {
-    return int(std::count(w.known.cells.begin(), w.known.cells.end(), value));
 }
 
 TEST(AxleSweepTest, FreeGroundTakes141SamplesTheWheelSamplesFallJustBelow0And1) {
@@ -163,8 +160,8 @@ TEST(AxleCollisionTest, ABlockedAxlePrintsOneLinePerStepAndStopsTheWheels) {
     EXPECT_EQ(blocked->leftSpeed, 0.0f);
     EXPECT_EQ(blocked->rightSpeed, 0.0f);
     clear->advance(STEP, DriveKeys{});
-    EXPECT_EQ(std::memcmp(&blocked->leftWheel, &clear->leftWheel, sizeof(Vec3)), 0);
-    EXPECT_EQ(std::memcmp(&blocked->rightWheel, &clear->rightWheel, sizeof(Vec3)), 0);
+    EXPECT_TRUE(sameBits(blocked->leftWheel, clear->leftWheel));
+    EXPECT_TRUE(sameBits(blocked->rightWheel, clear->rightWheel));
     // The blocked cells the axle crossed hold MARK_OBSTACLE: the fan saw them before the sweep.
     EXPECT_EQ(blocked->known.at(300, 300), MARK_OBSTACLE);
 
@@ -180,9 +177,9 @@ TEST(AxleCollisionTest, ABlockedAxlePrintsOneLinePerStepAndStopsTheWheels) {
     EXPECT_EQ(blocked->rightSpeed, 0.0f);
     clear->advance(STEP, u);
     EXPECT_NEAR(clear->leftSpeed, 0.027, 1e-6);
-    EXPECT_EQ(std::memcmp(&blocked->leftWheel, &clear->leftWheel, sizeof(Vec3)), 0);
-    EXPECT_EQ(std::memcmp(&blocked->rightWheel, &clear->rightWheel, sizeof(Vec3)), 0);
-    EXPECT_NE(std::memcmp(&blocked->leftWheel, &before, sizeof(Vec3)), 0);
+    EXPECT_TRUE(sameBits(blocked->leftWheel, clear->leftWheel));
+    EXPECT_TRUE(sameBits(blocked->rightWheel, clear->rightWheel));
+    EXPECT_FALSE(sameBits(blocked->leftWheel, before));
 }
 
 }  // namespace

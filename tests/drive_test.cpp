@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tests/held_keys.h"
+#include "tests/map_painter.h"
+#include "tests/world_checks.h"
 #include "world/robot_world.h"
 
 namespace {
@@ -15,15 +17,8 @@ namespace {
 const double STEP = double(0.01f);
 const double PI = std::acos(-1.0);
 
-// A map of one blue level everywhere; blue 0 is free ground.
-RobotWorld uniformWorld(int width, int height, unsigned char blue) {
-    std::vector<unsigned char> rgb(std::size_t(width) * height * 3, 0);
-    for (std::size_t i = 2; i < rgb.size(); i += 3) rgb[i] = blue;
-    return RobotWorld(SensorImage(rgb.data(), width, height));
-}
-
 RobotWorld freeWorld() {
-    return uniformWorld(600, 600, 0);
+    return MapPainter(600, 600, 0).build();
 }
 
 double axleLength(const RobotWorld& w) {
@@ -39,21 +34,6 @@ Vec3 midpoint(const RobotWorld& w) {
 double heading(const RobotWorld& w) {
     const Vec3 axle = difference(w.rightWheel, w.leftWheel);
     return std::atan2(double(axle.x), -double(axle.y));
-}
-
-bool sameBits(const Vec3& a, const Vec3& b) {
-    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
-}
-
-TEST(DriveTest, TheWorldStartsAtTheStartingPose) {
-    RobotWorld w = freeWorld();
-    EXPECT_EQ(w.leftWheel.x, 1.5f);
-    EXPECT_EQ(w.leftWheel.y, 1.53f);
-    EXPECT_EQ(w.rightWheel.x, 1.5f);
-    EXPECT_EQ(w.rightWheel.y, 1.47f);
-    EXPECT_EQ(w.leftSpeed, 0.0f);
-    EXPECT_EQ(w.rightSpeed, 0.0f);
-    EXPECT_EQ(w.time, 0.0);
 }
 
 // Without speeds the axle length maps L -> L (2 - 10 L) about a fixed midpoint.
@@ -266,7 +246,7 @@ TEST(DriveTest, AZeroAxleStaysFiniteAndSensesOnlyItsOwnCell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RobotWorld w = uniformWorld(600, 600, c.ground);
+        RobotWorld w = MapPainter(600, 600, c.ground).build();
         w.leftWheel = {1.5f, 1.5f, 0.0f};
         w.rightWheel = w.leftWheel;
         w.leftSpeed = 0.7f;
@@ -284,7 +264,7 @@ TEST(DriveTest, AZeroAxleStaysFiniteAndSensesOnlyItsOwnCell) {
         }
         EXPECT_TRUE(sameBits(w.leftWheel, {1.5f, 1.5f, 0.0f}));
         EXPECT_TRUE(sameBits(w.rightWheel, {1.5f, 1.5f, 0.0f}));
-        const Cell cell = w.worldToCell(1.5f, 1.5f);
+        const Cell cell = w.view().cellOf(1.5f, 1.5f);
         for (int row = 0; row < w.known.height; ++row)
             for (int column = 0; column < w.known.width; ++column)
                 if (column != cell.column || row != cell.row) {

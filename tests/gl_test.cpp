@@ -17,6 +17,7 @@
 #include "app/glut.h"
 #include "app/robot_step.h"
 #include "display/map_texture.h"
+#include "tests/map_painter.h"
 #include "tests/test_window.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
@@ -41,13 +42,9 @@ class GLContext : public ::testing::Test {
     }
 };
 
-// A map given top row first with the blue byte of each pixel chosen by `blue(x, imageRow)`.
+// A map with the blue byte of each pixel chosen by `blue(x, imageRow)`, image rows from the top.
 RobotWorld makeWorld(int width, int height, const std::function<int(int, int)>& blue) {
-    std::vector<unsigned char> rgb(std::size_t(width) * height * 3, 0);
-    for (int row = 0; row < height; ++row)
-        for (int x = 0; x < width; ++x)
-            rgb[(std::size_t(row) * width + x) * 3 + 2] = static_cast<unsigned char>(blue(x, row));
-    return RobotWorld(SensorImage(rgb.data(), width, height));
+    return MapPainter(width, height, 0).each(MapPainter::BLUE, blue).build();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "app/frame_loop.h"
 #include "app/glut.h"
 #include "app/input.h"
+#include "tests/map_painter.h"
 #include "tests/test_window.h"
 #include "world/robot_world.h"
 
@@ -63,8 +64,7 @@ class LongRun : public ::testing::TestWithParam<LongRunCase> {
         while (glGetError() != GL_NO_ERROR) {
         }
         // Free ground (blue 0) all over, with the robot where it starts, in the middle.
-        const std::vector<unsigned char> rgb(32 * 32 * 3, 0);
-        world = new RobotWorld(SensorImage(rgb.data(), 32, 32));
+        world = MapPainter(32, 32, 0).world().release();
         keyDown = KeyTable{};
     }
     void TearDown() override {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/map_painter.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
 
@@ -15,24 +16,18 @@ namespace {
 constexpr int BLINK_OFF_MS = 0;
 constexpr int BLINK_ON_MS = 2000;
 
-// An RGB map given top row first, with the blue byte of each pixel chosen by `blue(x, imageRow)`.
+// A map with the blue byte of each pixel chosen by `blue(x, imageRow)`, image rows from the top.
 // Red and green carry unrelated values: only blue may reach the texture.
-std::vector<unsigned char> makeRgb(int width, int height,
-                                   const std::function<int(int, int)>& blue) {
-    std::vector<unsigned char> rgb(std::size_t(width) * height * 3);
-    for (int row = 0; row < height; ++row)
-        for (int x = 0; x < width; ++x) {
-            unsigned char* pixel = &rgb[(std::size_t(row) * width + x) * 3];
-            pixel[0] = static_cast<unsigned char>(200 + x);
-            pixel[1] = static_cast<unsigned char>(77 * row);
-            pixel[2] = static_cast<unsigned char>(blue(x, row));
-        }
-    return rgb;
+MapPainter textureMap(int width, int height, const std::function<int(int, int)>& blue) {
+    MapPainter map(width, height, 0);
+    map.each(MapPainter::RED, [](int x, int) { return 200 + x; })
+        .each(MapPainter::GREEN, [](int, int row) { return 77 * row; })
+        .each(MapPainter::BLUE, blue);
+    return map;
 }
 
 RobotWorld makeWorld(int width, int height, const std::function<int(int, int)>& blue) {
-    const std::vector<unsigned char> rgb = makeRgb(width, height, blue);
-    return RobotWorld(SensorImage(rgb.data(), width, height));
+    return textureMap(width, height, blue).build();
 }
 
 // The composition written out plainly: 255 * min(1, blue / 255 * blink + mark / 16), truncated,
@@ -163,8 +158,9 @@ TEST(MapTexture, FirstTextureRowIsTheImageBottomRow) {
 TEST(MapTexture, EveryBlueWithEveryMarkMatchesTheFormula) {
     // Column x has blue x; cell row y holds mark y; so every pair occurs once.
     const int edge = 256;
-    const std::vector<unsigned char> rgb = makeRgb(edge, edge, [](int x, int) { return x; });
-    RobotWorld world(SensorImage(rgb.data(), edge, edge));
+    const MapPainter map = textureMap(edge, edge, [](int x, int) { return x; });
+    const std::vector<unsigned char>& rgb = map.rgb();
+    RobotWorld world = map.build();
     for (int y = 0; y < edge; ++y)
         for (int x = 0; x < edge; ++x) world.known.at(x, y) = static_cast<std::uint8_t>(y);
 
@@ -188,9 +184,10 @@ TEST(MapTexture, OddWidthMapsMatchTheFormula) {
     };
     for (const Size& size : {Size{13, 7}, Size{1, 1}, Size{3, 5}, Size{61, 2}}) {
         SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
-        const std::vector<unsigned char> rgb = makeRgb(
+        const MapPainter map = textureMap(
             size.width, size.height, [](int x, int row) { return (x * 37 + row * 101) % 256; });
-        RobotWorld world(SensorImage(rgb.data(), size.width, size.height));
+        const std::vector<unsigned char>& rgb = map.rgb();
+        RobotWorld world = map.build();
         ASSERT_EQ(world.texture.size(), std::size_t(size.width) * size.height);
         const std::uint8_t marks[] = {MARK_UNKNOWN, MARK_FREE, MARK_ROBOT, MARK_OBSTACLE};
         for (std::size_t i = 0; i < world.known.cells.size(); ++i)

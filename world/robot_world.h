@@ -49,10 +49,6 @@ struct RobotWorld {
 
     // The blue component of pixel (x, y) scaled to [0, 1]; 1.0 anywhere off the image.
     double obstacleValue(int x, int y) const;
-    // The map cell under a world point, truncated toward zero.
-    Cell worldToCell(float x, float y) const;
-    // One sensor sample's mark: blocked makes MARK_OBSTACLE, free raises to MARK_FREE.
-    void markSeen(int column, int row, double value);
     // The map and the cell geometry for the sweeps' inner loops.
     MapView view() const { return {map.pixels, width, height}; }
 
