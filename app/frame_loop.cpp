@@ -33,8 +33,8 @@ namespace {
 constexpr unsigned char KEY_ESCAPE = 27;
 constexpr unsigned char KEY_SPACE = 32;
 
-// The perspective: a vertical field of view in degrees and the near and far clipping distances
-// in world units; the whole 3 by 3 world fits between them from any place the camera flies to.
+// The perspective: a vertical field of view in degrees, and the near and far clipping distances
+// in world units, close enough to fly low over the ground and far enough to see all of it.
 constexpr double FIELD_OF_VIEW = 70.0;
 constexpr double NEAR_CLIP = 0.1;
 constexpr double FAR_CLIP = 1000.0;
@@ -44,8 +44,8 @@ constexpr float CLEAR_COLOUR[4] = {0.3f, 0.5f, 0.7f, 1.0f};
 constexpr int MAX_ANISOTROPY = 16;
 // The ground lies just below z = 0, so that the axle line drawn at z = 0 shows above it.
 constexpr float GROUND_Z = -0.001f;
-// The fly camera's motion per frame is the last measured frame time plus this, in seconds, so
-// that it never stands still while frames are too quick to measure.
+// The fly camera's motion per frame is the last reported frame time plus this, in seconds: it
+// still moves when a frame took less than the clock's millisecond.
 constexpr double MOTION_STEP_MINIMUM = 0.001;
 constexpr double MILLISECONDS_PER_SECOND = 1000.0;
 
