@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <initializer_list>
+#include <ios>
 #include <iterator>
 #include <vector>
 
@@ -218,6 +218,19 @@ TEST(DriveTest, ALongStepMovesAWheelByATenthOfTheAxleAtMost) {
     EXPECT_EQ(w.rightSpeed, -1.0f);
     EXPECT_NEAR(w.leftWheel.x - 1.5, 0.1 * 0.06, 1e-7);
     EXPECT_NEAR(w.rightWheel.x - 1.5, -0.1 * 0.06, 1e-7);
+}
+
+// A wheel's move and the pull toward the rest length are two sums, each rounded to float when it
+// is stored. Kept in double across both (as an optimiser may do), the right wheel's y comes out
+// one float step lower here.
+TEST(DriveTest, EachWheelMoveIsRoundedToFloatBeforeThePull) {
+    RobotWorld w = freeWorld();
+    w.leftWheel = {0x1.13f2ccp+1f, 0x1.8ccc6cp+0f, 0.0f};
+    w.rightWheel = {0x1.13bdbcp+1f, 0x1.733394p+0f, 0.0f};
+    w.advance(STEP, heldDriveKeys("ul"));
+    EXPECT_TRUE(sameBits(w.leftWheel, {0x1.13fba4p+1f, 0x1.8ccc14p+0f, 0.0f}));
+    EXPECT_TRUE(sameBits(w.rightWheel, {0x1.13b4e4p+1f, 0x1.7333ecp+0f, 0.0f}))
+        << std::hexfloat << w.rightWheel.x << ", " << w.rightWheel.y;
 }
 
 TEST(DriveTest, TheClockAddsEachStepLength) {
