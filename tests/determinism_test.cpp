@@ -28,7 +28,9 @@ TEST(Determinism, TheFixedDriveOnTheBundledMapEndsInTheKnownState) {
     const std::uint64_t hash = driveTimelineHash(world);
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(hex(hash), hex(EXPECTED_HASH)) << "the drive ended in a different state";
-    std::printf("drive of 4000 steps: %zu bytes of collision lines, hash %s\n", printed.size(),
+    int steps = 0;
+    for (const DriveLeg& leg : driveTimeline()) steps += leg.steps;
+    std::printf("drive of %d steps: %zu bytes of collision lines, hash %s\n", steps, printed.size(),
                 hex(hash).c_str());
 }
 
