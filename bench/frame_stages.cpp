@@ -7,17 +7,13 @@
 // The map is WIDTH x HEIGHT (default 600 x 600) with pseudo-random content; after FRAMES
 // frames (default 200) it prints one line per stage with the median and mean in milliseconds,
 // and exits.
-#include <GL/glew.h>
-
-#include <GL/freeglut.h>
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "app/glut.h"
 #include "bench/bench_maps.h"
 #include "bench/reference_drawing.h"
 #include "display/map_texture.h"
