@@ -32,8 +32,8 @@ constexpr Rgb COLLISION{255, 0, 0};
 
 // The axle's midpoint after a step, as the step computes it.
 Cell midpointCell(const RobotWorld& world) {
-    return world.worldToCell(float((double(world.leftWheel.x) + world.rightWheel.x) * 0.5),
-                             float((double(world.leftWheel.y) + world.rightWheel.y) * 0.5));
+    return world.view().cellOf(float((double(world.leftWheel.x) + world.rightWheel.x) * 0.5),
+                               float((double(world.leftWheel.y) + world.rightWheel.y) * 0.5));
 }
 
 std::uint8_t mix(std::uint8_t a, std::uint8_t b, double t) {

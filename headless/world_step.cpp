@@ -11,10 +11,10 @@ constexpr float STEP_SECONDS = 0.01f;
 }  // namespace
 
 bool stepWorld(RobotWorld& world, unsigned keys) {
-    KeyTable table;
-    table['u'] = (keys & KEY_LEFT_FASTER) != 0;
-    table['j'] = (keys & KEY_LEFT_SLOWER) != 0;
-    table['o'] = (keys & KEY_RIGHT_FASTER) != 0;
-    table['l'] = (keys & KEY_RIGHT_SLOWER) != 0;
-    return world.advance(double(STEP_SECONDS), table);
+    DriveKeys held;
+    held.leftFaster = (keys & KEY_LEFT_FASTER) != 0;
+    held.leftSlower = (keys & KEY_LEFT_SLOWER) != 0;
+    held.rightFaster = (keys & KEY_RIGHT_FASTER) != 0;
+    held.rightSlower = (keys & KEY_RIGHT_SLOWER) != 0;
+    return world.advance(double(STEP_SECONDS), held);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/map_painter.h"
+#include "tests/world_checks.h"
 #include "world/robot_world.h"
 
 namespace {
@@ -23,10 +24,6 @@ const Vec2 AXLE{0.1f, 0.0f};
 
 std::uint8_t mark(const RobotWorld& w, int column) {
     return w.known.at(column, ROW);
-}
-
-int countMarks(const RobotWorld& w, std::uint8_t value) {
-    return int(std::count(w.known.cells.begin(), w.known.cells.end(), value));
 }
 
 TEST(AxleSweepTest, FreeGroundTakes141SamplesTheWheelSamplesFallJustBelow0And1) {
@@ -132,7 +129,7 @@ constexpr int MAP_EDGE = 600;
 const double STEP = double(0.01f);
 
 // What one step printed, followed by "collided" when it reported a collision.
-std::string advanceReporting(RobotWorld& w, const KeyTable& keys) {
+std::string advanceReporting(RobotWorld& w, DriveKeys keys) {
     testing::internal::CaptureStdout();
     const bool collided = w.advance(STEP, keys);
     return testing::internal::GetCapturedStdout() + (collided ? "collided" : "");
@@ -142,7 +139,7 @@ TEST(AxleCollisionTest, AnAxleOverFreeGroundReportsNothingAndLeavesItsTrack) {
     auto w = MapPainter(MAP_EDGE, MAP_EDGE, 0).world();
     w->leftSpeed = 0.5f;
     w->rightSpeed = 0.5f;
-    EXPECT_EQ(advanceReporting(*w, KeyTable{}), "");
+    EXPECT_EQ(advanceReporting(*w, DriveKeys{}), "");
     EXPECT_NEAR(w->leftSpeed, 0.45, 1e-6);
     EXPECT_NEAR(w->rightSpeed, 0.45, 1e-6);
     // The axle proper covers rows 291 to 308; the fan marked the middle ones free first.
@@ -160,12 +157,12 @@ TEST(AxleCollisionTest, ABlockedAxleReportsOneCollisionPerStepAndStopsTheWheels)
         w->leftSpeed = 0.5f;
         w->rightSpeed = 0.3f;
     }
-    EXPECT_EQ(advanceReporting(*blocked, KeyTable{}), "collided");
+    EXPECT_EQ(advanceReporting(*blocked, DriveKeys{}), "collided");
     EXPECT_EQ(blocked->leftSpeed, 0.0f);
     EXPECT_EQ(blocked->rightSpeed, 0.0f);
-    clear->advance(STEP, KeyTable{});
-    EXPECT_EQ(std::memcmp(&blocked->leftWheel, &clear->leftWheel, sizeof(Vec3)), 0);
-    EXPECT_EQ(std::memcmp(&blocked->rightWheel, &clear->rightWheel, sizeof(Vec3)), 0);
+    clear->advance(STEP, DriveKeys{});
+    EXPECT_TRUE(sameBits(blocked->leftWheel, clear->leftWheel));
+    EXPECT_TRUE(sameBits(blocked->rightWheel, clear->rightWheel));
     // The blocked cells the axle crossed hold MARK_OBSTACLE: the fan saw them before the sweep.
     EXPECT_EQ(blocked->known.at(300, 300), MARK_OBSTACLE);
 
@@ -173,17 +170,17 @@ TEST(AxleCollisionTest, ABlockedAxleReportsOneCollisionPerStepAndStopsTheWheels)
     // key first moves its wheel by one step's speed increment, as it would on free ground.
     clear->leftSpeed = 0.0f;
     clear->rightSpeed = 0.0f;
-    KeyTable u;
-    u['u'] = 1;
+    DriveKeys u;
+    u.leftFaster = true;
     const Vec3 before = blocked->leftWheel;
     EXPECT_EQ(advanceReporting(*blocked, u), "collided");
     EXPECT_EQ(blocked->leftSpeed, 0.0f);
     EXPECT_EQ(blocked->rightSpeed, 0.0f);
     clear->advance(STEP, u);
     EXPECT_NEAR(clear->leftSpeed, 0.027, 1e-6);
-    EXPECT_EQ(std::memcmp(&blocked->leftWheel, &clear->leftWheel, sizeof(Vec3)), 0);
-    EXPECT_EQ(std::memcmp(&blocked->rightWheel, &clear->rightWheel, sizeof(Vec3)), 0);
-    EXPECT_NE(std::memcmp(&blocked->leftWheel, &before, sizeof(Vec3)), 0);
+    EXPECT_TRUE(sameBits(blocked->leftWheel, clear->leftWheel));
+    EXPECT_TRUE(sameBits(blocked->rightWheel, clear->rightWheel));
+    EXPECT_FALSE(sameBits(blocked->leftWheel, before));
 }
 
 }  // namespace
