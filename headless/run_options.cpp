@@ -64,8 +64,13 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
             options.version = true;
             return "";
         }
-        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0 || arg == "--") {
-            if (arg == "--" && i + 1 < argc) arg = argv[++i];
+        // What follows "--" is the map, even if it looks like an option.
+        const bool afterDashes = arg == "--";
+        if (afterDashes) {
+            if (i + 1 >= argc) break;
+            arg = argv[++i];
+        }
+        if (afterDashes || arg.compare(0, 2, "--") != 0) {
             if (haveMap) return "more than one map given: '" + printableText(arg) + "'";
             options.mapPath = arg;
             haveMap = true;

@@ -50,6 +50,7 @@ TEST(RunOptionsTest, ABadCommandLineIsRefusedWithTheReason) {
     };
     const Case cases[] = {
         {{}, "no map given"},
+        {{"--"}, "no map given"},
         {{"a.png", "b.png"}, "more than one map given: 'b.png'"},
         {{"--fast", "m.png"}, "unknown option '--fast'"},
         {{"m.png", "--seconds"}, "--seconds needs a value"},
