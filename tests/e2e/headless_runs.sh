@@ -65,6 +65,10 @@ check_outputs "$H_DIR/twice-1" 600 600 900
 [ "$(outputs_hash "$H_DIR/twice-1")" = "$(outputs_hash "$H_DIR/twice-2")" ] ||
     fail "two runs of the same drive differ"
 [ "$(summary_value "$H_DIR/twice-1" collisions)" -gt 0 ] || fail "the wander never touched a wall"
+# Collisions show in pure red on the overlay, and only where there were some.
+red_pixels() { convert "$1" -depth 8 txt:- | grep -c '#FF0000' || true; }
+[ "$(red_pixels "$H_DIR/twice-1/overlay.png")" -gt 0 ] || fail "no collision shows on the overlay"
+[ "$(red_pixels "$H_DIR/out/overlay.png")" -eq 0 ] || fail "a run without collisions shows some"
 # --seconds past the timeline's end goes on with its last keys; shorter cuts it.
 run_headless shorter --drive "$H_DIR/wander.txt" --seconds 3 --out "$H_DIR/shorter" "$BUNDLED"
 check_outputs "$H_DIR/shorter" 600 600 300
