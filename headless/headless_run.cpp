@@ -71,10 +71,10 @@ int runSteps(RobotWorld& world, const RunPlan& plan, TrackFile& track, TrackLaye
         progress.update(n + 1);
     }
     progress.finish();
-    controller.stop(status == EXIT_COMPLETED ? CONTROLLER_GRACE : 0.0);
     summary.steps = n;
     summary.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    controller.stop(status == EXIT_COMPLETED ? CONTROLLER_GRACE : 0.0);
     countMarks(world, summary);
     return status;
 }
