@@ -43,8 +43,9 @@ std::string runUsage() {
            "  --version          print the version and exit\n"
            "\n"
            "Exit status: 0 when the run completed, 2 for a bad command line, map or drive file,\n"
-           "3 when the controller failed (the outputs so far are written), 1 when an output\n"
-           "could not be written.\n";
+           "3 when the controller failed, 130 when interrupted (SIGINT or SIGTERM), with the\n"
+           "outputs of the steps so far written in both cases; 1 when an output could not be\n"
+           "written.\n";
 }
 
 std::string runVersion() {
