@@ -177,6 +177,46 @@ TEST(MapDecoder, DecodesTopDownBmp) {
     EXPECT_EQ(got.pixels(), fixture("rgb-13x9.rgb"));
 }
 
+// Asked for RGBA, each format gives the same colours with the file's alpha, or 255 where the file
+// has none.
+TEST(MapDecoder, DecodesRgbaWithTheFilesAlpha) {
+    struct RgbaCase {
+        const char* file;
+        const char* rgbReference;
+        // Raw RGBA the alpha comes from, or null for an opaque file.
+        const char* alphaReference;
+    };
+    const RgbaCase cases[] = {{"png-rgba8.png", "rgba-13x9.rgba", "rgba-13x9.rgba"},
+                              {"png-rgb8.png", "rgb-13x9.rgb", nullptr},
+                              {"jpeg-baseline-444.jpg", "jpeg-baseline-444.jpg.rgb", nullptr},
+                              {"tga-topleft.tga", "rgb-13x9.rgb", nullptr},
+                              {"bmp-rgb24.bmp", "rgb-13x9.rgb", nullptr},
+                              {"psd-rle.psd", "rgb-13x9.rgb", nullptr}};
+    for (const RgbaCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        Bytes rgbRaw = fixture(c.rgbReference);
+        Bytes rgb = expectedRgb(rgbRaw, c.alphaReference ? 4 : 3, 1);
+        Bytes alpha = c.alphaReference ? fixture(c.alphaReference) : Bytes{};
+        Decode got;
+        got.reason = loadMapFile(fixturePath(c.file).c_str(), got.map, 4);
+        ASSERT_EQ(got.reason, "");
+        const std::size_t pixelCount = std::size_t(got.map.width) * got.map.height;
+        ASSERT_EQ(pixelCount * 3, rgb.size());
+        for (std::size_t i = 0; i < pixelCount; ++i) {
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(int(got.map.pixels[i * 4 + k]), int(rgb[i * 3 + k])) << "pixel " << i;
+            ASSERT_EQ(int(got.map.pixels[i * 4 + 3]),
+                      c.alphaReference ? int(alpha[i * 4 + 3]) : 255)
+                << "pixel " << i;
+        }
+    }
+    Decode wrong;
+    const Bytes png = fixture("png-rgb8.png");
+    wrong.reason = decodeMap(png.data(), png.size(), wrong.map, 2);
+    EXPECT_NE(wrong.reason, "");
+    EXPECT_EQ(wrong.map.pixels, nullptr);
+}
+
 // ---- Images refused ----
 
 Bytes cut(Bytes data, std::size_t length) {

@@ -48,7 +48,7 @@ bool onlyWarned(void* handle) {
            message.rfind("Inconsistent progression sequence", 0) == 0;
 }
 
-std::string decodeJpeg(const unsigned char* data, std::size_t size, DecodedMap& out) {
+std::string decodeJpeg(const unsigned char* data, std::size_t size, DecodedMap& out, int channels) {
     std::unique_ptr<void, TjHandleCloser> handle(tjInitDecompress());
     if (!handle) return tjGetErrorStr2(nullptr);
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
@@ -60,11 +60,11 @@ std::string decodeJpeg(const unsigned char* data, std::size_t size, DecodedMap& 
     // Data that ends among its tables is read as tables alone, with no image.
     if (width < 1 || height < 1) return "JPEG data with no image";
     if (!withinLimit(width, height)) return TOO_LARGE;
-    std::size_t bytes = std::size_t(width) * std::size_t(height) * 3;
+    std::size_t bytes = std::size_t(width) * std::size_t(height) * channels;
     auto* pixels = static_cast<unsigned char*>(std::calloc(bytes, 1));
     if (!pixels) return std::strerror(ENOMEM);
     if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), pixels, width, 0,
-                      height, TJPF_RGB, TJFLAG_LIMITSCANS) != 0 &&
+                      height, channels == 4 ? TJPF_RGBA : TJPF_RGB, TJFLAG_LIMITSCANS) != 0 &&
         !onlyWarned(handle.get())) {
         std::string reason = tjGetErrorStr2(handle.get());
         std::free(pixels);
@@ -74,11 +74,12 @@ std::string decodeJpeg(const unsigned char* data, std::size_t size, DecodedMap& 
     return {};
 }
 
-std::string decodeOther(const unsigned char* data, std::size_t size, DecodedMap& out) {
+std::string decodeOther(const unsigned char* data, std::size_t size, DecodedMap& out,
+                        int channels) {
     // stb_image takes the length as an int.
     if (size > std::size_t(0x7fffffff)) return TOO_LARGE;
     int length = static_cast<int>(size);
-    int width = 0, height = 0, channels = 0;
+    int width = 0, height = 0, fileChannels = 0;
     // stb_image's PNG header reader refuses large sizes itself, with texts of its own, so a PNG's
     // size is read here from its header chunk.
     static const unsigned char PNG_START[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -90,33 +91,36 @@ std::string decodeOther(const unsigned char* data, std::size_t size, DecodedMap&
         if (be32(16) > std::uint32_t(MAP_MAX_EDGE) || be32(20) > std::uint32_t(MAP_MAX_EDGE))
             return TOO_LARGE;
     }
-    if (stbi_info_from_memory(data, length, &width, &height, &channels)) {
+    if (stbi_info_from_memory(data, length, &width, &height, &fileChannels)) {
         // A BMP stored top row first reports its height negated.
         if (height < 0 && height != INT_MIN) height = -height;
         if (width < 1 || height < 1) return "image with no pixels";
         if (!withinLimit(width, height)) return TOO_LARGE;
     }
-    unsigned char* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 3);
+    unsigned char* pixels =
+        stbi_load_from_memory(data, length, &width, &height, &fileChannels, channels);
     if (!pixels) {
         // Some damaged files (a deflate block of the reserved type) fail without a reason.
         const char* reason = stbi_failure_reason();
         return reason ? reason : "corrupt image data";
     }
-    out = {pixels, width, height, channels};
+    out = {pixels, width, height, fileChannels};
     return {};
 }
 
 }  // namespace
 
-std::string decodeMap(const unsigned char* data, std::size_t size, DecodedMap& out) {
+std::string decodeMap(const unsigned char* data, std::size_t size, DecodedMap& out, int channels) {
     out = {};
+    if (channels != 3 && channels != 4) return "a map decodes to 3 or 4 channels";
     static const unsigned char nothing = 0;
     if (!data) data = &nothing;  // an empty file has no buffer
-    if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) return decodeJpeg(data, size, out);
-    return decodeOther(data, size, out);
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8)
+        return decodeJpeg(data, size, out, channels);
+    return decodeOther(data, size, out, channels);
 }
 
-std::string loadMapFile(const char* path, DecodedMap& out) {
+std::string loadMapFile(const char* path, DecodedMap& out, int channels) {
     out = {};
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return std::strerror(errno);
@@ -128,5 +132,5 @@ std::string loadMapFile(const char* path, DecodedMap& out) {
     int readError = std::ferror(file) ? errno : 0;
     std::fclose(file);
     if (readError) return std::strerror(readError);
-    return decodeMap(content.data(), content.size(), out);
+    return decodeMap(content.data(), content.size(), out, channels);
 }

@@ -7,8 +7,9 @@
 // texture, and refusing early keeps a tiny file that claims a huge image from costing minutes.
 constexpr int MAP_MAX_EDGE = 16384;
 
-// A decoded map: 8-bit RGB, 3 bytes per pixel, top row first, rows without gaps. `pixels` comes
-// from malloc and is the caller's to free. `channels` is the file's own channel count.
+// A decoded map: 8 bits a sample, top row first, rows without gaps; 3 bytes per pixel (RGB), or 4
+// (RGBA) when the caller asks for them. `pixels` comes from malloc and is the caller's to free.
+// `channels` is the file's own channel count.
 struct DecodedMap {
     unsigned char* pixels = nullptr;
     int width = 0;
@@ -17,8 +18,10 @@ struct DecodedMap {
 };
 
 // Decodes an image held in memory; the format is found from the content. Returns an empty string
-// on success, otherwise the reason for the failure (and `out` holds no pixels).
-std::string decodeMap(const unsigned char* data, std::size_t size, DecodedMap& out);
+// on success, otherwise the reason for the failure (and `out` holds no pixels). `channels` is 3
+// for RGB or 4 for RGBA, whose alpha is 255 wherever the file has none.
+std::string decodeMap(const unsigned char* data, std::size_t size, DecodedMap& out,
+                      int channels = 3);
 
 // Reads and decodes the image file at `path`, with the system's reason when it cannot be read.
-std::string loadMapFile(const char* path, DecodedMap& out);
+std::string loadMapFile(const char* path, DecodedMap& out, int channels = 3);
