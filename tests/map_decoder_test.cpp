@@ -21,6 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::string TOO_LARGE = "image larger than 16384 pixels on a side";
 const std::string UNKNOWN_FORMAT = "Image not of any known type, or corrupt";
+const std::string TRUNCATED = "file truncated: its pixel data ends early";
 
 std::string fixturePath(const std::string& name) {
     return std::string(MAP_FIXTURE_DIR) + "/" + name;
@@ -133,11 +134,14 @@ const DecodeCase DECODE_CASES[] = {
     {"jpeg-progressive-420.jpg", "jpeg-progressive-420.jpg.rgb", 3, 1, 13, 9, 3},
     {"jpeg-grey.jpg", "jpeg-grey.jpg.rgb", 3, 1, 13, 9, 1},
     {"jpeg-progressive-grey.jpg", "jpeg-progressive-grey.jpg.rgb", 3, 1, 13, 9, 1},
+    // Its reference is ImageMagick's own conversion of the CMYK samples to RGB.
+    {"jpeg-cmyk.jpg", "jpeg-cmyk.jpg.rgb", 3, 1, 13, 9, 4},
     {"png-grey8.png", "gray-13x9.gray", 1, 1, 13, 9, 1},
     {"png-grey16.png", "gray16-7x5.gray", 1, 2, 7, 5, 1},
     {"png-rgb8.png", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
     {"png-rgba8.png", "rgba-13x9.rgba", 4, 1, 13, 9, 4},
     {"png-palette.png", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
+    {"png-interlaced.png", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
     {"png-rgb16.png", "rgb16-13x9.rgb", 3, 2, 13, 9, 3},
     {"png-rgba16.png", "rgba16-7x5.rgba", 4, 2, 7, 5, 4},
     {"bmp-rgb24.bmp", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
@@ -399,6 +403,103 @@ INSTANTIATE_TEST_SUITE_P(Oversized, Refused, testing::ValuesIn(OVERSIZED),
                              return std::string(info.param.name);
                          });
 
+// A file that ends before its pixels do, or whose bytes are too few for the pixels its header
+// claims however they are compressed, is truncated. Claimed sizes are refused before the pixels
+// are allocated: under AddressSanitizer a 16384 x 16384 map would be.
+Bytes cutBy(const char* file, std::size_t bytes) {
+    Bytes data = fixture(file);
+    return cut(data, data.size() - std::min(bytes, data.size()));
+}
+
+const RefusedCase TRUNCATED_FILES[] = {
+    {"jpeg_cut_in_its_scan",
+     [] {
+         Bytes jpeg = fixture("jpeg-progressive-420.jpg");
+         return cut(jpeg, jpegMarker(jpeg, {0xDA}) + 40);
+     },
+     TRUNCATED.c_str()},
+    {"jpeg_without_its_end_marker", [] { return cutBy("jpeg-baseline-444.jpg", 2); },
+     TRUNCATED.c_str()},
+    {"jpeg_claiming_16384x16384", [] { return jpegSized("jpeg-baseline-420.jpg", 16384, 16384); },
+     TRUNCATED.c_str()},
+    {"png_cut_in_its_image_data",
+     [] {
+         Bytes png = fixture("png-rgb8.png");
+         return cut(png, png.size() / 2);
+     },
+     TRUNCATED.c_str()},
+    {"png_claiming_16384x16384", [] { return pngSized(16384, 16384); }, TRUNCATED.c_str()},
+    {"bmp_cut_by_a_row", [] { return cutBy("bmp-rgb24.bmp", 40); }, TRUNCATED.c_str()},
+    {"bmp_palette_cut_by_a_byte", [] { return cutBy("bmp-palette.bmp", 4); }, TRUNCATED.c_str()},
+    {"bmp_claiming_16384x16384", [] { return bmpSized(16384, 16384); }, TRUNCATED.c_str()},
+    {"tga_cut_by_a_pixel", [] { return cutBy("tga-topleft.tga", 3); }, TRUNCATED.c_str()},
+    {"tga_run_length_cut_by_a_byte", [] { return cutBy("tga-rle-bottomleft.tga", 1); },
+     TRUNCATED.c_str()},
+    {"tga_claiming_16384x16384", [] { return tgaSized(16384, 16384); }, TRUNCATED.c_str()},
+    {"tga_run_length_claiming_16384x16384", [] { return patched(tgaSized(16384, 16384), 2, {10}); },
+     TRUNCATED.c_str()},
+    {"psd_raw_cut_by_a_byte", [] { return cutBy("psd-raw.psd", 1); }, TRUNCATED.c_str()},
+    {"psd_run_length_cut_by_two_bytes", [] { return cutBy("psd-rle.psd", 2); }, TRUNCATED.c_str()},
+    {"psd_cut_in_its_header", [] { return cut(fixture("psd-raw.psd"), 20); }, TRUNCATED.c_str()},
+    {"psd_claiming_16384x16384", [] { return psdSized(16384, 16384); }, TRUNCATED.c_str()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Truncated, Refused, testing::ValuesIn(TRUNCATED_FILES),
+                         [](const testing::TestParamInfo<RefusedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Files that end where their pixels do, or hold more than the pixels need, still load.
+TEST(MapDecoder, LoadsWhatTheHeaderDeclares) {
+    struct Whole {
+        const char* name;
+        std::function<Bytes()> data;
+        const char* reference;
+    };
+    const Whole cases[] = {
+        // Writers may leave out the padding of a BMP's last row.
+        {"bmp without its last padding", [] { return cutBy("bmp-rgb24.bmp", 1); }, "rgb-13x9.rgb"},
+        {"tga with bytes after its pixels",
+         [] {
+             Bytes tga = fixture("tga-topleft.tga");
+             tga.insert(tga.end(), 100, 0x55);
+             return tga;
+         },
+         "rgb-13x9.rgb"},
+    };
+    for (const Whole& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decode got;
+        decodeBytes(c.data(), got);
+        ASSERT_EQ(got.reason, "");
+        EXPECT_EQ(got.pixels(), fixture(c.reference));
+    }
+}
+
+// A 1 x 1 PNG with half a gigabyte of compressed zeros after its one row is read as its row:
+// nothing past the declared image is inflated.
+TEST(MapDecoder, PngInflatingPastItsSizeIsReadToItsSizeOnly) {
+    Decode got;
+    loadFile(fixturePath("png-1x1-inflating.png"), got);
+    ASSERT_EQ(got.reason, "");
+    EXPECT_EQ(got.map.width, 1);
+    EXPECT_EQ(got.map.height, 1);
+    EXPECT_EQ(got.pixels(), (Bytes{0, 0, 0}));
+}
+
+// The merged image of a PSD with transparency is stored over white; the colour itself is found
+// again from the alpha. Greys too dark to lie under that white come out black, not wrapped.
+TEST(MapDecoder, PsdWhiteMatteIsRemovedWithinRange) {
+    Decode got;
+    got.reason = loadMapFile(fixturePath("psd-rgba-matte.psd").c_str(), got.map, 4);
+    ASSERT_EQ(got.reason, "");
+    ASSERT_EQ(got.map.width, 4);
+    ASSERT_EQ(got.map.height, 1);
+    // (250 - 255 (1 - 48 / 255)) / (48 / 255) = 228.4.
+    const Bytes expected = {0, 0, 0, 48, 0, 0, 0, 48, 0, 0, 0, 48, 228, 228, 228, 48};
+    EXPECT_EQ(Bytes(got.map.pixels, got.map.pixels + 16), expected);
+}
+
 // Exactly 16384 pixels on a side is still a map.
 TEST(MapDecoder, AcceptsTheLargestEdge) {
     struct Edge {
@@ -423,20 +524,6 @@ TEST(MapDecoder, AcceptsTheLargestEdge) {
             worst = std::max(worst, std::abs(int(pixels[i]) - fill[i % 3]));
         EXPECT_LE(worst, e.tolerance);
     }
-}
-
-// A JPEG whose entropy-coded data stops early draws a warning from libjpeg, not an error: it
-// still loads at its full size, as image viewers show it.
-TEST(MapDecoder, JpegCutInItsScanStillLoads) {
-    Bytes jpeg = fixture("jpeg-progressive-420.jpg");
-    std::size_t scan = jpegMarker(jpeg, {0xDA});
-    ASSERT_GT(jpeg.size(), scan + 40);
-    Decode got;
-    decodeBytes(cut(jpeg, scan + 40), got);
-    ASSERT_EQ(got.reason, "");
-    EXPECT_NE(got.map.pixels, nullptr);
-    EXPECT_EQ(got.map.width, 13);
-    EXPECT_EQ(got.map.height, 9);
 }
 
 // A progressive JPEG may hold any number of scans, each a pass over the whole image: a few
