@@ -1,6 +1,11 @@
+// GLEW's header must come before any other GL header.
 #include <GL/glew.h>
+
 #include <GL/freeglut.h>
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "app/camera.h"
@@ -8,7 +13,33 @@
 #include "app/input.h"
 #include "world/robot_world.h"
 
+namespace {
+
+// A descriptor among 0 to 2 left closed by whoever started the program would be handed to the
+// next file opened, the X connection among them, and the map picture written into it.
+void openStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+}
+
+// Lines that standard output cannot take are lost; that is said once, and the program runs on.
+void noteLostOutput() {
+    static bool told = false;
+    if (told || !std::ferror(stdout)) return;
+    told = true;
+    std::fputs("Can't write to standard output: the map picture and reports are lost\n", stderr);
+}
+
+void displayFrameNotingLostOutput() {
+    displayFrame();
+    noteLostOutput();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    openStandardDescriptors();
     // Reports and collision messages appear line by line even when the output is a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -23,8 +54,9 @@ int main(int argc, char** argv) {
     camera.eye.x = float(world->size * 0.5);
     camera.eye.y = float(world->size * 0.5);
     camera.eye.z = float(world->size * 0.5);
+    noteLostOutput();
 
-    glutDisplayFunc(displayFrame);
+    glutDisplayFunc(displayFrameNotingLostOutput);
     glutMouseFunc(onMouseButton);
     glutMotionFunc(onMouseMotion);
     glutKeyboardFunc(onKeyDown);
