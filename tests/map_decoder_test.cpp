@@ -436,6 +436,8 @@ const RefusedCase TRUNCATED_FILES[] = {
     {"tga_run_length_cut_by_a_byte", [] { return cutBy("tga-rle-bottomleft.tga", 1); },
      TRUNCATED.c_str()},
     {"tga_claiming_16384x16384", [] { return tgaSized(16384, 16384); }, TRUNCATED.c_str()},
+    {"tga_header_alone_claiming_16384x16384", [] { return cut(tgaSized(16384, 16384), 17); },
+     TRUNCATED.c_str()},
     {"tga_run_length_claiming_16384x16384", [] { return patched(tgaSized(16384, 16384), 2, {10}); },
      TRUNCATED.c_str()},
     {"psd_raw_cut_by_a_byte", [] { return cutBy("psd-raw.psd", 1); }, TRUNCATED.c_str()},

@@ -29,8 +29,9 @@ std::uint64_t leastPixelBytes(const unsigned char* data, std::size_t size, int w
         const unsigned bits = le16(data + (headerSize == 12 ? 24 : 28));
         return (std::uint64_t(width) * bits + 7) / 8 * std::uint64_t(height);
     }
-    if (size < 18) return 0;
-    const unsigned type = data[2], bytes = (data[16] + 7u) / 8;
+    // A TGA; a header cut short holds no pixels at all, and at least one byte each.
+    const unsigned type = size > 2 ? data[2] : 0;
+    const unsigned bytes = size > 16 && data[16] > 8 ? (data[16] + 7u) / 8 : 1;
     if (type >= 9 && type <= 11)
         return (pixels + TGA_PACKET_PIXELS - 1) / TGA_PACKET_PIXELS * (1 + bytes);
     return pixels * bytes;
