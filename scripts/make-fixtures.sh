@@ -10,6 +10,7 @@ set -euo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
 out=$1
+scripts=$(cd "$(dirname "$0")" && pwd)
 convert=${CONVERT:-convert}
 mkdir -p "$out"
 cd "$out"
@@ -114,21 +115,8 @@ done
 
 : >empty.bin
 
-# A 1 x 1 RGB PNG whose image data goes on to inflate to 512 MiB of zeros: one final block of
-# fixed codes, a literal zero and then matches of 258 bytes at distance 1, 13 bits each, so
-# that the stream repeats every 13 bytes. The stream is not ended, nor its chunk's check value
-# right: a reader that stops at the one row the header declares never comes to either.
-printf '\211PNG\r\n\032\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\010\002\0\0\0\220\167\123\336' \
-    >png-1x1-inflating.png
-units=$((512 * 1024 * 1024 / 2064))
-length=$((4 + 13 * units))
-printf "$(printf '\\%03o' $((length >> 24)) $((length >> 16 & 255)) $((length >> 8 & 255)) \
-    $((length & 255)))IDAT\170\001\143\030" >>png-1x1-inflating.png
-printf '\005\243\140\024\214\202\121\060\012\106\301\050\030' >unit.bin
-while [ "$(stat -c %s unit.bin)" -lt $((13 * units)) ]; do cat unit.bin unit.bin >unit2.bin && mv unit2.bin unit.bin; done
-head -c $((13 * units)) unit.bin >>png-1x1-inflating.png
-rm unit.bin
-printf '\0\0\0\0' >>png-1x1-inflating.png
+# A 1 x 1 PNG with 512 MiB of compressed zeros after its one row.
+bash "$scripts/make-inflating-png.sh" png-1x1-inflating.png 512
 
 # A 4 x 1 RGBA PSD, raw: greys 20, 100, 188 and 250 at alpha 48, as stored over a white matte.
 {
