@@ -7,11 +7,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 #include "app/camera.h"
 #include "app/frame_loop.h"
 #include "app/input.h"
 #include "world/robot_world.h"
+#include "world/sensor_image.h"
 
 namespace {
 
@@ -50,7 +53,13 @@ int main(int argc, char** argv) {
     glutCreateWindow("Robot Navigation Planning");
     glewInit();
 
-    world = new RobotWorld();
+    // Memory that runs out while the world is built around a large map ends start-up as a map
+    // that cannot be loaded does.
+    try {
+        world = new RobotWorld();
+    } catch (const std::bad_alloc&) {
+        refuseMapFile(RobotWorld::MAP_FILE, std::strerror(ENOMEM));
+    }
     camera.eye.x = float(world->size * 0.5);
     camera.eye.y = float(world->size * 0.5);
     camera.eye.z = float(world->size * 0.5);

@@ -2,6 +2,8 @@
 // format it reads must give the same 8-bit RGB, top row first, and every broken, foreign or
 // oversized file must be refused with a reason and no pixels.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -603,6 +605,44 @@ TEST(MapDecoder, UnreadableFilesGiveTheSystemsReason) {
         EXPECT_EQ(got.reason, f.reason);
         EXPECT_EQ(got.map.pixels, nullptr);
     }
+}
+
+// Only a regular file no longer than any map is read: a pipe with no writer, a device that never
+// ends and a huge sparse file are refused at once, before a byte of them is read.
+TEST(MapDecoder, RefusesWhatIsNotAMapFileBeforeReadingIt) {
+    const std::string dir = testing::TempDir() + "map-decoder-special-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string fifo = dir + "/fifo", sparse = dir + "/sparse";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    { std::ofstream create(sparse); }
+    ASSERT_EQ(truncate(sparse.c_str(), off_t(MAP_MAX_FILE_BYTES) + 1), 0);
+    struct Special {
+        std::string path;
+        std::string reason;
+    };
+    const Special files[] = {
+        {fifo, "not a regular file but a pipe"},
+        {"/dev/zero", "not a regular file but a character device"},
+        {sparse, "file of 2147483648 bytes, longer than any map (2147483647 bytes at most)"},
+    };
+    for (const Special& f : files) {
+        SCOPED_TRACE(f.path);
+        Decode got;
+        loadFile(f.path, got);
+        EXPECT_EQ(got.reason, f.reason);
+        EXPECT_EQ(got.map.pixels, nullptr);
+    }
+    unlink(fifo.c_str());
+    unlink(sparse.c_str());
+    rmdir(dir.c_str());
+}
+
+// No buffer is no data, whatever length comes with it.
+TEST(MapDecoder, NoBufferIsAnEmptyFile) {
+    Decode got;
+    got.reason = decodeMap(nullptr, 1000, got.map);
+    EXPECT_EQ(got.reason, UNKNOWN_FORMAT);
+    EXPECT_EQ(got.map.pixels, nullptr);
 }
 
 }  // namespace

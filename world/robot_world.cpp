@@ -1,24 +1,16 @@
 #include "world/robot_world.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <new>
 #include <utility>
 
 namespace {
 
 constexpr int PICTURE_EDGE = 60;
-const char* const MAP_FILE = "sensors.jpg";
 
 }  // namespace
 
-// Memory that runs out while the world is built around a large map ends start-up as a map
-// that cannot be loaded does.
-RobotWorld::RobotWorld() try : RobotWorld(SensorImage(MAP_FILE)) {
+RobotWorld::RobotWorld() : RobotWorld(SensorImage(MAP_FILE)) {
     printMapPicture();
-} catch (const std::bad_alloc&) {
-    refuseMapFile(MAP_FILE, std::strerror(ENOMEM));
 }
 
 RobotWorld::RobotWorld(SensorImage loaded)

@@ -40,6 +40,9 @@ struct RobotWorld {
     // shows the map; the map never changes.
     std::vector<std::uint8_t> blueBytes;
 
+    // The map file the simulator starts from, in the working directory.
+    static constexpr const char* MAP_FILE = "sensors.jpg";
+
     // Loads "sensors.jpg" from the working directory (or aborts with the load-failure message)
     // and prints the 60 by 60 map picture on standard output.
     RobotWorld();
