@@ -591,41 +591,28 @@ TEST(MapDecoder, PngFailingWithoutAReasonStillGetsOne) {
 
 // ---- Files that cannot be read ----
 
-TEST(MapDecoder, UnreadableFilesGiveTheSystemsReason) {
-    struct Unreadable {
-        std::string path;
-        const char* reason;
-    };
-    const Unreadable files[] = {{fixturePath("no-such-map.png"), "No such file or directory"},
-                                {MAP_FIXTURE_DIR, "Is a directory"}};
-    for (const Unreadable& f : files) {
-        SCOPED_TRACE(f.path);
-        Decode got;
-        loadFile(f.path, got);
-        EXPECT_EQ(got.reason, f.reason);
-        EXPECT_EQ(got.map.pixels, nullptr);
-    }
-}
-
-// Only a regular file no longer than any map is read: a pipe with no writer, a device that never
-// ends and a huge sparse file are refused at once, before a byte of them is read.
-TEST(MapDecoder, RefusesWhatIsNotAMapFileBeforeReadingIt) {
+// Files that cannot be read give the system's reason. Only a regular file no longer than any map
+// is read at all: a pipe with no writer, a device that never ends and a huge sparse file are
+// refused at once, before a byte of them is read.
+TEST(MapDecoder, UnreadableFilesGiveTheirReason) {
     const std::string dir = testing::TempDir() + "map-decoder-special-" + std::to_string(getpid());
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     const std::string fifo = dir + "/fifo", sparse = dir + "/sparse";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     { std::ofstream create(sparse); }
     ASSERT_EQ(truncate(sparse.c_str(), off_t(MAP_MAX_FILE_BYTES) + 1), 0);
-    struct Special {
+    struct Unreadable {
         std::string path;
         std::string reason;
     };
-    const Special files[] = {
+    const Unreadable files[] = {
+        {fixturePath("no-such-map.png"), "No such file or directory"},
+        {MAP_FIXTURE_DIR, "Is a directory"},
         {fifo, "not a regular file but a pipe"},
         {"/dev/zero", "not a regular file but a character device"},
         {sparse, "file of 2147483648 bytes, longer than any map (2147483647 bytes at most)"},
     };
-    for (const Special& f : files) {
+    for (const Unreadable& f : files) {
         SCOPED_TRACE(f.path);
         Decode got;
         loadFile(f.path, got);
