@@ -1,5 +1,5 @@
-// Fuzzes the path a map file takes through the simulator: decoding (JPEG and the stb_image
-// formats alike, through decodeMap), building the world around the decoded picture, its map
+// Fuzzes the path a map file takes through the simulator: decoding (every format alike, through
+// decodeMap), building the world around the decoded picture, its map
 // picture, a burst of simulation steps and the texture composition with the blink off and on.
 // Each stage's promises are checked on the way; a broken one aborts, which the fuzzer keeps as a
 // crash.

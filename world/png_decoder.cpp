@@ -67,7 +67,7 @@ std::uint64_t filteredBytes(const unsigned char* data) {
 
 // Compressed data is handed to libpng this many bytes at a time, and no more once the last row
 // is in: whatever follows costs at most one piece's inflation.
-constexpr std::size_t PIECE_BYTES = 16384;
+constexpr std::size_t PIECE_BYTES = 16 * 1024;
 
 // One decode's state, reached from libpng's callbacks.
 struct PngJob {
