@@ -305,6 +305,7 @@ cases=(
     "PNG RGBA                    | lossless 43x37 rgba PNG32     | loads"
     "PNG palette                 | lossless 47x29 rgb PNG8 -type Palette | loads"
     "PNG 16-bit                  | lossless 37x41 rgb16 PNG48    | loads"
+    "PNG 16-bit interlaced       | lossless 37x41 rgb16 PNG48 -interlace PNG | loads"
     "JPEG progressive            | jpeg 80x48 -sampling-factor 2x2 -quality 90 -interlace Plane | loads"
     "BMP                         | lossless 61x59 rgb BMP3       | loads"
     "TGA, rows bottom first      | lossless 53x33 rgb TGA -flip -orient BottomLeft -compress RLE | loads"
