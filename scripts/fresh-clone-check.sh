@@ -41,9 +41,10 @@ note "./test.sh --configure-only"
 for folder in build build-sanitize; do
     grep -qx 'ROBOTNAV_TESTS:BOOL=ON' "$clone/$folder/CMakeCache.txt" ||
         fail "$folder: the tests are not on after ./run.sh and ./test.sh"
-    listed=$(ctest --test-dir "$clone/$folder" -N | sed -n 's/^Total Tests: //p')
+    list=$(ctest --test-dir "$clone/$folder" -N)
+    listed=$(sed -n 's/^Total Tests: //p' <<<"$list")
     [ "${listed:-0}" -gt 0 ] || fail "$folder: ctest lists no test"
-    ctest --test-dir "$clone/$folder" -N | grep -q ' e2e\.startup$' ||
+    grep -q ' e2e\.startup$' <<<"$list" ||
         fail "$folder: ctest does not list the end-to-end tests"
     note "$folder: $listed tests listed"
 done
