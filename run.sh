@@ -51,26 +51,14 @@ mkdir -p "$here/run"
 cp -- "$map" "$here/run/sensors.jpg"
 cd "$here/run"
 
-xvfb=
+source "$here/scripts/virtual-display.sh"
 work=$(mktemp -d)
-cleanup() {
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_virtual_display; rm -rf "$work"' EXIT
 if [ -z "${DISPLAY:-}" ]; then
     no_display_notice
     # In a session of its own, so that Ctrl-C reaches only the simulator, which ends first: an X
     # server gone before its client would have the client complain on the way out.
-    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
-        2>"$work/xvfb.log" </dev/null &
-    xvfb=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "run.sh: Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$(head -n 1 "$work/display")"
+    start_virtual_display "$work" run.sh setsid
 fi
 
 # Ctrl-C ends the simulator (it shares this terminal's signals); this script then ends as an

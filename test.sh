@@ -25,13 +25,10 @@ cmake --build build -j "$jobs"
 cmake --build build-sanitize -j "$jobs"
 
 # One virtual X display for every test that needs a window or a GL context.
+source scripts/virtual-display.sh
 work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "test.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+trap 'stop_virtual_display; rm -rf "$work"' EXIT
+start_virtual_display "$work" test.sh
 
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0

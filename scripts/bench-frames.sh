@@ -45,27 +45,16 @@ cmake --build build-bench --target "${targets[@]}" -j "$(nproc)" >/dev/null
 [ -x "$robotnav" ] || { echo "bench-frames: no simulator at $robotnav" >&2; exit 1; }
 [ -x "$reference" ] || { echo "bench-frames: no reference program at $reference" >&2; exit 1; }
 
+source scripts/virtual-display.sh
 work=$(mktemp -d)
-xvfb=
-cleanup() {
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_virtual_display; rm -rf "$work"' EXIT
 
 if [ -n "${DISPLAY_NUMBER:-}" ]; then
     Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" &
-    xvfb=$!
+    VIRTUAL_DISPLAY_PID=$!
     export DISPLAY=":$DISPLAY_NUMBER"
 else
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "bench-frames: no Xvfb" >&2; exit 1; }
-    export DISPLAY=":$(head -n 1 "$work/display")"
+    start_virtual_display "$work" bench-frames
 fi
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool getdisplaygeometry >/dev/null 2>&1 || {

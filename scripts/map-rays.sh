@@ -15,8 +15,8 @@ map=$1
 min_longest=${2:-200}
 [ -f "$map" ] || { echo "map-rays: no such map file: $map" >&2; exit 2; }
 
-read -r width height <<<"$(identify -format '%w %h' "$map[0]")"
-convert "$map[0]" -depth 8 rgb:- | od -An -v -tu1 -w3 |
+read -r width height <<<"$(identify -format '%w %h' "${map}[0]")"
+convert "${map}[0]" -depth 8 rgb:- | od -An -v -tu1 -w3 |
     awk -v w="$width" -v h="$height" -v min_longest="$min_longest" '
         { blue[NR - 1] = $3 }
         # The blue of the cell under world point (x, y), or -1 off the map; rows count up from
