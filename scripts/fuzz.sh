@@ -86,7 +86,7 @@ executions=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
 echo "Executions: ${executions:-0} in ${wall}s of wall time," \
     "$(awk -v u="$user" -v s="$system" 'BEGIN {printf "%.1f", u + s}')s of CPU time"
 grep -E '^#[0-9]+.*(cov|DONE)' "$log" | tail -n 1 || true
-grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|.*broken:)' "$log" | sort | uniq -c || true
+grep -E '^(==[0-9]+== ?ERROR|SUMMARY|.*runtime error|.*broken:)' "$log" | sort | uniq -c || true
 
 # Each finding is a failure, except a timeout or slow unit that ends without error when replayed
 # alone and unhurried.
