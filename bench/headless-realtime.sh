@@ -7,7 +7,7 @@
 #   - with a controller answering every step: steady_controller (bench/steady_controller.c, what
 #     the pipe itself costs) and a minimal Python loop (what a Python controller cannot avoid);
 #   - with the example explorer at the wheel (bundled map only).
-# Prints a table and writes it to bench/results/headless.md.
+# Prints a table and writes it to BUILD/results/headless.md (./bench.sh --record commits it).
 #   bench/headless-realtime.sh [BUILD]     BUILD holds robotnav-headless and steady_controller
 #                                          (default build-bench, which ./bench.sh builds)
 # RUNS (default 3) runs of SECONDS (default 300) simulated seconds each; the table takes medians.
@@ -60,7 +60,7 @@ for map in bundled open; do
 done
 explored=$(factor "$bundled" --controller "$explorer")
 
-mkdir -p "$here/bench/results"
+mkdir -p "$build/results"
 {
     echo "Machine: $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | sed 's/.*: //');"
     echo "load average $load_before before, $(cut -d ' ' -f 1-3 /proc/loadavg) after; one core"
@@ -73,5 +73,5 @@ mkdir -p "$here/bench/results"
     printf '%s\n' "${rows[@]}"
     echo
     echo "The example explorer at the wheel on the bundled map: $explored times real time."
-} >"$here/bench/results/headless.md"
-cat "$here/bench/results/headless.md"
+} >"$build/results/headless.md"
+cat "$build/results/headless.md"
