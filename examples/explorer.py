@@ -19,9 +19,9 @@ FIRST_RAY_TURNS = -0.33
 RAY_STEP_TURNS = 0.005
 WORLD = 3.0
 GRID = 24  # coarse cells a side for the visit counts
-# A ray ends where the obstacle values it crossed add up past 5: after 0.05 over a dark floor,
-# after a little over 0.01 over a grey carpet, within 0.006 of a wall.
-BLOCKED_AHEAD = 0.009  # nearer than this straight ahead: turn on the spot
+# A ray ends where the obstacle values it crossed add up past 5: at its full 0.2 over a floor of
+# blue 0, after a little over 0.01 over a grey carpet, within 0.006 past the face of a wall.
+BLOCKED_AHEAD = 0.02  # nearer than this straight ahead: turn on the spot
 OPEN = 0.012  # a ray that reaches this far has seen no wall
 GOAL_STEPS = 600  # steps to reach a goal before another is chosen
 BACK_OFF_STEPS = 25

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The example controller at the wheel for 300 simulated seconds on the bundled map: it explores
-# on its own from the range readings, and sees a good part of the free floor (about 43 %; the
+# on its own from the range readings, and sees a good part of the free floor (about 64 %; the
 # floor asserted here is far below, so that a change of the example's tuning does not fail it).
 source "$(dirname "$0")/headless_lib.sh"
 
