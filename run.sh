@@ -20,6 +20,7 @@ no_display_notice() {
     cat >&2 <<EOF
 run.sh: there is no DISPLAY: the simulator runs under a virtual X server of its own, so its
 run.sh: window cannot be seen; only its console output shows here. Stop it with Ctrl-C.
+run.sh: to run with no window at all, use build/robotnav-headless (README: Run it without a window).
 EOF
 }
 

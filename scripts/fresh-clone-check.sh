@@ -74,7 +74,8 @@ run_sh notimage "$work/notimage.txt"
 [ "$RUN_STATUS" -ne 0 ] || fail "./run.sh on a text file ended with status 0"
 expected="Can't load sensor image file 'sensors.jpg': Image not of any known type, or corrupt
 run.sh: the map $work/notimage.txt (copied as run/sensors.jpg) could not be loaded"
-[ "$(grep -v '^run.sh: there is no DISPLAY\|^run.sh: window cannot' "$E2E_DIR/notimage.err")" = "$expected" ] ||
+notice='^run.sh: there is no DISPLAY\|^run.sh: window cannot\|^run.sh: to run with no window'
+[ "$(grep -v "$notice" "$E2E_DIR/notimage.err")" = "$expected" ] ||
     fail "./run.sh on a text file said: $(cat "$E2E_DIR/notimage.err")"
 
 # No display: the notice, then Ctrl-C (SIGINT to the command's process group, as a terminal
