@@ -36,11 +36,11 @@ FanResult castFan(const RobotWorld& world, Vec2 forward, Vec2 axle, CastRay cast
 // The first ray, if any, whose marks or range differ, with what each cast gave.
 ::testing::AssertionResult sameFan(const RobotWorld& world, Vec2 origin, Vec2 forward, Vec2 axle) {
     const FanResult plain =
-        castFan(world, forward, axle, [origin](const MapView& map, std::uint8_t* cells, Vec2 ray) {
+        castFan(world, forward, axle, [origin](MapView map, std::uint8_t* cells, Vec2 ray) {
             return castRayPlain(map, cells, origin, ray, IgnoreSamples{});
         });
     const FanResult wide =
-        castFan(world, forward, axle, [origin](const MapView& map, std::uint8_t* cells, Vec2 ray) {
+        castFan(world, forward, axle, [origin](MapView map, std::uint8_t* cells, Vec2 ray) {
             return castRayWide(map, cells, origin, ray);
         });
     for (int k = 0; k < FAN_RAY_COUNT; ++k)
@@ -184,7 +184,7 @@ TEST(WideRayTest, TheStepsFanLeavesWhatThePlainFanLeaves) {
     const Vec2 forward = unit(0.3);
     const Vec2 axle = unit(0.3 - 1.5707963267948966);
     const FanResult plain =
-        castFan(*world, forward, axle, [origin](const MapView& map, std::uint8_t* cells, Vec2 ray) {
+        castFan(*world, forward, axle, [origin](MapView map, std::uint8_t* cells, Vec2 ray) {
             return castRayPlain(map, cells, origin, ray, IgnoreSamples{});
         });
     world->sweepSensors(origin, forward, axle);

@@ -6,87 +6,101 @@
 
 namespace {
 
-// The samples whose cells are worked out together, four to a vector, before they are looked up
+// The samples whose cells are worked out together, eight at a time, before they are looked up
 // and marked in order: enough to keep the vector units busy, few enough that a ray ending early
 // (50 samples on a floor of blue 26) computes few cells it never reaches.
-constexpr int BLOCK = 32;
+constexpr int BLOCK = 64;
 constexpr int BLOCKS = (RAY_SAMPLE_COUNT + BLOCK - 1) / BLOCK;
+// Eight at a time: the cells past the last sample in its eight are worked out too.
+constexpr int PADDED_SAMPLES = (RAY_SAMPLE_COUNT + 7) / 8 * 8;
 
 // The ray distances in whole blocks. The distances past the last sample repeat it: their cells
 // are its cell, so they show no change of cell and are never looked up.
 struct BlockDistances {
-    alignas(32) double r[BLOCKS * BLOCK];
+    alignas(32) double r[PADDED_SAMPLES];
 };
 
 constexpr BlockDistances makeBlockDistances() {
     BlockDistances distances{};
-    for (int i = 0; i < BLOCKS * BLOCK; ++i)
+    for (int i = 0; i < PADDED_SAMPLES; ++i)
         distances.r[i] = RAY_DISTANCES.r[i < RAY_SAMPLE_COUNT ? i : RAY_SAMPLE_COUNT - 1];
     return distances;
 }
 
 constexpr BlockDistances BLOCK_DISTANCES = makeBlockDistances();
 
-// Where the block's cells start in the buffers below: one slot before them holds the cell of the
-// previous block's last sample, and the start stays 32-byte aligned.
-constexpr int FIRST = 8;
+// The cells of four samples at distances `r`, with the roundings of MapView::cellOf: each
+// coordinate is formed in double and narrowed to float, widened, multiplied by the cell count and
+// by the double nearest a third, and truncated. A truncation no int can hold gives INT_MIN, as
+// truncateToCell does.
+struct FourCells {
+    __m128i column;
+    __m128i row;
+};
+
+__attribute__((target("avx2"))) inline FourCells cellsAt(__m256d r, __m256d originX,
+                                                         __m256d originY, __m256d rayX,
+                                                         __m256d rayY, __m256d columns,
+                                                         __m256d rows) {
+    const __m256d third = _mm256_set1_pd(1.0 / 3.0);
+    const __m128 x = _mm256_cvtpd_ps(_mm256_add_pd(originX, _mm256_mul_pd(rayX, r)));
+    const __m128 y = _mm256_cvtpd_ps(_mm256_add_pd(originY, _mm256_mul_pd(rayY, r)));
+    return {_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(x), columns), third)),
+            _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(y), rows), third))};
+}
+
+// Each of eight cells beside the cell before it: the last of `before`, then the first seven of
+// `cells`.
+__attribute__((target("avx2"))) inline __m256i previousCells(__m256i cells, __m256i before) {
+    return _mm256_alignr_epi8(cells, _mm256_permute2x128_si256(before, cells, 0x21), 12);
+}
 
 }  // namespace
 
-// The cells of four samples at once, with the roundings of MapView::cellOf: the coordinate is
-// formed in double and narrowed to float, widened, multiplied by the cell count and by the double
-// nearest a third, and truncated. A truncation no int can hold gives INT_MIN, as truncateToCell
-// does.
-__attribute__((target("avx2"))) double castRayWide(const MapView& map, std::uint8_t* cells,
-                                                   Vec2 origin, Vec2 ray) {
+__attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* cells, Vec2 origin,
+                                                   Vec2 ray) {
     const __m256d originX = _mm256_set1_pd(origin.x);
     const __m256d originY = _mm256_set1_pd(origin.y);
     const __m256d rayX = _mm256_set1_pd(ray.x);
     const __m256d rayY = _mm256_set1_pd(ray.y);
     const __m256d columns = _mm256_set1_pd(double(map.width));
     const __m256d rows = _mm256_set1_pd(double(map.height));
-    const __m256d third = _mm256_set1_pd(1.0 / 3.0);
 
-    alignas(32) int column[FIRST + BLOCK] = {};
-    alignas(32) int row[FIRST + BLOCK] = {};
+    // The cells of a block's samples, and in lane 7 the cell of the sample before those in hand.
+    alignas(32) int column[BLOCK];
+    alignas(32) int row[BLOCK];
+    __m256i lastColumn = _mm256_setzero_si256();
+    __m256i lastRow = _mm256_setzero_si256();
     double sum = 0.0;
     double value = 0.0;
     for (int block = 0; block < BLOCKS; ++block) {
         const int first = block * BLOCK;
         const int count = RAY_SAMPLE_COUNT - first < BLOCK ? RAY_SAMPLE_COUNT - first : BLOCK;
-        column[FIRST - 1] = column[FIRST + BLOCK - 1];
-        row[FIRST - 1] = row[FIRST + BLOCK - 1];
-        for (int i = 0; i < BLOCK; i += 4) {
-            const __m256d r = _mm256_load_pd(BLOCK_DISTANCES.r + first + i);
-            const __m128 x = _mm256_cvtpd_ps(_mm256_add_pd(originX, _mm256_mul_pd(rayX, r)));
-            const __m128 y = _mm256_cvtpd_ps(_mm256_add_pd(originY, _mm256_mul_pd(rayY, r)));
-            const __m256d cellX = _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(x), columns), third);
-            const __m256d cellY = _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(y), rows), third);
-            _mm_store_si128(reinterpret_cast<__m128i*>(column + FIRST + i),
-                            _mm256_cvttpd_epi32(cellX));
-            _mm_store_si128(reinterpret_cast<__m128i*>(row + FIRST + i),
-                            _mm256_cvttpd_epi32(cellY));
-        }
         // Bit i: sample first + i lies in another cell than the sample before it.
-        std::uint32_t changes = 0;
-        for (int i = 0; i < BLOCK; i += 8) {
-            const __m256i sameColumn = _mm256_cmpeq_epi32(
-                _mm256_load_si256(reinterpret_cast<const __m256i*>(column + FIRST + i)),
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + FIRST - 1 + i)));
-            const __m256i sameRow = _mm256_cmpeq_epi32(
-                _mm256_load_si256(reinterpret_cast<const __m256i*>(row + FIRST + i)),
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + FIRST - 1 + i)));
-            const unsigned same = unsigned(
-                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(sameColumn, sameRow))));
-            changes |= std::uint32_t(~same & 0xFFu) << i;
+        std::uint64_t changes = block == 0 ? 1 : 0;
+        for (int i = 0; i < count; i += 8) {
+            const double* r = BLOCK_DISTANCES.r + first + i;
+            const FourCells low =
+                cellsAt(_mm256_load_pd(r), originX, originY, rayX, rayY, columns, rows);
+            const FourCells high =
+                cellsAt(_mm256_load_pd(r + 4), originX, originY, rayX, rayY, columns, rows);
+            const __m256i cellColumn = _mm256_set_m128i(high.column, low.column);
+            const __m256i cellRow = _mm256_set_m128i(high.row, low.row);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(column + i), cellColumn);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(row + i), cellRow);
+            const __m256i same = _mm256_and_si256(
+                _mm256_cmpeq_epi32(cellColumn, previousCells(cellColumn, lastColumn)),
+                _mm256_cmpeq_epi32(cellRow, previousCells(cellRow, lastRow)));
+            changes |= std::uint64_t(~_mm256_movemask_ps(_mm256_castsi256_ps(same)) & 0xFF) << i;
+            lastColumn = cellColumn;
+            lastRow = cellRow;
         }
-        if (block == 0) changes |= 1u;
 
         // In sample order: a new cell is looked up and marked, and every sample adds the value of
         // its cell. Adding 0 leaves the sum as it is, so a free cell's samples need no additions.
         int sample = first;
         for (;;) {
-            const int next = changes != 0 ? first + __builtin_ctz(changes) : first + count;
+            const int next = changes != 0 ? first + __builtin_ctzll(changes) : first + count;
             if (value != 0.0)
                 for (; sample < next; ++sample) {
                     sum = sum + value;
@@ -95,7 +109,7 @@ __attribute__((target("avx2"))) double castRayWide(const MapView& map, std::uint
             if (changes == 0) break;
             changes &= changes - 1;
             sample = next;
-            const Cell cell{column[FIRST + next - first], row[FIRST + next - first]};
+            const Cell cell{column[next - first], row[next - first]};
             value = map.obstacleValue(cell);
             map.markSeen(cells, cell, value);
         }
@@ -111,7 +125,7 @@ bool wideRaysAvailable() {
 #else
 
 // Elsewhere the wide ray is the plain one, and it is never picked.
-double castRayWide(const MapView& map, std::uint8_t* cells, Vec2 origin, Vec2 ray) {
+double castRayWide(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray) {
     return castRayPlain(map, cells, origin, ray, IgnoreSamples{});
 }
 
