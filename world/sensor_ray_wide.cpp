@@ -10,6 +10,9 @@ namespace {
 // and marked in order: enough to keep the vector units busy, few enough that a ray ending early
 // (50 samples on a floor of blue 26) computes few cells it never reaches.
 constexpr int BLOCK = 64;
+// The smallest blue whose obstacle value, blue / 255, lies above 0.5: 127 / 255 = 0.498 and
+// 128 / 255 = 0.502 are far from 0.5 for any rounding.
+constexpr unsigned BLOCKED_BLUE = 128;
 constexpr int BLOCKS = (RAY_SAMPLE_COUNT + BLOCK - 1) / BLOCK;
 // Eight at a time: the cells past the last sample in its eight are worked out too.
 constexpr int PADDED_SAMPLES = (RAY_SAMPLE_COUNT + 7) / 8 * 8;
@@ -71,8 +74,10 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
     alignas(32) int row[BLOCK];
     __m256i lastColumn = _mm256_setzero_si256();
     __m256i lastRow = _mm256_setzero_si256();
+    const std::size_t lastRowStart = std::size_t(map.height - 1) * unsigned(map.width);
     double sum = 0.0;
     double value = 0.0;
+    bool adds = false;  // whether value is not 0
     for (int block = 0; block < BLOCKS; ++block) {
         const int first = block * BLOCK;
         const int count = RAY_SAMPLE_COUNT - first < BLOCK ? RAY_SAMPLE_COUNT - first : BLOCK;
@@ -101,7 +106,7 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
         int sample = first;
         for (;;) {
             const int next = changes != 0 ? first + __builtin_ctzll(changes) : first + count;
-            if (value != 0.0)
+            if (adds)
                 for (; sample < next; ++sample) {
                     sum = sum + value;
                     if (sum > RAY_SUM_LIMIT) return RAY_DISTANCES.r[sample];
@@ -109,9 +114,22 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
             if (changes == 0) break;
             changes &= changes - 1;
             sample = next;
-            const Cell cell{column[next - first], row[next - first]};
-            value = map.obstacleValue(cell);
-            map.markSeen(cells, cell, value);
+            const unsigned c = unsigned(column[next - first]);
+            const unsigned r = unsigned(row[next - first]);
+            if (c < unsigned(map.width) && r < unsigned(map.height)) {
+                const std::size_t rowStart = std::size_t(r) * unsigned(map.width);
+                const unsigned blue = map.pixels[(lastRowStart - rowStart + c) * 3 + 2];
+                std::uint8_t& mark = cells[rowStart + c];
+                if (blue >= BLOCKED_BLUE)
+                    mark = MARK_OBSTACLE;
+                else if (mark < MARK_FREE)
+                    mark = MARK_FREE;
+                adds = blue != 0;
+                value = blue * (1.0 / 255.0);
+            } else {
+                adds = true;
+                value = 1.0;
+            }
         }
     }
     return RAY_BOUND;
