@@ -10,14 +10,15 @@ namespace {
 // and marked in order: enough to keep the vector units busy, few enough that a ray ending early
 // (50 samples on a floor of blue 26) computes few cells it never reaches.
 constexpr int BLOCK = 64;
-// The smallest blue whose obstacle value, blue / 255, lies above 0.5: 127 / 255 = 0.498 and
-// 128 / 255 = 0.502 are far from 0.5 for any rounding.
-constexpr unsigned BLOCKED_BLUE = 128;
 constexpr int BLOCKS = (RAY_SAMPLE_COUNT + BLOCK - 1) / BLOCK;
 // Eight at a time: the cells past the last sample in its eight are worked out too.
 constexpr int PADDED_SAMPLES = (RAY_SAMPLE_COUNT + 7) / 8 * 8;
 
-// The ray distances in whole blocks. The distances past the last sample repeat it: their cells
+// The smallest blue whose obstacle value, blue / 255, lies above 0.5: 127 / 255 = 0.498 and
+// 128 / 255 = 0.502 are far from 0.5 for any rounding.
+constexpr unsigned BLOCKED_BLUE = 128;
+
+// The ray distances in whole eights. The distances past the last sample repeat it: their cells
 // are its cell, so they show no change of cell and are never looked up.
 struct BlockDistances {
     alignas(32) double r[PADDED_SAMPLES];
@@ -32,14 +33,15 @@ constexpr BlockDistances makeBlockDistances() {
 
 constexpr BlockDistances BLOCK_DISTANCES = makeBlockDistances();
 
-// The cells of four samples at distances `r`, with the roundings of MapView::cellOf: each
-// coordinate is formed in double and narrowed to float, widened, multiplied by the cell count and
-// by the double nearest a third, and truncated. A truncation no int can hold gives INT_MIN, as
-// truncateToCell does.
 struct FourCells {
     __m128i column;
     __m128i row;
 };
+
+// The cells of four samples at distances `r`, with the roundings of MapView::cellOf: each
+// coordinate is formed in double and narrowed to float, widened, multiplied by the cell count and
+// by the double nearest a third, and truncated. A truncation no int can hold gives INT_MIN, as
+// truncateToCell does.
 
 __attribute__((target("avx2"))) inline FourCells cellsAt(__m256d r, __m256d originX,
                                                          __m256d originY, __m256d rayX,
@@ -101,8 +103,9 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
             lastRow = cellRow;
         }
 
-        // In sample order: a new cell is looked up and marked, and every sample adds the value of
-        // its cell. Adding 0 leaves the sum as it is, so a free cell's samples need no additions.
+        // In sample order: a new cell is looked up and marked as MapView::markSeen marks it, and
+        // every sample adds the value of its cell. Adding 0 leaves the sum as it is, so the
+        // samples of a cell of blue 0 need no additions.
         int sample = first;
         for (;;) {
             const int next = changes != 0 ? first + __builtin_ctzll(changes) : first + count;
