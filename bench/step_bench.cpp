@@ -13,7 +13,7 @@
 
 #include "bench/bench_maps.h"
 #include "bench/bench_registry.h"
-#include "world/key_table.h"
+#include "world/drive_keys.h"
 #include "world/robot_world.h"
 #include "world/sensor_fan.h"
 
@@ -53,7 +53,7 @@ void setCounters(benchmark::State& state, long samples) {
 
 void stepBenchmark(benchmark::State& state, const std::function<SensorImage()>& makeMap) {
     RobotWorld world(makeMap());
-    const KeyTable keys;  // nothing held
+    const DriveKeys keys;  // nothing held
     for (int i = 0; i < SETTLING_STEPS; ++i) world.advance(STEP, keys);
     const Vec3 left = world.leftWheel, right = world.rightWheel;
     world.advance(STEP, keys);
