@@ -17,6 +17,8 @@ constexpr int PADDED_SAMPLES = (RAY_SAMPLE_COUNT + 7) / 8 * 8;
 // The smallest blue whose obstacle value, blue / 255, lies above 0.5: 127 / 255 = 0.498 and
 // 128 / 255 = 0.502 are far from 0.5 for any rounding.
 constexpr unsigned BLOCKED_BLUE = 128;
+// Stands for the blue of a cell off the map, which reads as 1.0, blocked.
+constexpr unsigned OFF_MAP = 256;
 
 // The ray distances in whole eights. The distances past the last sample repeat it: their cells
 // are its cell, so they show no change of cell and are never looked up.
@@ -78,8 +80,8 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
     __m256i lastRow = _mm256_setzero_si256();
     const std::size_t lastRowStart = std::size_t(map.height - 1) * unsigned(map.width);
     double sum = 0.0;
-    double value = 0.0;
-    bool adds = false;  // whether value is not 0
+    // The blue of the cell in hand, or OFF_MAP.
+    unsigned blue = 0;
     for (int block = 0; block < BLOCKS; ++block) {
         const int first = block * BLOCK;
         const int count = RAY_SAMPLE_COUNT - first < BLOCK ? RAY_SAMPLE_COUNT - first : BLOCK;
@@ -109,11 +111,13 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
         int sample = first;
         for (;;) {
             const int next = changes != 0 ? first + __builtin_ctzll(changes) : first + count;
-            if (adds)
+            if (blue != 0) {
+                const double value = blue == OFF_MAP ? 1.0 : blue * (1.0 / 255.0);
                 for (; sample < next; ++sample) {
                     sum = sum + value;
                     if (sum > RAY_SUM_LIMIT) return RAY_DISTANCES.r[sample];
                 }
+            }
             if (changes == 0) break;
             changes &= changes - 1;
             sample = next;
@@ -121,17 +125,14 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
             const unsigned r = unsigned(row[next - first]);
             if (c < unsigned(map.width) && r < unsigned(map.height)) {
                 const std::size_t rowStart = std::size_t(r) * unsigned(map.width);
-                const unsigned blue = map.pixels[(lastRowStart - rowStart + c) * 3 + 2];
+                blue = map.pixels[(lastRowStart - rowStart + c) * 3 + 2];
                 std::uint8_t& mark = cells[rowStart + c];
                 if (blue >= BLOCKED_BLUE)
                     mark = MARK_OBSTACLE;
                 else if (mark < MARK_FREE)
                     mark = MARK_FREE;
-                adds = blue != 0;
-                value = blue * (1.0 / 255.0);
             } else {
-                adds = true;
-                value = 1.0;
+                blue = OFF_MAP;
             }
         }
     }
