@@ -7,6 +7,7 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
           libturbojpeg0-dev libstb-dev libgl1-mesa-dri xvfb xauth)
+packages+=(libpng-dev libyaml-cpp-dev libnetpbm-dev)
 if [ "${1:-}" = test ]; then
     packages+=(libgtest-dev xdotool x11-utils imagemagick gdb)
 fi
