@@ -253,6 +253,48 @@ TEST_F(FanTest, RaysRunAlongForwardAndBothAxleDirectionsAndNeverBehind) {
     }
 }
 
+// The distance of ray sample k, formed by repeated addition as the fan forms it.
+double sampleDistance(int k) {
+    double d = 0.0;
+    for (int i = 0; i < k; ++i) d += 0.001;
+    return d;
+}
+
+// Each ray reports where it ended: the sample at which its obstacle sum ran over 5.0, or the full
+// range where it never did. The ray along +x is the middle one.
+TEST(RayRangeTest, EachRayReportsTheSampleWhereItEnded) {
+    struct Case {
+        const char* map;
+        std::unique_ptr<RobotWorld> world;
+        double middle;  // the range of the ray along +x
+        double others;  // every other ray's range, or 0 where they differ
+    };
+    Case cases[] = {
+        // Nothing ever adds up: every ray its full 0.2.
+        {"open floor", MapPainter(STRIP_WIDTH, 3, 0).world(), 0.2, 0.2},
+        // 1.0 a sample: the sum runs over at the sixth sample.
+        {"solid", MapPainter(STRIP_WIDTH, 3, 255).world(), sampleDistance(5), sampleDistance(5)},
+        // Blue 26 adds about 0.102 a sample: 4.996 after 49 samples, 5.098 after 50.
+        {"grey 26", MapPainter(STRIP_WIDTH, 3, 26).world(), sampleDistance(49), sampleDistance(49)},
+        // The wall starts at sample 100; slanted rays meet it later or not at all.
+        {"wall ahead", MapPainter(STRIP_WIDTH, 3, 0).paint(1600, STRIP_WIDTH, 0, 3, 255).world(),
+         sampleDistance(105), 0.0},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        c.world->rayRanges.fill(-1.0);
+        c.world->sweepSensors(STRIP_ORIGIN, PLUS_X, MINUS_Y);
+        EXPECT_EQ(c.world->rayRanges[SENSOR_RAY_COUNT / 2], c.middle);
+        for (int k = 0; k < SENSOR_RAY_COUNT; ++k) {
+            if (c.others != 0.0) {
+                EXPECT_EQ(c.world->rayRanges[k], c.others) << "ray " << k;
+            }
+            EXPECT_GE(c.world->rayRanges[k], c.middle) << "ray " << k;
+            EXPECT_LE(c.world->rayRanges[k], 0.2) << "ray " << k;
+        }
+    }
+}
+
 // 133 rays 1.8 degrees apart from about -118.8 to 118.8 degrees, each about 0.199 long.
 TEST_F(FanTest, TheFanHas133RaysOverAbout237Degrees) {
     world_->sweepSensors(CELL_MIDDLE, PLUS_X, MINUS_Y);

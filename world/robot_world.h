@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ struct MarkGrid {
     std::uint8_t at(int x, int y) const { return cells[std::size_t(y) * width + x]; }
 };
 
+// The sensor fan's rays: from -0.33 turns (a float) in steps of 0.005 added in double, as long as
+// the angle stays below 0.33 turns.
+constexpr int SENSOR_RAY_COUNT = 133;
+
 // Everything the simulation knows: the obstacle map, the learnt grid, the texture bytes made
 // from both, the world's edge length, its clock and the robot's two wheels.
 struct RobotWorld {
@@ -39,6 +44,10 @@ struct RobotWorld {
     // The map's blue bytes in texture order (bottom row first, no gaps), made when the blink first
     // shows the map; the map never changes.
     std::vector<std::uint8_t> blueBytes;
+    // Where each ray of the last sensor fan ended, in world units from the axle's midpoint, first
+    // ray on the forward direction's axle-ward side: the distance of the sample at which its
+    // obstacle sum ran over, or the full range 0.2 where it saw nothing.
+    std::array<double, SENSOR_RAY_COUNT> rayRanges{};
 
     // Loads "sensors.jpg" from the working directory (or aborts with the load-failure message)
     // and prints the 60 by 60 map picture on standard output.

@@ -6,7 +6,6 @@ namespace {
 
 constexpr float FAN_FIRST = -0.33f;  // in turns
 constexpr double FAN_INCREMENT = 0.005;
-constexpr double FAN_BOUND = 0.33;
 constexpr double TURNS_TO_RADIANS = 6.28318530717958;
 constexpr float RAY_START = 0.0f;
 constexpr double RAY_INCREMENT = 0.001;
@@ -30,7 +29,8 @@ const RayDistances rayDistances;
 void RobotWorld::sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirection) {
     const MapView map = view();
     std::uint8_t* const cells = known.cells.data();
-    for (double a = FAN_FIRST; a < FAN_BOUND; a += FAN_INCREMENT) {
+    double a = FAN_FIRST;
+    for (int k = 0; k < SENSOR_RAY_COUNT; ++k, a += FAN_INCREMENT) {
         const double theta = a * TURNS_TO_RADIANS;
         const float c = float(std::cos(theta));
         const float s = float(std::sin(theta));
@@ -42,6 +42,7 @@ void RobotWorld::sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirec
         Cell last;
         double value = 0.0;
         bool first = true;
+        double range = RAY_BOUND;
         for (int i = 0; i < rayDistances.count; ++i) {
             const double r = rayDistances.r[i];
             const Cell cell = map.cellOf(float(origin.x + ray.x * r), float(origin.y + ray.y * r));
@@ -52,7 +53,11 @@ void RobotWorld::sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirec
                 first = false;
             }
             sum = sum + value;
-            if (sum > RAY_SUM_LIMIT) break;
+            if (sum > RAY_SUM_LIMIT) {
+                range = r;
+                break;
+            }
         }
+        rayRanges[k] = range;
     }
 }
