@@ -33,10 +33,10 @@ void startMap(int width, int height, OccupancyMap& map) {
     map.height = height;
 }
 
-void fillMapRow(const OccupancyRules& rules, const unsigned char* samples, int channels, int y,
-                OccupancyMap& map) {
+void fillMapRow(const OccupancyRules& rules, const unsigned char* samples, int stride, int channels,
+                int y, OccupancyMap& map) {
     unsigned char* out = map.rgb.data() + std::size_t(y) * std::size_t(map.width) * 3;
-    for (int x = 0; x < map.width; ++x, samples += channels, out += 3) {
+    for (int x = 0; x < map.width; ++x, samples += stride, out += 3) {
         Occupancy occupancy = occupancyOf(rules, samples, channels);
         if (occupancy == Occupancy::Unknown) {
             ++map.unknownCells;

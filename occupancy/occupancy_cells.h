@@ -11,7 +11,7 @@ Occupancy occupancyOf(const OccupancyRules& rules, const unsigned char* samples,
 // Sizes `map` for an image of `width` by `height` pixels, with no cell filled yet.
 void startMap(int width, int height, OccupancyMap& map);
 
-// Fills map row `y` (counted from the top) from its `map.width` pixels of `channels` samples
-// each, reading unknown cells as the rules say.
-void fillMapRow(const OccupancyRules& rules, const unsigned char* samples, int channels, int y,
-                OccupancyMap& map);
+// Fills map row `y` (counted from the top) from its `map.width` pixels, `stride` samples apart,
+// of which the first `channels` count, reading unknown cells as the rules say.
+void fillMapRow(const OccupancyRules& rules, const unsigned char* samples, int stride, int channels,
+                int y, OccupancyMap& map);

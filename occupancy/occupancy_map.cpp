@@ -13,6 +13,7 @@
 
 namespace {
 
+// Images other than PNM are decoded as opaque RGB.
 constexpr int DECODED_CHANNELS = 3;
 
 struct PixelsFreer {
@@ -74,7 +75,8 @@ std::string convertOccupancyImage(const unsigned char* data, std::size_t size,
     startMap(decoded.width, decoded.height, out);
     const std::size_t rowBytes = std::size_t(decoded.width) * DECODED_CHANNELS;
     for (int y = 0; y < decoded.height; ++y)
-        fillMapRow(rules, decoded.pixels + std::size_t(y) * rowBytes, DECODED_CHANNELS, y, out);
+        fillMapRow(rules, decoded.pixels + std::size_t(y) * rowBytes, DECODED_CHANNELS,
+                   DECODED_CHANNELS, y, out);
     return {};
 }
 

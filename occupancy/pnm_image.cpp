@@ -81,7 +81,7 @@ bool readRows(const struct pam* header, const OccupancyRules* rules, unsigned ch
         for (int x = 0; x < header->width; ++x)
             for (int c = 0; c < channels; ++c)
                 samples[x * channels + c] = toByte(row[x][c], header->maxval);
-        fillMapRow(*rules, samples, channels, y, *map);
+        fillMapRow(*rules, samples, channels, channels, y, *map);
     }
     pnm_freepamrow(row);
     pm_setjmpbuf(previous);
@@ -114,8 +114,8 @@ std::string checkHeader(const struct pam& header, std::size_t remaining) {
     const bool grey = header.color_depth == 1, colour = header.color_depth == 3;
     if (!header.visual || !(grey || colour) ||
         header.depth != header.color_depth + (header.have_opacity ? 1 : 0))
-        return std::string("PAM tuple type '") + header.tuple_type +
-               "' is not grey or colour, with or without alpha";
+        return "PAM of depth " + std::to_string(header.depth) + " and tuple type '" +
+               header.tuple_type + "': not grey or colour, with or without alpha";
     const std::size_t least = leastPixelBytes(header);
     if (remaining < least)
         return "truncated: " + std::to_string(header.width) + "x" + std::to_string(header.height) +
