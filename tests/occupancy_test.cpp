@@ -201,6 +201,8 @@ const ImageCase IMAGE_CASES[] = {
      "not grey or colour"},
     {"pam_deeper_than_its_type", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1000000\nMAXVAL 255\nENDHDR\n0",
      nullptr, "not grey or colour"},
+    {"pam_maxval_not_a_number", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 2.5\nENDHDR\n0", nullptr,
+     "Non-numeric value for MAXVAL"},
     {"header_cut_short", "P6\n3", nullptr, "truncated: "},
     {"not_an_image", "hello", nullptr, "not of any known type"},
     {"empty", "", nullptr, "not of any known type"},
