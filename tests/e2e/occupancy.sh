@@ -62,8 +62,8 @@ drive_and_look() {
     MOVED=$(($(axle_x) - before))
     COLLISIONS=$(grep -c '^COLLISION DETECTED!$' "$E2E_DIR/stdout" || true)
     note "the axle went $MOVED columns right; $COLLISIONS collision lines"
-    focus_window
-    xdotool key Escape
+    # Held for a while: the frame loop polls it, and a tap can fall between two frames.
+    key_hold Escape 0.5
     wait_exit 20
     [ "$EXIT_STATUS" -eq 0 ] || fail "$1: exit status $EXIT_STATUS after Escape"
 }
