@@ -7,6 +7,11 @@
 //   bit 1  the scale mode
 //   bit 2  unknown cells free
 //   bit 3  the thresholds 0.5 and 0.5
+//
+// Built like the map fuzzer (see CMakeLists.txt here), and run on a corpus folder it grows, with
+// any seed files (PGM, PAM, YAML) in a second folder:
+//   cmake --build build-fuzz --target robotnav_occupancy_fuzz
+//   build-fuzz/fuzz/robotnav_occupancy_fuzz -max_len=4096 -max_total_time=300 CORPUS [SEEDS]
 
 #include <cstddef>
 #include <cstdint>
@@ -75,7 +80,9 @@ void checkDescription(const std::string& reason, const MapDescription& descripti
 
 // libnetpbm refuses a damaged PAM header by jumping out of its parser, which loses the few bytes
 // of the header line it was reading; that is the library's, and bounded by one a file.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libnetpbm.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libnetpbm.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     OccupancyMap map;

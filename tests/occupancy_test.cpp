@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,10 @@ const PixelCase PIXEL_CASES[] = {
     {"rgba_scale", 4, {0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 128}, scaled(), "X.?"},
 };
 
+void PrintTo(const PixelCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PixelRule : public testing::TestWithParam<PixelCase> {};
 
 TEST_P(PixelRule, ThroughNetpbm) {
@@ -207,6 +212,10 @@ const ImageCase IMAGE_CASES[] = {
     {"not_an_image", "hello", nullptr, "not of any known type"},
     {"empty", "", nullptr, "not of any known type"},
 };
+
+void PrintTo(const ImageCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Image : public testing::TestWithParam<ImageCase> {};
 
@@ -320,6 +329,10 @@ const DescriptionCase DESCRIPTION_CASES[] = {
     {"a_list", "- image\n- floor.pgm\n", nullptr, "not a map-server description", false},
     {"empty", "", nullptr, "not a map-server description", false},
 };
+
+void PrintTo(const DescriptionCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Described : public Description, public testing::WithParamInterface<DescriptionCase> {};
 
