@@ -6,7 +6,9 @@ CameraState camera;
 
 namespace {
 
-bool usableLength(double length) { return length > 0.0 && std::isfinite(length); }
+bool usableLength(double length) {
+    return length > 0.0 && std::isfinite(length);
+}
 
 }  // namespace
 

@@ -1,7 +1,5 @@
-#include <GL/glew.h>
-#include <GL/glu.h>
-
 #include "app/camera.h"
+#include "display/gl.h"
 
 void applyCameraView(CameraState& cam) {
     cam.level();

@@ -1,6 +1,6 @@
 #include "app/elapsed_clock.h"
 
-#include <GL/freeglut.h>
+#include "app/glut.h"
 
 MillisecondClock elapsedClock;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/frame_rules.h"
+#include "app/millisecond_clock.h"
 
 // The one clock of the frame loop and the texture blink: GLUT's elapsed milliseconds since its
 // initialisation, unwrapped past 2^31 ms.

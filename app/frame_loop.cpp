@@ -1,21 +1,24 @@
 #include "app/frame_loop.h"
 
-#include <GL/freeglut.h>
-#include <GL/glew.h>
-#include <GL/glu.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
 #include "app/camera.h"
 #include "app/elapsed_clock.h"
 #include "app/frame_rules.h"
 #include "app/gl_check.h"
 #include "app/gl_entry.h"
+#include "app/glut.h"
 #include "app/input.h"
+#include "app/robot_step.h"
+#include "display/map_texture.h"
 #include "world/robot_world.h"
 
-RobotWorld* world = nullptr;
+static_assert(std::is_same_v<GLEnumValue, GLenum> && std::is_same_v<GLTextureName, GLuint>,
+              "the frame loop's GL type names are GL's own");
+static_assert(WRAP_REPEAT == GL_REPEAT && FILTER_LINEAR == GL_LINEAR,
+              "the texture settings' defaults are GL's own values");
 
 float simTime = 0.0f;
 float simStep = 0.01f;
@@ -30,6 +33,22 @@ namespace {
 constexpr unsigned char KEY_ESCAPE = 27;
 constexpr unsigned char KEY_SPACE = 32;
 
+// The perspective: a vertical field of view in degrees, and the near and far clipping distances
+// in world units, close enough to fly low over the ground and far enough to see all of it.
+constexpr double FIELD_OF_VIEW = 70.0;
+constexpr double NEAR_CLIP = 0.1;
+constexpr double FAR_CLIP = 1000.0;
+// The sky behind the ground: a light blue, opaque.
+constexpr float CLEAR_COLOUR[4] = {0.3f, 0.5f, 0.7f, 1.0f};
+// The anisotropy asked for when anisotropic filtering is on; 1 turns it off.
+constexpr int MAX_ANISOTROPY = 16;
+// The ground lies just below z = 0, so that the axle line drawn at z = 0 shows above it.
+constexpr float GROUND_Z = -0.001f;
+// The fly camera's motion per frame is the last reported frame time plus this, in seconds: it
+// still moves when a frame took less than the clock's millisecond.
+constexpr double MOTION_STEP_MINIMUM = 0.001;
+constexpr double MILLISECONDS_PER_SECOND = 1000.0;
+
 double elapsedTime() {
     return clockSeconds(elapsedMilliseconds());
 }
@@ -37,13 +56,14 @@ double elapsedTime() {
 void setUpView() {
     bindWindowFramebuffer();
     glViewport(0, 0, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
-    glClearColor(0.3f, 0.5f, 0.7f, 1.0f);
+    glClearColor(CLEAR_COLOUR[0], CLEAR_COLOUR[1], CLEAR_COLOUR[2], CLEAR_COLOUR[3]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(70.0, aspectRatio(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)), 0.1,
-                   1000.0);
+    gluPerspective(FIELD_OF_VIEW,
+                   aspectRatio(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)), NEAR_CLIP,
+                   FAR_CLIP);
 
     moveCamera(camera, motionStep, keyDown);
     if (keyDown[KEY_ESCAPE]) std::exit(0);
@@ -60,12 +80,12 @@ void applyTextureSettings() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(textureSettings.wrap));
     if (anisotropySupported())
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                        textureSettings.anisotropic ? 16 : 1);
+                        textureSettings.anisotropic ? MAX_ANISOTROPY : 1);
 }
 
 void drawGroundQuad() {
     const float size = world->size;
-    const float z = -0.001f;
+    const float z = GROUND_Z;
     glBegin(GL_QUADS);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glTexCoord2f(0.0f, 0.0f);
@@ -95,8 +115,9 @@ void drawAxes() {
 
 void reportFrameRate(double frameStart) {
     if (!reportDue(lastReportTime, frameStart)) return;
-    motionStep = frameTime + 0.001;
-    std::printf("%.1f frames/sec, %.2f ms/frame\n", 1.0 / frameTime, frameTime * 1000.0);
+    motionStep = frameTime + MOTION_STEP_MINIMUM;
+    std::printf("%.1f frames/sec, %.2f ms/frame\n", 1.0 / frameTime,
+                frameTime * MILLISECONDS_PER_SECOND);
     lastReportTime = frameStart;
 }
 
@@ -117,7 +138,7 @@ void displayFrame() {
     glBindTexture(GL_TEXTURE_2D, mapTexture);
     checkGLError("after making quad texture");
 
-    world->composeMapTexture();
+    composeMapTexture(*world, elapsedMilliseconds());
     checkGLError("after filling quad texture");
 
     generateTextureMipmaps();
@@ -128,7 +149,7 @@ void displayFrame() {
     checkGLError("after textured quad");
 
     const double target = elapsedTime();
-    catchUp(simTime, simStep, target, keyDown[KEY_SPACE] != 0, [] { world->step(simStep); });
+    catchUp(simTime, simStep, target, keyDown[KEY_SPACE] != 0, [] { step(*world, simStep); });
     drawAxes();
     checkGLError("after axes");
 

@@ -1,5 +1,12 @@
 #include "app/frame_rules.h"
 
+namespace {
+
+// Seconds between frame-rate reports, at least.
+constexpr double REPORT_INTERVAL = 0.1;
+
+}  // namespace
+
 double aspectRatio(int width, int height) {
     const int w = width < 1 ? 1 : width;
     const int h = height < 1 ? 1 : height;
@@ -7,5 +14,5 @@ double aspectRatio(int width, int height) {
 }
 
 bool reportDue(double lastReportTime, double frameStart) {
-    return lastReportTime + 0.1 < frameStart;
+    return lastReportTime + REPORT_INTERVAL < frameStart;
 }

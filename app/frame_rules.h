@@ -1,27 +1,7 @@
 #pragma once
 
-// The frame loop's timing rules, kept apart from the window so that they can be checked alone.
-
-#include <cstdint>
-
-// Seconds on GLUT's elapsed-time clock for its millisecond count.
-inline double clockSeconds(long long elapsedMs) {
-    return double(elapsedMs) * 0.001;
-}
-
-// GLUT reports its elapsed milliseconds as an int, which wraps after 2^31 ms (about 24.8 days).
-// The difference between two readings is still right modulo 2^32, so readings taken more often
-// than once a wrap are added up into a count that keeps growing.
-struct MillisecondClock {
-    std::uint32_t lastReading = 0;
-    long long milliseconds = 0;
-
-    long long update(int reading) {
-        milliseconds += std::uint32_t(std::uint32_t(reading) - lastReading);
-        lastReading = std::uint32_t(reading);
-        return milliseconds;
-    }
-};
+// The frame loop's rules for the view's aspect, the frame-rate report and the catch-up of the
+// simulated clock, kept apart from the window so that they can be checked alone.
 
 // Width over height for the perspective; a window with no height or width counts as one pixel,
 // so the aspect stays finite and positive.

@@ -1,9 +1,9 @@
 #include "app/gl_check.h"
 
-#include <GL/glew.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "display/gl.h"
 
 void checkGLError(const char* label) {
     const GLenum code = glGetError();

@@ -1,6 +1,6 @@
 #include "app/gl_entry.h"
 
-#include <GL/glew.h>
+#include "display/gl.h"
 
 void bindWindowFramebuffer() {
     if (glBindFramebufferEXT)

@@ -13,9 +13,13 @@ constexpr float DRAG_TURN = 0.01f;
 
 }  // namespace
 
-void onKeyDown(unsigned char key, int, int) { keyDown[key] = 1; }
+void onKeyDown(unsigned char key, int, int) {
+    keyDown[key] = 1;
+}
 
-void onKeyUp(unsigned char key, int, int) { keyDown[key] = 0; }
+void onKeyUp(unsigned char key, int, int) {
+    keyDown[key] = 0;
+}
 
 void onMouseButton(int, int, int x, int y) {
     lastMouseX = x;

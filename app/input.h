@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/key_table.h"
+#include "app/key_table.h"
 
 // Held keys, filled by the keyboard callbacks and polled by the frame loop, camera and drive.
 extern KeyTable keyDown;

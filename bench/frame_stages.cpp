@@ -7,19 +7,16 @@
 // The map is WIDTH x HEIGHT (default 600 x 600) with pseudo-random content; after FRAMES
 // frames (default 200) it prints one line per stage with the median and mean in milliseconds,
 // and exits.
-#include <GL/glew.h>
-
-#include <GL/freeglut.h>
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "app/glut.h"
 #include "bench/bench_maps.h"
 #include "bench/reference_drawing.h"
+#include "display/map_texture.h"
 #include "world/robot_world.h"
 
 namespace {
@@ -66,7 +63,7 @@ void displayFrame() {
     double stage[STAGES];
 
     Clock::time_point start = Clock::now();
-    world->fillTexture(glutGet(GLUT_ELAPSED_TIME));
+    fillTexture(*world, glutGet(GLUT_ELAPSED_TIME));
     stage[COMPOSE] = millisecondsSince(start);
 
     start = Clock::now();

@@ -4,11 +4,7 @@
 // starts, the textured ground, the resting robot's axle line and the labelled axes. The product
 // is measured against this, so it is written out here rather than taken from the product.
 
-#include <GL/glew.h>
-
-#include <GL/freeglut.h>
-#include <GL/glu.h>
-
+#include "app/glut.h"
 #include "world/map_view.h"
 
 // Blending as each frame starts, the window's framebuffer, viewport, clear, the perspective and

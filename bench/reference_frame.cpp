@@ -6,16 +6,11 @@
 //   reference_frame [WIDTH HEIGHT [SECONDS]]
 // WIDTH x HEIGHT is the texture size (default 600 x 600); it ends on Escape or, when SECONDS is
 // given and positive, with the first frame that starts that many seconds after start-up.
-// GLEW first: it must come before any other GL header.
-#include <GL/glew.h>
-
-#include <GL/freeglut.h>
-#include <GL/glu.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "app/glut.h"
 #include "bench/reference_drawing.h"
 
 namespace {

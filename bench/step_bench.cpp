@@ -12,7 +12,7 @@
 #include "bench/bench_maps.h"
 #include "bench/bench_registry.h"
 #include "bench/step_replica.h"
-#include "world/key_table.h"
+#include "world/drive_keys.h"
 #include "world/robot_world.h"
 
 namespace {
@@ -42,7 +42,7 @@ SettledWorld settle(const std::function<SensorImage()>& makeMap) {
     SettledWorld settled;
     settled.world = std::make_unique<RobotWorld>(makeMap());
     RobotWorld replica(makeMap());
-    const KeyTable keys;  // nothing held
+    const DriveKeys keys;  // nothing held
     RobotWorld& world = *settled.world;
     for (int i = 0; i < SETTLING_STEPS; ++i) {
         world.advance(STEP, keys);
@@ -79,7 +79,7 @@ void stepBenchmark(benchmark::State& state, const std::function<SensorImage()>& 
         return;
     }
     RobotWorld& world = *settled.world;
-    const KeyTable keys;
+    const DriveKeys keys;
     for (auto _ : state) {
         world.advance(STEP, keys);
         benchmark::ClobberMemory();

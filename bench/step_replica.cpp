@@ -40,10 +40,10 @@ void replicaSensors(RobotWorld& world, Vec2 origin, Vec2 forwardDirection, Vec2 
         double sum = 0.0f;
         for (double r = 0.0f; r < 0.2; r += 0.001) {
             const Cell cell =
-                world.worldToCell(float(origin.x + ray.x * r), float(origin.y + ray.y * r));
+                world.view().cellOf(float(origin.x + ray.x * r), float(origin.y + ray.y * r));
             ++out.fanSamples;
             const double value = sample(world, cell, out);
-            world.markSeen(cell.column, cell.row, value);
+            world.view().markSeen(world.known.cells.data(), cell, value);
             sum = sum + value;
             if (sum > 5.0) break;
         }
@@ -53,8 +53,8 @@ void replicaSensors(RobotWorld& world, Vec2 origin, Vec2 forwardDirection, Vec2 
 bool replicaAxle(RobotWorld& world, Vec2 leftWheelPoint, Vec2 movedAxle, StepSamples& out) {
     bool collided = false;
     for (double t = -0.2f; t < 1.2; t += 0.01) {
-        const Cell cell = world.worldToCell(float(leftWheelPoint.x + movedAxle.x * t),
-                                            float(leftWheelPoint.y + movedAxle.y * t));
+        const Cell cell = world.view().cellOf(float(leftWheelPoint.x + movedAxle.x * t),
+                                              float(leftWheelPoint.y + movedAxle.y * t));
         ++out.axleSamples;
         const double value = sample(world, cell, out);
         if (t >= 0.0 && t <= 1.0) {
@@ -64,7 +64,7 @@ bool replicaAxle(RobotWorld& world, Vec2 leftWheelPoint, Vec2 movedAxle, StepSam
             }
             if (value > 0.5) collided = true;
         } else {
-            world.markSeen(cell.column, cell.row, value);
+            world.view().markSeen(world.known.cells.data(), cell, value);
         }
     }
     return collided;
@@ -72,7 +72,7 @@ bool replicaAxle(RobotWorld& world, Vec2 leftWheelPoint, Vec2 movedAxle, StepSam
 
 }  // namespace
 
-void replicaAdvance(RobotWorld& world, double dt, const KeyTable& keys, StepSamples& out) {
+void replicaAdvance(RobotWorld& world, double dt, DriveKeys keys, StepSamples& out) {
     out = {};
     world.time = world.time + dt;
 
@@ -83,10 +83,10 @@ void replicaAdvance(RobotWorld& world, double dt, const KeyTable& keys, StepSamp
     const Vec2 forwardDirection = directionOf(forward, lengthOf(forward));
 
     const double speedChange = dt * 3.0;
-    if (keys['u']) world.leftSpeed = float(world.leftSpeed + speedChange);
-    if (keys['j']) world.leftSpeed = float(world.leftSpeed - speedChange);
-    if (keys['o']) world.rightSpeed = float(world.rightSpeed + speedChange);
-    if (keys['l']) world.rightSpeed = float(world.rightSpeed - speedChange);
+    if (keys.leftFaster) world.leftSpeed = float(world.leftSpeed + speedChange);
+    if (keys.leftSlower) world.leftSpeed = float(world.leftSpeed - speedChange);
+    if (keys.rightFaster) world.rightSpeed = float(world.rightSpeed + speedChange);
+    if (keys.rightSlower) world.rightSpeed = float(world.rightSpeed - speedChange);
 
     world.leftSpeed = float(double(world.leftSpeed) * 0.9f);
     world.rightSpeed = float(double(world.rightSpeed) * 0.9f);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "world/key_table.h"
+#include "world/drive_keys.h"
 #include "world/robot_world.h"
 
 // Where one sample of a step touches memory: its grid cell and the byte of the map it reads.
@@ -26,4 +26,4 @@ struct StepSamples {
 // that each sample can be recorded. It goes through the world's own cell mapping, obstacle lookup
 // and marking, and leaves the world in the state advance would, which the benchmarks check
 // against the real step before they trust the record. Prints no collision message.
-void replicaAdvance(RobotWorld& world, double dt, const KeyTable& keys, StepSamples& out);
+void replicaAdvance(RobotWorld& world, double dt, DriveKeys keys, StepSamples& out);

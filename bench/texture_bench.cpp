@@ -9,6 +9,7 @@
 
 #include "bench/bench_maps.h"
 #include "bench/bench_registry.h"
+#include "display/map_texture.h"
 #include "world/robot_world.h"
 
 namespace {
@@ -33,7 +34,7 @@ void setTraffic(benchmark::State& state, const RobotWorld& world, bool blink) {
 void compose(benchmark::State& state, int edge, int elapsedMs) {
     RobotWorld world = makeWorld(edge);
     for (auto _ : state) {
-        world.fillTexture(elapsedMs);
+        fillTexture(world, elapsedMs);
         benchmark::DoNotOptimize(world.texture.data());
         benchmark::ClobberMemory();
     }

@@ -1,12 +1,11 @@
-#include <GL/glew.h>
-
-#include "app/elapsed_clock.h"
+#include "display/gl.h"
+#include "display/map_texture.h"
 #include "world/robot_world.h"
 
-void RobotWorld::composeMapTexture() {
-    fillTexture(elapsedMilliseconds());
+void composeMapTexture(RobotWorld& world, long long elapsedMs) {
+    fillTexture(world, elapsedMs);
     // Texture rows follow each other without gaps, whatever the map's width.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                 texture.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, world.width, world.height, 0, GL_LUMINANCE,
+                 GL_UNSIGNED_BYTE, world.texture.data());
 }

@@ -19,7 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "world/key_table.h"
+#include "display/map_texture.h"
+#include "world/drive_keys.h"
 #include "world/map_decoder.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
@@ -49,7 +50,7 @@ constexpr std::size_t CHECKED_CELLS = std::size_t(1) << 18;
     } while (0)
 
 struct Drive {
-    KeyTable keys;
+    DriveKeys keys;
     int steps = 1;
     bool releaseHalfway = false;
 };
@@ -57,9 +58,8 @@ struct Drive {
 Drive driveFrom(const std::uint8_t* data, std::size_t size) {
     Drive drive;
     const std::uint8_t control = size > 0 ? data[size - 1] : 0;
-    const unsigned char keys[4] = {'u', 'j', 'o', 'l'};
-    for (int bit = 0; bit < 4; ++bit)
-        if (control & (1u << bit)) drive.keys[keys[bit]] = 1;
+    drive.keys = {(control & 1u) != 0, (control & 2u) != 0, (control & 4u) != 0,
+                  (control & 8u) != 0};
     drive.steps = 1 + ((control >> 4) & 7);
     drive.releaseHalfway = (control & 0x80) != 0;
     return drive;
@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Drive drive = driveFrom(data, size);
     std::vector<std::uint8_t> before;
     for (int step = 0; step < drive.steps; ++step) {
-        if (drive.releaseHalfway && step == drive.steps / 2) drive.keys = KeyTable{};
+        if (drive.releaseHalfway && step == drive.steps / 2) drive.keys = DriveKeys{};
         if (checkCells) before = world.known.cells;
         const double time = world.time;
         world.advance(STEP_SECONDS, drive.keys);
@@ -179,9 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (checkCells) checkMarks(before, world, rgb);
     }
 
-    world.fillTexture(BLINK_OFF_MS);
+    fillTexture(world, BLINK_OFF_MS);
     if (checkCells) checkTexture(world, rgb, 0.0f);
-    world.fillTexture(BLINK_ON_MS);
+    fillTexture(world, BLINK_ON_MS);
     if (checkCells) checkTexture(world, rgb, BLINK_ON);
     return 0;
 }

@@ -10,6 +10,7 @@ packages=(cmake make g++ pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
 packages+=(libpng-dev libyaml-cpp-dev libnetpbm-dev)
 if [ "${1:-}" = test ]; then
     packages+=(libgtest-dev xdotool x11-utils imagemagick gdb)
+    packages+=(clang-format)
 fi
 if [ "${1:-}" = bench ]; then
     packages+=(libbenchmark-dev jq imagemagick xdotool time gnuplot-nox)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/map_painter.h"
+#include "tests/world_checks.h"
 #include "world/robot_world.h"
 
 namespace {
@@ -23,10 +24,6 @@ const Vec2 AXLE{0.1f, 0.0f};
 
 std::uint8_t mark(const RobotWorld& w, int column) {
     return w.known.at(column, ROW);
-}
-
-int countMarks(const RobotWorld& w, std::uint8_t value) {
-    return int(std::count(w.known.cells.begin(), w.known.cells.end(), value));
 }
 
 TEST(AxleSweepTest, FreeGroundTakes141SamplesTheWheelSamplesFallJustBelow0And1) {
@@ -131,7 +128,7 @@ TEST(AxleSweepTest, MarksNeverDecrease) {
 constexpr int MAP_EDGE = 600;
 const double STEP = double(0.01f);
 
-std::string advanceCapturingOutput(RobotWorld& w, const KeyTable& keys) {
+std::string advanceCapturingOutput(RobotWorld& w, DriveKeys keys) {
     testing::internal::CaptureStdout();
     w.advance(STEP, keys);
     return testing::internal::GetCapturedStdout();
@@ -141,7 +138,7 @@ TEST(AxleCollisionTest, AnAxleOverFreeGroundPrintsNothingAndLeavesItsTrack) {
     auto w = MapPainter(MAP_EDGE, MAP_EDGE, 0).world();
     w->leftSpeed = 0.5f;
     w->rightSpeed = 0.5f;
-    EXPECT_EQ(advanceCapturingOutput(*w, KeyTable{}), "");
+    EXPECT_EQ(advanceCapturingOutput(*w, DriveKeys{}), "");
     EXPECT_NEAR(w->leftSpeed, 0.45, 1e-6);
     EXPECT_NEAR(w->rightSpeed, 0.45, 1e-6);
     // The axle proper covers rows 291 to 308; the fan marked the middle ones free first.
@@ -159,12 +156,12 @@ TEST(AxleCollisionTest, ABlockedAxlePrintsOneLinePerStepAndStopsTheWheels) {
         w->leftSpeed = 0.5f;
         w->rightSpeed = 0.3f;
     }
-    EXPECT_EQ(advanceCapturingOutput(*blocked, KeyTable{}), "COLLISION DETECTED!\n");
+    EXPECT_EQ(advanceCapturingOutput(*blocked, DriveKeys{}), "COLLISION DETECTED!\n");
     EXPECT_EQ(blocked->leftSpeed, 0.0f);
     EXPECT_EQ(blocked->rightSpeed, 0.0f);
-    clear->advance(STEP, KeyTable{});
-    EXPECT_EQ(std::memcmp(&blocked->leftWheel, &clear->leftWheel, sizeof(Vec3)), 0);
-    EXPECT_EQ(std::memcmp(&blocked->rightWheel, &clear->rightWheel, sizeof(Vec3)), 0);
+    clear->advance(STEP, DriveKeys{});
+    EXPECT_TRUE(sameBits(blocked->leftWheel, clear->leftWheel));
+    EXPECT_TRUE(sameBits(blocked->rightWheel, clear->rightWheel));
     // The blocked cells the axle crossed hold MARK_OBSTACLE: the fan saw them before the sweep.
     EXPECT_EQ(blocked->known.at(300, 300), MARK_OBSTACLE);
 
@@ -172,17 +169,17 @@ TEST(AxleCollisionTest, ABlockedAxlePrintsOneLinePerStepAndStopsTheWheels) {
     // key first moves its wheel by one step's speed increment, as it would on free ground.
     clear->leftSpeed = 0.0f;
     clear->rightSpeed = 0.0f;
-    KeyTable u;
-    u['u'] = 1;
+    DriveKeys u;
+    u.leftFaster = true;
     const Vec3 before = blocked->leftWheel;
     EXPECT_EQ(advanceCapturingOutput(*blocked, u), "COLLISION DETECTED!\n");
     EXPECT_EQ(blocked->leftSpeed, 0.0f);
     EXPECT_EQ(blocked->rightSpeed, 0.0f);
     clear->advance(STEP, u);
     EXPECT_NEAR(clear->leftSpeed, 0.027, 1e-6);
-    EXPECT_EQ(std::memcmp(&blocked->leftWheel, &clear->leftWheel, sizeof(Vec3)), 0);
-    EXPECT_EQ(std::memcmp(&blocked->rightWheel, &clear->rightWheel, sizeof(Vec3)), 0);
-    EXPECT_NE(std::memcmp(&blocked->leftWheel, &before, sizeof(Vec3)), 0);
+    EXPECT_TRUE(sameBits(blocked->leftWheel, clear->leftWheel));
+    EXPECT_TRUE(sameBits(blocked->rightWheel, clear->rightWheel));
+    EXPECT_FALSE(sameBits(blocked->leftWheel, before));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/camera.h"
 #include "app/input.h"
+#include "tests/world_checks.h"
 
 namespace {
 
@@ -24,10 +25,6 @@ Vec3 viewOf(const CameraState& cam) {
 // The angle between two unit directions, accurate for small angles too.
 double angleBetween(const Vec3& a, const Vec3& b) {
     return std::atan2(lengthOf(cross(a, b)), dot(a, b));
-}
-
-bool sameBits(const Vec3& a, const Vec3& b) {
-    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
 }
 
 bool sameFrame(const CameraState& a, const CameraState& b) {

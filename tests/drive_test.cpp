@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <initializer_list>
+#include <ios>
 #include <iterator>
 #include <vector>
 
+#include "tests/held_keys.h"
+#include "tests/map_painter.h"
+#include "tests/world_checks.h"
 #include "world/robot_world.h"
 
 namespace {
@@ -14,21 +17,8 @@ namespace {
 const double STEP = double(0.01f);
 const double PI = std::acos(-1.0);
 
-// A map of one blue level everywhere; blue 0 is free ground.
-RobotWorld uniformWorld(int width, int height, unsigned char blue) {
-    std::vector<unsigned char> rgb(std::size_t(width) * height * 3, 0);
-    for (std::size_t i = 2; i < rgb.size(); i += 3) rgb[i] = blue;
-    return RobotWorld(SensorImage(rgb.data(), width, height));
-}
-
 RobotWorld freeWorld() {
-    return uniformWorld(600, 600, 0);
-}
-
-KeyTable held(std::initializer_list<unsigned char> keys) {
-    KeyTable table;
-    for (unsigned char key : keys) table[key] = 1;
-    return table;
+    return MapPainter(600, 600, 0).build();
 }
 
 double axleLength(const RobotWorld& w) {
@@ -46,25 +36,10 @@ double heading(const RobotWorld& w) {
     return std::atan2(double(axle.x), -double(axle.y));
 }
 
-bool sameBits(const Vec3& a, const Vec3& b) {
-    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
-}
-
-TEST(DriveTest, TheWorldStartsAtTheStartingPose) {
-    RobotWorld w = freeWorld();
-    EXPECT_EQ(w.leftWheel.x, 1.5f);
-    EXPECT_EQ(w.leftWheel.y, 1.53f);
-    EXPECT_EQ(w.rightWheel.x, 1.5f);
-    EXPECT_EQ(w.rightWheel.y, 1.47f);
-    EXPECT_EQ(w.leftSpeed, 0.0f);
-    EXPECT_EQ(w.rightSpeed, 0.0f);
-    EXPECT_EQ(w.time, 0.0);
-}
-
 // Without speeds the axle length maps L -> L (2 - 10 L) about a fixed midpoint.
 TEST(DriveTest, ARestingAxleSettlesAtItsRestLengthAboutTheMidpoint) {
     RobotWorld w = freeWorld();
-    const KeyTable none;
+    const DriveKeys none;
     const double lengths[] = {0.06, 0.084, 0.09744, 0.099934464, 0.1, 0.1, 0.1, 0.1, 0.1};
     for (int i = 0; i < int(std::size(lengths)); ++i) {
         SCOPED_TRACE(::testing::Message() << "after " << i << " steps");
@@ -85,7 +60,7 @@ TEST(DriveTest, ARestingAxleSettlesAtItsRestLengthAboutTheMidpoint) {
 // (s + 0.03) * 0.9 while held, s * 0.9 once released.
 TEST(DriveTest, AHeldSpeedKeyApproachesItsFixedPointAndDecaysWhenReleased) {
     RobotWorld w = freeWorld();
-    const KeyTable u = held({'u'});
+    const DriveKeys u = heldDriveKeys("u");
     w.advance(STEP, u);
     EXPECT_NEAR(w.leftSpeed, 0.027, 1e-6);
     EXPECT_EQ(w.rightSpeed, 0.0f);
@@ -97,7 +72,7 @@ TEST(DriveTest, AHeldSpeedKeyApproachesItsFixedPointAndDecaysWhenReleased) {
     }
     EXPECT_NEAR(w.leftSpeed, 0.27, 1e-5);
 
-    const KeyTable none;
+    const DriveKeys none;
     for (int i = 0; i < 10; ++i) {
         const float before = w.leftSpeed;
         w.advance(STEP, none);
@@ -110,33 +85,33 @@ TEST(DriveTest, AHeldSpeedKeyApproachesItsFixedPointAndDecaysWhenReleased) {
 TEST(DriveTest, SpeedKeysDampingAndLimits) {
     struct Case {
         const char* name;
-        std::initializer_list<unsigned char> keys;
+        const char* keys;
         double dt;
         float left, right;
         double expectLeft, expectRight;
     };
     const Case cases[] = {
-        {"no key damps", {}, STEP, 0.5f, -0.25f, 0.45, -0.225},
-        {"u and j cancel", {'u', 'j'}, STEP, 0.5f, 0.0f, 0.45, 0.0},
-        {"o and l cancel", {'o', 'l'}, STEP, 0.0f, -0.5f, 0.0, -0.45},
-        {"all four cancel", {'u', 'j', 'o', 'l'}, 0.2, 0.3f, 0.2f, 0.27, 0.18},
-        {"u alone", {'u'}, STEP, 0.1f, 0.1f, 0.117, 0.09},
-        {"j alone", {'j'}, STEP, 0.1f, 0.1f, 0.063, 0.09},
-        {"o alone", {'o'}, STEP, 0.1f, 0.1f, 0.09, 0.117},
-        {"l alone", {'l'}, STEP, 0.1f, 0.1f, 0.09, 0.063},
-        {"u at dt 1 reaches the upper limit", {'u'}, 1.0, 0.0f, 0.0f, 1.0, 0.0},
-        {"j at dt 1 reaches the lower limit", {'j'}, 1.0, 0.0f, 0.0f, -1.0, 0.0},
-        {"o and l at dt 1", {'o', 'l'}, 1.0, 0.0f, 0.0f, 0.0, 0.0},
-        {"o at dt 1 from the lower limit", {'o'}, 1.0, 0.0f, -1.0f, 0.0, 1.0},
-        {"l at dt 1 from the upper limit", {'l'}, 1.0, 0.0f, 1.0f, 0.0, -1.0},
-        {"damping from the limits", {}, STEP, 1.0f, -1.0f, 0.9, -0.9},
-        {"upper-case keys do nothing", {'U', 'J', 'O', 'L'}, 1.0, 0.0f, 0.0f, 0.0, 0.0},
+        {"no key damps", "", STEP, 0.5f, -0.25f, 0.45, -0.225},
+        {"u and j cancel", "uj", STEP, 0.5f, 0.0f, 0.45, 0.0},
+        {"o and l cancel", "ol", STEP, 0.0f, -0.5f, 0.0, -0.45},
+        {"all four cancel", "ujol", 0.2, 0.3f, 0.2f, 0.27, 0.18},
+        {"u alone", "u", STEP, 0.1f, 0.1f, 0.117, 0.09},
+        {"j alone", "j", STEP, 0.1f, 0.1f, 0.063, 0.09},
+        {"o alone", "o", STEP, 0.1f, 0.1f, 0.09, 0.117},
+        {"l alone", "l", STEP, 0.1f, 0.1f, 0.09, 0.063},
+        {"u at dt 1 reaches the upper limit", "u", 1.0, 0.0f, 0.0f, 1.0, 0.0},
+        {"j at dt 1 reaches the lower limit", "j", 1.0, 0.0f, 0.0f, -1.0, 0.0},
+        {"o and l at dt 1", "ol", 1.0, 0.0f, 0.0f, 0.0, 0.0},
+        {"o at dt 1 from the lower limit", "o", 1.0, 0.0f, -1.0f, 0.0, 1.0},
+        {"l at dt 1 from the upper limit", "l", 1.0, 0.0f, 1.0f, 0.0, -1.0},
+        {"damping from the limits", "", STEP, 1.0f, -1.0f, 0.9, -0.9},
+        {"upper-case keys do nothing", "UJOL", 1.0, 0.0f, 0.0f, 0.0, 0.0},
     };
     for (const Case& c : cases) {
         RobotWorld w = freeWorld();
         w.leftSpeed = c.left;
         w.rightSpeed = c.right;
-        w.advance(c.dt, held(c.keys));
+        w.advance(c.dt, heldDriveKeys(c.keys));
         EXPECT_NEAR(w.leftSpeed, c.expectLeft, 1e-6) << c.name;
         EXPECT_NEAR(w.rightSpeed, c.expectRight, 1e-6) << c.name;
     }
@@ -154,8 +129,8 @@ TEST(DriveTest, NoKeyButTheFourDriveKeysAffectsTheStep) {
         w->rightSpeed = 0.2f;
     }
     for (int i = 0; i < 4; ++i) {
-        driven.advance(STEP, others);
-        plain.advance(STEP, KeyTable{});
+        driven.advance(STEP, driveKeysOf(others));
+        plain.advance(STEP, DriveKeys{});
     }
     EXPECT_TRUE(sameBits(driven.leftWheel, plain.leftWheel));
     EXPECT_TRUE(sameBits(driven.rightWheel, plain.rightWheel));
@@ -189,7 +164,7 @@ TEST(DriveTest, EqualSpeedsTranslateAlongForwardWithoutTurning) {
         const Vec3 axle = difference(pose.right, pose.left);
         const Vec3 start = midpoint(w);
         const double headingBefore = heading(w);
-        w.advance(STEP, KeyTable{});
+        w.advance(STEP, DriveKeys{});
         const double advance = 0.45 * 0.1;
         EXPECT_NEAR(midpoint(w).x - start.x, -axle.y * advance, 1e-6);
         EXPECT_NEAR(midpoint(w).y - start.y, axle.x * advance, 1e-6);
@@ -217,7 +192,7 @@ TEST(DriveTest, OppositeSpeedsTurnAboutTheMidpoint) {
             w.rightSpeed = c.right;
             const Vec3 start = midpoint(w);
             const double headingBefore = heading(w);
-            w.advance(STEP, KeyTable{});
+            w.advance(STEP, DriveKeys{});
             EXPECT_NEAR(midpoint(w).x, start.x, 1e-6);
             EXPECT_NEAR(midpoint(w).y, start.y, 1e-6);
             EXPECT_NEAR(std::remainder(heading(w) - headingBefore, 2 * PI), c.turn, 1e-5);
@@ -227,7 +202,7 @@ TEST(DriveTest, OppositeSpeedsTurnAboutTheMidpoint) {
 
 TEST(DriveTest, BothForwardKeysFromTheStartDriveTowardLargerX) {
     RobotWorld w = freeWorld();
-    w.advance(STEP, held({'u', 'o'}));
+    w.advance(STEP, heldDriveKeys("uo"));
     EXPECT_GT(w.leftWheel.x, 1.5f);
     EXPECT_GT(w.rightWheel.x, 1.5f);
     // forward at the start is (0.06, 0): each wheel moves 0.027 x 0.1 x 0.06.
@@ -238,18 +213,31 @@ TEST(DriveTest, BothForwardKeysFromTheStartDriveTowardLargerX) {
 // Even a speed at the limit moves a wheel by at most a tenth of the axle length per step.
 TEST(DriveTest, ALongStepMovesAWheelByATenthOfTheAxleAtMost) {
     RobotWorld w = freeWorld();
-    w.advance(1.0, held({'u', 'l'}));
+    w.advance(1.0, heldDriveKeys("ul"));
     EXPECT_EQ(w.leftSpeed, 1.0f);
     EXPECT_EQ(w.rightSpeed, -1.0f);
     EXPECT_NEAR(w.leftWheel.x - 1.5, 0.1 * 0.06, 1e-7);
     EXPECT_NEAR(w.rightWheel.x - 1.5, -0.1 * 0.06, 1e-7);
 }
 
+// A wheel's move and the pull toward the rest length are two sums, each rounded to float when it
+// is stored. Kept in double across both (as an optimiser may do), the right wheel's y comes out
+// one float step lower here.
+TEST(DriveTest, EachWheelMoveIsRoundedToFloatBeforeThePull) {
+    RobotWorld w = freeWorld();
+    w.leftWheel = {0x1.13f2ccp+1f, 0x1.8ccc6cp+0f, 0.0f};
+    w.rightWheel = {0x1.13bdbcp+1f, 0x1.733394p+0f, 0.0f};
+    w.advance(STEP, heldDriveKeys("ul"));
+    EXPECT_TRUE(sameBits(w.leftWheel, {0x1.13fba4p+1f, 0x1.8ccc14p+0f, 0.0f}));
+    EXPECT_TRUE(sameBits(w.rightWheel, {0x1.13b4e4p+1f, 0x1.7333ecp+0f, 0.0f}))
+        << std::hexfloat << w.rightWheel.x << ", " << w.rightWheel.y;
+}
+
 TEST(DriveTest, TheClockAddsEachStepLength) {
     RobotWorld w = freeWorld();
     double expected = 0.0;
     for (double dt : {STEP, 0.25, 0.0, 1e-3, STEP, 2.0}) {
-        w.advance(dt, KeyTable{});
+        w.advance(dt, DriveKeys{});
         expected = expected + dt;
         EXPECT_EQ(w.time, expected);
     }
@@ -271,14 +259,14 @@ TEST(DriveTest, AZeroAxleStaysFiniteAndSensesOnlyItsOwnCell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RobotWorld w = uniformWorld(600, 600, c.ground);
+        RobotWorld w = MapPainter(600, 600, c.ground).build();
         w.leftWheel = {1.5f, 1.5f, 0.0f};
         w.rightWheel = w.leftWheel;
         w.leftSpeed = 0.7f;
         w.rightSpeed = -0.3f;
         for (int i = 0; i < 5; ++i) {
             testing::internal::CaptureStdout();
-            w.advance(STEP, held({'u', 'o'}));
+            w.advance(STEP, heldDriveKeys("uo"));
             EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << "step " << i;
             for (const Vec3& wheel : {w.leftWheel, w.rightWheel}) {
                 ASSERT_TRUE(std::isfinite(wheel.x) && std::isfinite(wheel.y) &&
@@ -289,7 +277,7 @@ TEST(DriveTest, AZeroAxleStaysFiniteAndSensesOnlyItsOwnCell) {
         }
         EXPECT_TRUE(sameBits(w.leftWheel, {1.5f, 1.5f, 0.0f}));
         EXPECT_TRUE(sameBits(w.rightWheel, {1.5f, 1.5f, 0.0f}));
-        const Cell cell = w.worldToCell(1.5f, 1.5f);
+        const Cell cell = w.view().cellOf(1.5f, 1.5f);
         for (int row = 0; row < w.known.height; ++row)
             for (int column = 0; column < w.known.width; ++column)
                 if (column != cell.column || row != cell.row) {

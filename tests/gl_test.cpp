@@ -1,9 +1,5 @@
 // GL operations against a real context: a GLUT window on the X display named by DISPLAY.
 
-#include <GL/glew.h>
-
-#include <GL/freeglut.h>
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,11 +14,18 @@
 
 #include "app/camera.h"
 #include "app/gl_check.h"
+#include "app/glut.h"
+#include "app/robot_step.h"
+#include "display/map_texture.h"
+#include "tests/map_painter.h"
 #include "tests/test_window.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
 
 namespace {
+
+// A clock reading at which the blink shows the map.
+constexpr long long BLINK_ON_MS = 2000;
 
 class GLContext : public ::testing::Test {
   protected:
@@ -39,13 +42,9 @@ class GLContext : public ::testing::Test {
     }
 };
 
-// A map given top row first with the blue byte of each pixel chosen by `blue(x, imageRow)`.
+// A map with the blue byte of each pixel chosen by `blue(x, imageRow)`, image rows from the top.
 RobotWorld makeWorld(int width, int height, const std::function<int(int, int)>& blue) {
-    std::vector<unsigned char> rgb(std::size_t(width) * height * 3, 0);
-    for (int row = 0; row < height; ++row)
-        for (int x = 0; x < width; ++x)
-            rgb[(std::size_t(row) * width + x) * 3 + 2] = static_cast<unsigned char>(blue(x, row));
-    return RobotWorld(SensorImage(rgb.data(), width, height));
+    return MapPainter(width, height, 0).each(MapPainter::BLUE, blue).build();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -88,7 +87,7 @@ TEST_F(GLContext, ComposeMapTextureUploadsTheBufferAsTheBoundTexturesBaseLevel) 
     glBindTexture(GL_TEXTURE_2D, textures[1]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);  // the GL default; the upload must not rely on it
 
-    world.composeMapTexture();
+    composeMapTexture(world, BLINK_ON_MS);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     GLint bound = 0;
@@ -177,14 +176,14 @@ TEST_F(GLContext, StepAndDrawAxleLeaveTheLineStateTheFrameReliesOn) {
     const Matrix modelview = currentMatrix(GL_MODELVIEW_MATRIX);
 
     dirtyDrawingState();
-    world.drawAxle();
+    drawAxle(world);
     {
         SCOPED_TRACE("drawAxle");
         expectAxleDrawingState();
     }
 
     dirtyDrawingState();
-    world.step(0.01);
+    step(world, 0.01);
     {
         SCOPED_TRACE("step");
         expectAxleDrawingState();
@@ -261,7 +260,7 @@ TEST_F(GLContext, DrawAxleDrawsARedLineThreePixelsWideBetweenTheWheels) {
     dirtyDrawingState();
     glDisable(GL_TEXTURE_2D);  // nothing is bound: a textured line would not be red
 
-    world.drawAxle();
+    drawAxle(world);
     const std::vector<std::uint8_t> pixels = target.pixels();
     const int size = OffscreenTarget::SIZE;
     auto isRed = [&](int x, int y) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/held_keys.h"
 #include "world/robot_world.h"
 
 namespace {
@@ -118,12 +119,6 @@ bool finite(const Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-KeyTable held(const char* keys) {
-    KeyTable table;
-    for (const char* k = keys; *k != '\0'; ++k) table[static_cast<unsigned char>(*k)] = 1;
-    return table;
-}
-
 // Drives one world step by step and checks it after each step; the first problem ends the drive
 // and is kept in `problem`.
 class Drive {
@@ -148,7 +143,7 @@ class Drive {
     bool step(const char* keys) {
         if (!ok()) return false;
         tap_.take();
-        w_.advance(STEP, held(keys));
+        w_.advance(STEP, heldDriveKeys(keys));
         const std::string printed = tap_.take();
         ++steps;
         check(keys, printed);

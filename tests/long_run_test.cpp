@@ -3,9 +3,6 @@
 // to the float steps it can still take, and the frame-rate reports must go on, also once the
 // millisecond count has passed 2^31.
 
-#include <GL/glew.h>
-
-#include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,9 +18,14 @@
 
 #include "app/elapsed_clock.h"
 #include "app/frame_loop.h"
+#include "app/glut.h"
 #include "app/input.h"
+#include "tests/map_painter.h"
 #include "tests/test_window.h"
 #include "world/robot_world.h"
+
+// The frame loop's world, which the program itself makes in main.
+RobotWorld* world = nullptr;
 
 namespace {
 
@@ -62,8 +64,7 @@ class LongRun : public ::testing::TestWithParam<LongRunCase> {
         while (glGetError() != GL_NO_ERROR) {
         }
         // Free ground (blue 0) all over, with the robot where it starts, in the middle.
-        const std::vector<unsigned char> rgb(32 * 32 * 3, 0);
-        world = new RobotWorld(SensorImage(rgb.data(), 32, 32));
+        world = MapPainter(32, 32, 0).world().release();
         keyDown = KeyTable{};
     }
     void TearDown() override {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/map_painter.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
 
@@ -15,24 +16,18 @@ namespace {
 constexpr int BLINK_OFF_MS = 0;
 constexpr int BLINK_ON_MS = 2000;
 
-// An RGB map given top row first, with the blue byte of each pixel chosen by `blue(x, imageRow)`.
+// A map with the blue byte of each pixel chosen by `blue(x, imageRow)`, image rows from the top.
 // Red and green carry unrelated values: only blue may reach the texture.
-std::vector<unsigned char> makeRgb(int width, int height,
-                                   const std::function<int(int, int)>& blue) {
-    std::vector<unsigned char> rgb(std::size_t(width) * height * 3);
-    for (int row = 0; row < height; ++row)
-        for (int x = 0; x < width; ++x) {
-            unsigned char* pixel = &rgb[(std::size_t(row) * width + x) * 3];
-            pixel[0] = static_cast<unsigned char>(200 + x);
-            pixel[1] = static_cast<unsigned char>(77 * row);
-            pixel[2] = static_cast<unsigned char>(blue(x, row));
-        }
-    return rgb;
+MapPainter textureMap(int width, int height, const std::function<int(int, int)>& blue) {
+    MapPainter map(width, height, 0);
+    map.each(MapPainter::RED, [](int x, int) { return 200 + x; })
+        .each(MapPainter::GREEN, [](int, int row) { return 77 * row; })
+        .each(MapPainter::BLUE, blue);
+    return map;
 }
 
 RobotWorld makeWorld(int width, int height, const std::function<int(int, int)>& blue) {
-    const std::vector<unsigned char> rgb = makeRgb(width, height, blue);
-    return RobotWorld(SensorImage(rgb.data(), width, height));
+    return textureMap(width, height, blue).build();
 }
 
 // The composition written out plainly: 255 * min(1, blue / 255 * blink + mark / 16), truncated,
@@ -80,10 +75,10 @@ TEST_F(MapTextureTwoPixels, BytesForEachMark) {
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "mark " << row.mark);
         markBoth(row.mark);
-        world.fillTexture(BLINK_OFF_MS);
+        fillTexture(world, BLINK_OFF_MS);
         EXPECT_EQ(world.texture[0], row.blinkOff);
         EXPECT_EQ(world.texture[1], row.blinkOff);
-        world.fillTexture(BLINK_ON_MS);
+        fillTexture(world, BLINK_ON_MS);
         EXPECT_EQ(world.texture[0], row.onClear);
         EXPECT_EQ(world.texture[1], row.onBlue);
     }
@@ -95,23 +90,23 @@ TEST_F(MapTextureTwoPixels, LuminanceIsCutAtFullBrightness) {
         int blinkOff;
         int onBlue;
     };
-    // Mark 15 is the outside mark; 16 and above are not stored but must not wrap either.
+    // Marks above MARK_OBSTACLE are never stored, but no mark may wrap: 16 and above show as 255.
     const Row rows[] = {{14, 223, 248}, {15, 239, 255}, {16, 255, 255}, {255, 255, 255}};
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "mark " << row.mark);
         markBoth(row.mark);
-        world.fillTexture(BLINK_OFF_MS);
+        fillTexture(world, BLINK_OFF_MS);
         EXPECT_EQ(world.texture[1], row.blinkOff);
-        world.fillTexture(BLINK_ON_MS);
+        fillTexture(world, BLINK_ON_MS);
         EXPECT_EQ(world.texture[1], row.onBlue);
     }
 }
 
 TEST(MapTexture, JustBlockedUnseenPixelWhileTheBlinkIsOn) {
     RobotWorld world = makeWorld(1, 1, [](int, int) { return 128; });
-    world.fillTexture(BLINK_ON_MS);
+    fillTexture(world, BLINK_ON_MS);
     EXPECT_EQ(world.texture[0], 12);
-    world.fillTexture(BLINK_OFF_MS);
+    fillTexture(world, BLINK_OFF_MS);
     EXPECT_EQ(world.texture[0], 0);
 }
 
@@ -128,7 +123,7 @@ TEST(BlinkFactor, HalvesOfTheCycle) {
     for (const Edge& edge : edges) {
         SCOPED_TRACE(::testing::Message() << edge.ms << " ms");
         EXPECT_EQ(blinkFactor(edge.ms), edge.on ? 0.1f : 0.0f);
-        world.fillTexture(edge.ms);
+        fillTexture(world, edge.ms);
         EXPECT_EQ(world.texture[0], edge.on ? 25 : 0);
     }
 }
@@ -143,7 +138,7 @@ TEST(MapTexture, FirstTextureRowIsTheImageBottomRow) {
     world.known.at(1, 0) = MARK_OBSTACLE;
     world.known.at(3, 2) = MARK_FREE;
 
-    world.fillTexture(BLINK_ON_MS);
+    fillTexture(world, BLINK_ON_MS);
     const std::vector<std::uint8_t> expected = {
         0,  127, 0, 0,  25,  // texture row 0: image bottom row
         0,  0,   0, 0,  0,   //
@@ -151,7 +146,7 @@ TEST(MapTexture, FirstTextureRowIsTheImageBottomRow) {
     };
     EXPECT_EQ(world.texture, expected);
 
-    world.fillTexture(BLINK_OFF_MS);
+    fillTexture(world, BLINK_OFF_MS);
     const std::vector<std::uint8_t> marksOnly = {
         0, 127, 0, 0,  0,  //
         0, 0,   0, 0,  0,  //
@@ -163,15 +158,16 @@ TEST(MapTexture, FirstTextureRowIsTheImageBottomRow) {
 TEST(MapTexture, EveryBlueWithEveryMarkMatchesTheFormula) {
     // Column x has blue x; cell row y holds mark y; so every pair occurs once.
     const int edge = 256;
-    const std::vector<unsigned char> rgb = makeRgb(edge, edge, [](int x, int) { return x; });
-    RobotWorld world(SensorImage(rgb.data(), edge, edge));
+    const MapPainter map = textureMap(edge, edge, [](int x, int) { return x; });
+    const std::vector<unsigned char>& rgb = map.rgb();
+    RobotWorld world = map.build();
     for (int y = 0; y < edge; ++y)
         for (int x = 0; x < edge; ++x) world.known.at(x, y) = static_cast<std::uint8_t>(y);
 
     for (bool blinkOn : {true, false}) {
         SCOPED_TRACE(blinkOn ? "blink on" : "blink off");
         std::fill(world.texture.begin(), world.texture.end(), std::uint8_t(0xA5));
-        world.fillTexture(blinkOn ? BLINK_ON_MS : BLINK_OFF_MS);
+        fillTexture(world, blinkOn ? BLINK_ON_MS : BLINK_OFF_MS);
         const std::vector<std::uint8_t> expected =
             referenceTexture(rgb, edge, edge, world.known.cells, blinkOn);
         ASSERT_EQ(world.texture.size(), expected.size());
@@ -188,9 +184,10 @@ TEST(MapTexture, OddWidthMapsMatchTheFormula) {
     };
     for (const Size& size : {Size{13, 7}, Size{1, 1}, Size{3, 5}, Size{61, 2}}) {
         SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
-        const std::vector<unsigned char> rgb = makeRgb(
+        const MapPainter map = textureMap(
             size.width, size.height, [](int x, int row) { return (x * 37 + row * 101) % 256; });
-        RobotWorld world(SensorImage(rgb.data(), size.width, size.height));
+        const std::vector<unsigned char>& rgb = map.rgb();
+        RobotWorld world = map.build();
         ASSERT_EQ(world.texture.size(), std::size_t(size.width) * size.height);
         const std::uint8_t marks[] = {MARK_UNKNOWN, MARK_FREE, MARK_ROBOT, MARK_OBSTACLE};
         for (std::size_t i = 0; i < world.known.cells.size(); ++i)
@@ -199,7 +196,7 @@ TEST(MapTexture, OddWidthMapsMatchTheFormula) {
         for (int ms : {BLINK_ON_MS, BLINK_OFF_MS, 1251, 1250}) {
             SCOPED_TRACE(::testing::Message() << ms << " ms");
             std::fill(world.texture.begin(), world.texture.end(), std::uint8_t(0xA5));
-            world.fillTexture(ms);
+            fillTexture(world, ms);
             EXPECT_EQ(world.texture, referenceTexture(rgb, size.width, size.height,
                                                       world.known.cells, blinkFactor(ms) > 0.0f));
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/map_painter.h"
+#include "tests/world_checks.h"
 #include "world/robot_world.h"
 
 namespace {
@@ -39,39 +40,6 @@ std::vector<std::uint8_t> stripRow(const RobotWorld& w) {
         return ::testing::AssertionFailure()
                << "column " << last + 1 << " beyond the ray holds " << int(row[last + 1]);
     return ::testing::AssertionSuccess();
-}
-
-int countMarks(const RobotWorld& w, std::uint8_t mark) {
-    return int(std::count(w.known.cells.begin(), w.known.cells.end(), mark));
-}
-
-// One sample's mark: blocked (above 0.5, a blue byte of 128 or more) sets MARK_OBSTACLE over
-// anything; free raises only an unknown cell to MARK_FREE; cells off the grid are left alone.
-TEST(MarkSeenTest, BlockedSetsObstacleFreeOnlyRaises) {
-    struct Case {
-        std::uint8_t before;
-        double value;
-        std::uint8_t after;
-    };
-    const Case cases[] = {
-        {MARK_UNKNOWN, 0.0, MARK_FREE},      {MARK_UNKNOWN, 127 / 255.0, MARK_FREE},
-        {MARK_UNKNOWN, 0.5, MARK_FREE},      {MARK_UNKNOWN, 128 / 255.0, MARK_OBSTACLE},
-        {MARK_UNKNOWN, 1.0, MARK_OBSTACLE},  {MARK_FREE, 0.0, MARK_FREE},
-        {MARK_FREE, 1.0, MARK_OBSTACLE},     {MARK_ROBOT, 0.3, MARK_ROBOT},
-        {MARK_ROBOT, 0.6, MARK_OBSTACLE},    {MARK_OBSTACLE, 0.0, MARK_OBSTACLE},
-        {MARK_OBSTACLE, 1.0, MARK_OBSTACLE},
-    };
-    auto w = MapPainter(4, 3, 0).world();
-    for (const Case& c : cases) {
-        w->known.at(2, 1) = c.before;
-        w->markSeen(2, 1, c.value);
-        EXPECT_EQ(w->known.at(2, 1), c.after) << int(c.before) << " seen " << c.value;
-    }
-    std::fill(w->known.cells.begin(), w->known.cells.end(), MARK_UNKNOWN);
-    const int outside[][2] = {{-1, 0}, {4, 0}, {0, -1}, {0, 3}, {4, 2}, {-1, 3}};
-    for (const auto& cell : outside)
-        for (double value : {0.0, 1.0}) w->markSeen(cell[0], cell[1], value);
-    EXPECT_EQ(countMarks(*w, MARK_UNKNOWN), 12);
 }
 
 TEST(SensorStripTest, ARayIntoASolidWallMarksSixBlockedSamples) {
@@ -339,7 +307,7 @@ TEST_F(FanTest, TheStepsFanFollowsTheEntryHeadingFromTheMovedMidpoint) {
     world_->rightSpeed = -0.2f;
     const Vec3 entryLeft = world_->leftWheel;
     const Vec3 entryRight = world_->rightWheel;
-    world_->advance(double(0.01f), KeyTable{});
+    world_->advance(double(0.01f), DriveKeys{});
     const std::vector<std::uint8_t> stepped = grid();
 
     auto directions = [](const Vec3& left, const Vec3& right, Vec2& forward, Vec2& axle) {

@@ -1,13 +1,12 @@
 #include "tests/test_window.h"
 
-#include <GL/glew.h>
-
-#include <GL/freeglut.h>
 #include <dlfcn.h>
 #include <link.h>
 
 #include <cstdlib>
 #include <cstring>
+
+#include "app/glut.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/map_painter.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
 
@@ -30,25 +31,17 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// An RGB buffer, top row first, whose pixel at (column, row counted from the top) has the blue
-// component blue(column, row) and the red and green components given.
-Bytes rgbMap(int width, int height, int red, int green, const std::function<int(int, int)>& blue) {
-    Bytes rgb;
-    for (int row = 0; row < height; ++row)
-        for (int column = 0; column < width; ++column) {
-            rgb.push_back(std::uint8_t(red));
-            rgb.push_back(std::uint8_t(green));
-            rgb.push_back(std::uint8_t(blue(column, row)));
-        }
-    return rgb;
+// A map whose pixel at (column, image row from the top) has the blue component blue(column, row)
+// and red and green 0, or the red and green given.
+MapPainter blueMap(int width, int height, const std::function<int(int, int)>& blue) {
+    return std::move(MapPainter(width, height, 0).each(MapPainter::BLUE, blue));
 }
 
-Bytes rgbMap(int width, int height, const std::function<int(int, int)>& blue) {
-    return rgbMap(width, height, 0, 0, blue);
-}
-
-RobotWorld worldOf(const Bytes& rgb, int width, int height) {
-    return RobotWorld(SensorImage(rgb.data(), width, height));
+MapPainter colourMap(int width, int height, int red, int green,
+                     const std::function<int(int, int)>& blue) {
+    return std::move(blueMap(width, height, blue)
+                         .each(MapPainter::RED, [=](int, int) { return red; })
+                         .each(MapPainter::GREEN, [=](int, int) { return green; }));
 }
 
 // A picture's lines without their newlines; fails unless it is 60 lines of 60 characters each.
@@ -77,8 +70,8 @@ std::vector<std::string> pictureLines(const std::string& picture) {
 TEST(ObstacleValue, IsTheBlueComponentWithRowZeroAtTheBottom) {
     // Top row first, as loaded: blue 0, 127, 128 on top and 255, 1, 200 at the bottom.
     const int blues[2][3] = {{0, 127, 128}, {255, 1, 200}};
-    Bytes rgb = rgbMap(3, 2, 90, 170, [&](int column, int row) { return blues[row][column]; });
-    RobotWorld world = worldOf(rgb, 3, 2);
+    RobotWorld world =
+        colourMap(3, 2, 90, 170, [&](int column, int row) { return blues[row][column]; }).build();
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_DOUBLE_EQ(world.obstacleValue(x, y), blues[1 - y][x] / 255.0)
@@ -86,7 +79,7 @@ TEST(ObstacleValue, IsTheBlueComponentWithRowZeroAtTheBottom) {
 }
 
 TEST(ObstacleValue, IsOneEverywhereOffTheImage) {
-    RobotWorld world = worldOf(rgbMap(5, 4, [](int, int) { return 0; }), 5, 4);
+    RobotWorld world = MapPainter(5, 4, 0).build();
     const int offMap[][2] = {{-1, 0}, {5, 0}, {0, -1}, {0, 4},       {-1, -1},
                              {5, 4},  {4, 4}, {5, 3},  {INT_MIN, 0}, {0, INT_MAX}};
     for (const auto& p : offMap)
@@ -106,7 +99,7 @@ TEST(ObstacleValue, BlockedFromBlue128WhateverRedAndGreen) {
     for (const Pixel& p : pixels) {
         SCOPED_TRACE(testing::Message() << "rgb " << p.red << " " << p.green << " " << p.blue);
         RobotWorld world =
-            worldOf(rgbMap(1, 1, p.red, p.green, [&](int, int) { return p.blue; }), 1, 1);
+            colourMap(1, 1, p.red, p.green, [&](int, int) { return p.blue; }).build();
         EXPECT_EQ(world.obstacleValue(0, 0) > 0.5, p.blocked);
         std::string line(60, p.blocked ? 'X' : ' ');
         for (const std::string& l : pictureLines(world.mapPicture())) EXPECT_EQ(l, line);
@@ -134,17 +127,16 @@ TEST(WorldToCell, TruncatesTowardZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.width << " x " << c.height << " map, (" << c.x << ", " << c.y << ")");
-        RobotWorld world =
-            worldOf(rgbMap(c.width, c.height, [](int, int) { return 0; }), c.width, c.height);
-        Cell cell = world.worldToCell(c.x, c.y);
+        RobotWorld world = MapPainter(c.width, c.height, 0).build();
+        Cell cell = world.view().cellOf(c.x, c.y);
         EXPECT_EQ(cell.column, c.column);
         EXPECT_EQ(cell.row, c.row);
     }
 }
 
 TEST(WorldToCell, PastTheFarEdgeIsOffTheMap) {
-    RobotWorld world = worldOf(rgbMap(13, 9, [](int, int) { return 0; }), 13, 9);
-    Cell cell = world.worldToCell(world.size + 0.001f, world.size + 0.001f);
+    RobotWorld world = MapPainter(13, 9, 0).build();
+    Cell cell = world.view().cellOf(world.size + 0.001f, world.size + 0.001f);
     EXPECT_GE(cell.column, 13);
     EXPECT_GE(cell.row, 9);
     EXPECT_FALSE(world.known.contains(cell.column, cell.row));
@@ -168,8 +160,9 @@ TEST(MapPicture, SixtyBySixtyShowsEachImageRowBottomFirst) {
         for (int c = 0; c < 60; ++c) imageRows[r] += patternBlocked(c, r) ? 'X' : ' ';
     ASSERT_EQ(std::set<std::string>(imageRows.begin(), imageRows.end()).size(), 60u);
 
-    Bytes rgb = rgbMap(60, 60, [](int c, int r) { return patternBlocked(c, r) ? 128 : 127; });
-    std::vector<std::string> lines = pictureLines(worldOf(rgb, 60, 60).mapPicture());
+    const MapPainter map =
+        blueMap(60, 60, [](int c, int r) { return patternBlocked(c, r) ? 128 : 127; });
+    std::vector<std::string> lines = pictureLines(map.build().mapPicture());
     ASSERT_EQ(lines.size(), 60u);
     for (int k = 0; k < 60; ++k) {
         EXPECT_EQ(lines[k], imageRows[59 - k])
@@ -180,8 +173,8 @@ TEST(MapPicture, SixtyBySixtyShowsEachImageRowBottomFirst) {
 TEST(MapPicture, SmallMapRepeatsColumnsAndRows) {
     // Two columns, three rows: top row X at the left, middle row free, bottom row X at the right.
     const bool blocked[3][2] = {{true, false}, {false, false}, {false, true}};
-    Bytes rgb = rgbMap(2, 3, [&](int c, int r) { return blocked[r][c] ? 255 : 0; });
-    std::vector<std::string> lines = pictureLines(worldOf(rgb, 2, 3).mapPicture());
+    const MapPainter map = blueMap(2, 3, [&](int c, int r) { return blocked[r][c] ? 255 : 0; });
+    std::vector<std::string> lines = pictureLines(map.build().mapPicture());
     ASSERT_EQ(lines.size(), 60u);
     for (int k = 0; k < 60; ++k) {
         std::string expected = k < 20   ? std::string(30, ' ') + std::string(30, 'X')
@@ -198,18 +191,25 @@ TEST(MapPicture, LargeMapNeverShowsItsRightmostColumnOrTopRow) {
     for (Size s : {Size{61, 61}, Size{120, 90}, Size{200, 61}}) {
         SCOPED_TRACE(testing::Message() << s.width << " x " << s.height);
         // Only the rightmost column and the top row are blocked.
-        Bytes rgb = rgbMap(s.width, s.height,
-                           [&](int c, int r) { return c == s.width - 1 || r == 0 ? 255 : 0; });
-        for (const std::string& line : pictureLines(worldOf(rgb, s.width, s.height).mapPicture()))
+        const MapPainter map = blueMap(
+            s.width, s.height, [&](int c, int r) { return c == s.width - 1 || r == 0 ? 255 : 0; });
+        for (const std::string& line : pictureLines(map.build().mapPicture()))
             EXPECT_EQ(line, std::string(60, ' '));
     }
     // The column just left of the rightmost one is sampled by the last picture column.
-    Bytes rgb = rgbMap(61, 61, [](int c, int) { return c == 59 ? 255 : 0; });
-    for (const std::string& line : pictureLines(worldOf(rgb, 61, 61).mapPicture()))
+    const MapPainter map = blueMap(61, 61, [](int c, int) { return c == 59 ? 255 : 0; });
+    for (const std::string& line : pictureLines(map.build().mapPicture()))
         EXPECT_EQ(line, std::string(59, ' ') + "X");
 }
 
 // ---- Marks ----
+
+// One sensor sample's mark, as the sweeps make it: blocked (above 0.5, a blue byte of 128 or more)
+// sets MARK_OBSTACLE over anything; free raises only a lower mark to MARK_FREE; cells off the grid
+// are left alone.
+void markSeen(RobotWorld& world, int column, int row, double value) {
+    world.view().markSeen(world.known.cells.data(), {column, row}, value);
+}
 
 TEST(MarkSeen, RaisesFreeAndSetsObstacle) {
     struct Case {
@@ -226,34 +226,36 @@ TEST(MarkSeen, RaisesFreeAndSetsObstacle) {
         {MARK_FREE, 0.0, MARK_FREE},
         {MARK_FREE, 1.0, MARK_OBSTACLE},
         {MARK_ROBOT, 0.0, MARK_ROBOT},
+        {MARK_ROBOT, 0.3, MARK_ROBOT},
+        {MARK_ROBOT, 0.6, MARK_OBSTACLE},
         {MARK_ROBOT, 1.0, MARK_OBSTACLE},
         {MARK_OBSTACLE, 0.0, MARK_OBSTACLE},
         {MARK_OBSTACLE, 1.0, MARK_OBSTACLE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mark " << int(c.before) << ", value " << c.value);
-        RobotWorld world = worldOf(rgbMap(4, 3, [](int, int) { return 0; }), 4, 3);
+        RobotWorld world = MapPainter(4, 3, 0).build();
         // Cell (2, 1) is at index 1 * 4 + 2; no other cell may change.
         std::vector<std::uint8_t> expected(12, MARK_UNKNOWN);
         world.known.cells[6] = c.before;
-        world.markSeen(2, 1, c.value);
+        markSeen(world, 2, 1, c.value);
         expected[6] = c.after;
         EXPECT_EQ(world.known.cells, expected);
     }
 }
 
 TEST(MarkSeen, DropsMarksOffTheGrid) {
-    RobotWorld world = worldOf(rgbMap(4, 3, [](int, int) { return 0; }), 4, 3);
-    const int offGrid[][2] = {{-1, 0}, {4, 0}, {0, -1}, {0, 3},       {-1, -1},
-                              {4, 3},  {4, 2}, {3, 3},  {INT_MIN, 0}, {0, INT_MAX}};
+    RobotWorld world = MapPainter(4, 3, 0).build();
+    const int offGrid[][2] = {{-1, 0}, {4, 0}, {0, -1},      {0, 3},       {-1, -1}, {4, 3},
+                              {4, 2},  {3, 3}, {INT_MIN, 0}, {0, INT_MAX}, {-1, 3}};
     for (const auto& p : offGrid) {
-        world.markSeen(p[0], p[1], 1.0);
-        world.markSeen(p[0], p[1], 0.0);
+        markSeen(world, p[0], p[1], 1.0);
+        markSeen(world, p[0], p[1], 0.0);
     }
     EXPECT_EQ(world.known.cells, std::vector<std::uint8_t>(12, MARK_UNKNOWN));
     // The corners are still on it.
-    world.markSeen(3, 2, 1.0);
-    world.markSeen(0, 0, 0.0);
+    markSeen(world, 3, 2, 1.0);
+    markSeen(world, 0, 0, 0.0);
     std::vector<std::uint8_t> expected(12, MARK_UNKNOWN);
     expected[11] = MARK_OBSTACLE;
     expected[0] = MARK_FREE;
@@ -263,7 +265,7 @@ TEST(MarkSeen, DropsMarksOffTheGrid) {
 // ---- Initial state ----
 
 TEST(RobotWorldState, StartsWithTheRobotInTheMiddleAtRest) {
-    RobotWorld world = worldOf(rgbMap(7, 5, [](int c, int r) { return c * 30 + r; }), 7, 5);
+    RobotWorld world = blueMap(7, 5, [](int c, int r) { return c * 30 + r; }).build();
     EXPECT_EQ(world.width, 7);
     EXPECT_EQ(world.height, 5);
     EXPECT_EQ(world.map.width, 7);
@@ -281,6 +283,8 @@ TEST(RobotWorldState, StartsWithTheRobotInTheMiddleAtRest) {
     EXPECT_EQ(world.rightWheel.x, float(3.0f * 0.5));
     EXPECT_EQ(world.rightWheel.y, float(3.0f * 0.49));
     EXPECT_EQ(world.rightWheel.z, 0.0f);
+    EXPECT_EQ(world.rightWheel.x, 1.5f);
+    EXPECT_EQ(world.rightWheel.y, 1.47f);
     EXPECT_EQ(world.leftSpeed, 0.0f);
     EXPECT_EQ(world.rightSpeed, 0.0f);
 }
@@ -408,15 +412,16 @@ TEST(RobotWorldLoad, FailureWritesTheReasonAndAbortsPrintingNothing) {
 
 TEST(RobotWorldLoad, GoodMapPrintsItsPictureAndNothingElse) {
     // 75 by 45: columns and rows are both skipped and repeated by the sampling.
-    Bytes rgb =
-        rgbMap(75, 45, 255, 7, [](int c, int r) { return patternBlocked(c, r) ? 200 : 40; });
+    const MapPainter map =
+        colourMap(75, 45, 255, 7, [](int c, int r) { return patternBlocked(c, r) ? 200 : 40; });
+    const Bytes rgb = map.rgb();
     TempFolder folder;
     writeFile(folder.path + "/sensors.jpg", tgaOf(rgb, 75, 45));
     ChildRun run = runInFolder(folder.path, constructWorld);
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
-    std::string picture = worldOf(rgb, 75, 45).mapPicture();
+    std::string picture = map.build().mapPicture();
     EXPECT_NE(picture.find('X'), std::string::npos);
     EXPECT_NE(picture.find(' '), std::string::npos);
     pictureLines(run.out);

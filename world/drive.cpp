@@ -27,7 +27,7 @@ void limitSpeed(float& speed) {
 
 }  // namespace
 
-void RobotWorld::advance(double dt, const KeyTable& keys) {
+void RobotWorld::advance(double dt, DriveKeys keys) {
     time = time + dt;
 
     // The pose at entry orients this whole step, though the wheels move below.
@@ -38,10 +38,10 @@ void RobotWorld::advance(double dt, const KeyTable& keys) {
     const Vec2 forwardDirection = directionOf(forward, lengthOf(forward));
 
     const double speedChange = dt * SPEED_CHANGE_PER_SECOND;
-    if (keys['u']) leftSpeed = float(leftSpeed + speedChange);
-    if (keys['j']) leftSpeed = float(leftSpeed - speedChange);
-    if (keys['o']) rightSpeed = float(rightSpeed + speedChange);
-    if (keys['l']) rightSpeed = float(rightSpeed - speedChange);
+    if (keys.leftFaster) leftSpeed = float(leftSpeed + speedChange);
+    if (keys.leftSlower) leftSpeed = float(leftSpeed - speedChange);
+    if (keys.rightFaster) rightSpeed = float(rightSpeed + speedChange);
+    if (keys.rightSlower) rightSpeed = float(rightSpeed - speedChange);
 
     leftSpeed = float(double(leftSpeed) * SPEED_DAMPING);
     rightSpeed = float(double(rightSpeed) * SPEED_DAMPING);

@@ -8,5 +8,3 @@ constexpr std::uint8_t MARK_UNKNOWN = 0;
 constexpr std::uint8_t MARK_FREE = 2;
 constexpr std::uint8_t MARK_ROBOT = 3;
 constexpr std::uint8_t MARK_OBSTACLE = 8;
-// Read by the texture composition for a position outside the grid; never stored.
-constexpr std::uint8_t MARK_OUTSIDE = 15;

@@ -31,14 +31,6 @@ double RobotWorld::obstacleValue(int x, int y) const {
     return view().obstacleValue({x, y});
 }
 
-Cell RobotWorld::worldToCell(float x, float y) const {
-    return view().cellOf(x, y);
-}
-
-void RobotWorld::markSeen(int column, int row, double value) {
-    view().markSeen(known.cells.data(), {column, row}, value);
-}
-
 std::string RobotWorld::mapPicture() const {
     std::string picture;
     picture.reserve(PICTURE_EDGE * (PICTURE_EDGE + 1));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "world/key_table.h"
+#include "world/drive_keys.h"
 #include "world/map_view.h"
 #include "world/marks.h"
 #include "world/sensor_image.h"
@@ -28,7 +28,8 @@ struct MarkGrid {
 constexpr int SENSOR_RAY_COUNT = 133;
 
 // Everything the simulation knows: the obstacle map, the learnt grid, the texture bytes made
-// from both, the world's edge length, its clock and the robot's two wheels.
+// from both (display/map_texture.h composes them), the world's edge length, its clock and the
+// robot's two wheels.
 struct RobotWorld {
     SensorImage map;
     int width;
@@ -57,10 +58,6 @@ struct RobotWorld {
 
     // The blue component of pixel (x, y) scaled to [0, 1]; 1.0 anywhere off the image.
     double obstacleValue(int x, int y) const;
-    // The map cell under a world point, truncated toward zero.
-    Cell worldToCell(float x, float y) const;
-    // One sensor sample's mark: blocked makes MARK_OBSTACLE, free raises to MARK_FREE.
-    void markSeen(int column, int row, double value);
     // The map and the cell geometry for the sweeps' inner loops.
     MapView view() const { return {map.pixels, width, height}; }
 
@@ -68,18 +65,10 @@ struct RobotWorld {
     std::string mapPicture() const;
     void printMapPicture() const;
 
-    // One simulation step of `dt` seconds driven by the global key table, axle line included.
-    void step(double dt);
-    // The step without its drawing: drive, sensor fan, axle sweep and collision response.
-    void advance(double dt, const KeyTable& keys);
+    // One simulation step of `dt` seconds with `keys` held: drive, sensor fan, axle sweep and
+    // collision response. Draws nothing.
+    void advance(double dt, DriveKeys keys);
     void sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirection);
     // Returns whether the axle proper touches a blocked cell or leaves the map.
     bool sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle);
-    void drawAxle() const;
-
-    // Rewrites every texture byte from the marks and, while the blink is on, the map.
-    void fillTexture(long long elapsedMs);
-    const std::vector<std::uint8_t>& blueInTextureOrder();
-    // Fills the texture for GLUT's clock and uploads it to the texture bound to GL_TEXTURE_2D.
-    void composeMapTexture();
 };

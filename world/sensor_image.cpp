@@ -32,4 +32,6 @@ SensorImage::SensorImage(SensorImage&& other) noexcept
     other.pixels = nullptr;
 }
 
-SensorImage::~SensorImage() { std::free(pixels); }
+SensorImage::~SensorImage() {
+    std::free(pixels);
+}

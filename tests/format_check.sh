@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Every C and C++ source of the project is formatted as .clang-format says: clang-format would
+# change nothing. Prints the files it would change and fails; skips (status 77) without
+# clang-format.
+#   tests/format_check.sh SOURCE_DIR
+set -euo pipefail
+source_dir=${1:?path of the project}
+
+if ! command -v clang-format >/dev/null; then
+    echo "clang-format is not installed: the format check is skipped (scripts/setup.sh test installs it)"
+    exit 77
+fi
+
+cd "$source_dir"
+mapfile -t files < <(find app display world occupancy tests bench fuzz \
+    -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) | sort)
+[ ${#files[@]} -gt 0 ] || { echo "no sources found under $source_dir" >&2; exit 1; }
+
+unformatted=()
+for file in "${files[@]}"; do
+    clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
+done
+if [ ${#unformatted[@]} -gt 0 ]; then
+    echo "not formatted as .clang-format says (clang-format -i fixes them):" >&2
+    printf '  %s\n' "${unformatted[@]}" >&2
+    exit 1
+fi
+echo "${#files[@]} sources formatted"
