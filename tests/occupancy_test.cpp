@@ -159,13 +159,6 @@ TEST_P(PixelRule, ThroughNetpbm) {
     expectClasses(pam(c.channels, c.samples), c.rules, c.classes);
 }
 
-TEST_P(PixelRule, ThroughTheMapDecoder) {
-    const PixelCase& c = GetParam();
-    // The decoder gives opaque RGB: alpha reaches the rule through netpbm only.
-    if (c.channels == 2 || c.channels == 4) GTEST_SKIP() << "alpha is not decoded from PNG";
-    expectClasses(png(c.channels, c.samples), c.rules, c.classes);
-}
-
 TEST_P(PixelRule, SixteenBitSamplesScaledToEight) {
     const PixelCase& c = GetParam();
     // 257 times an 8-bit value is that value again in 8 bits.
@@ -174,10 +167,28 @@ TEST_P(PixelRule, SixteenBitSamplesScaledToEight) {
     expectClasses(pam(c.channels, wide, 65535), c.rules, c.classes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PixelRule, testing::ValuesIn(PIXEL_CASES),
-                         [](const testing::TestParamInfo<PixelCase>& info) {
-                             return std::string(info.param.name);
-                         });
+std::string pixelCaseName(const testing::TestParamInfo<PixelCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PixelRule, testing::ValuesIn(PIXEL_CASES), pixelCaseName);
+
+// The map decoder gives opaque RGB: alpha reaches the rule through netpbm only.
+std::vector<PixelCase> opaqueCases() {
+    std::vector<PixelCase> cases;
+    for (const PixelCase& c : PIXEL_CASES)
+        if (c.channels == 1 || c.channels == 3) cases.push_back(c);
+    return cases;
+}
+
+class DecodedPixelRule : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(DecodedPixelRule, ThroughTheMapDecoder) {
+    const PixelCase& c = GetParam();
+    expectClasses(png(c.channels, c.samples), c.rules, c.classes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecodedPixelRule, testing::ValuesIn(opaqueCases()), pixelCaseName);
 
 struct ImageCase {
     const char* name;
