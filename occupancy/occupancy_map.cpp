@@ -1,5 +1,6 @@
 #include "occupancy/occupancy_map.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "occupancy/occupancy_image.h"
 #include "occupancy/pnm_image.h"
 #include "world/map_decoder.h"
+#include "world/map_view.h"
 
 namespace {
 
@@ -55,10 +57,12 @@ std::string loadDescribed(const std::string& path, UnknownCells unknown, Occupan
     description.rules.unknown = unknown;
     reason = loadImage(description.imagePath, description.rules, out);
     if (!reason.empty()) return description.imagePath + " (the image of " + path + "): " + reason;
-    if (description.placesMap)
-        notice = path +
-                 ": resolution and origin do not apply: the simulator's world is 3 units on a "
-                 "side, whatever the map's size";
+    if (description.placesMap) {
+        char edge[32];
+        std::snprintf(edge, sizeof edge, "%g", double(WORLD_SIZE));
+        notice = path + ": resolution and origin do not apply: the simulator's world is " + edge +
+                 " units on a side, whatever the map's size";
+    }
     return {};
 }
 

@@ -7,6 +7,7 @@
 
 #include "occupancy/map_png.h"
 #include "occupancy/occupancy_map.h"
+#include "world/map_view.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const char* const HELP =
     "or value / 255 with negate: 1, value being the mean of its colour (and alpha) samples.\n"
     "Above occupied_thresh (0.65 without YAML) it is blocked, below free_thresh (0.196) free,\n"
     "and in between unknown. resolution and origin do not apply: the simulator's world is\n"
-    "always 3 units on a side.\n"
+    "always %g units on a side.\n"
     "\n"
     "  --unknown blocked|free  how unknown cells are read (blocked by default)\n"
     "  --help                  show this text\n"
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!optionsEnd && (arg == "--help" || arg == "-h")) {
-            std::printf("%s%s", USAGE, HELP);
+            std::printf("%s", USAGE);
+            std::printf(HELP, double(WORLD_SIZE));
             return 0;
         }
         if (!optionsEnd && arg == "--version") {
