@@ -1,5 +1,5 @@
-// Fuzzes the path a map file takes through the simulator: decoding (JPEG and the stb_image
-// formats alike, through decodeMap), building the world around the decoded picture, its map
+// Fuzzes the path a map file takes through the simulator: decoding (every format alike, through
+// decodeMap), building the world around the decoded picture, its map
 // picture, a burst of simulation steps and the texture composition with the blink off and on.
 // Each stage's promises are checked on the way; a broken one aborts, which the fuzzer keeps as a
 // crash.
@@ -151,16 +151,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkDecoded(reason, decoded);
     if (!reason.empty()) return 0;
 
-    const std::size_t cells = std::size_t(decoded.width) * decoded.height;
+    const int width = decoded.width, height = decoded.height;
+    const std::size_t cells = std::size_t(width) * height;
     const bool checkCells = cells <= CHECKED_CELLS;
-    // The decoded pixels as the checks see them; the world gets its own copy.
+    // The decoded pixels as the checks see them; the world takes over the decoded buffer.
     std::vector<unsigned char> rgb;
     if (checkCells) rgb.assign(decoded.pixels, decoded.pixels + cells * 3);
 
-    SensorImage image(decoded.pixels, decoded.width, decoded.height);
-    std::free(decoded.pixels);
-    RobotWorld world(std::move(image));
-    EXPECT(world.width == decoded.width && world.height == decoded.height);
+    RobotWorld world{SensorImage(std::move(decoded))};
+    EXPECT(world.width == width && world.height == height);
     EXPECT(world.known.width == world.width && world.known.height == world.height);
     EXPECT(world.known.cells.size() == cells && world.texture.size() == cells);
     if (checkCells)

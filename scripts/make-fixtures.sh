@@ -10,6 +10,7 @@ set -euo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
 out=$1
+scripts=$(cd "$(dirname "$0")" && pwd)
 convert=${CONVERT:-convert}
 mkdir -p "$out"
 cd "$out"
@@ -61,10 +62,13 @@ in8 7x5 rgb:smooth-7x5.rgb -sampling-factor 2x1 -quality 90 jpeg-baseline-422.jp
 in8 13x9 rgb:smooth-13x9.rgb -sampling-factor 2x2 -quality 85 -interlace Plane jpeg-progressive-420.jpg
 in8 13x9 gray:gray-13x9.gray -quality 90 jpeg-grey.jpg
 in8 13x9 gray:gray-13x9.gray -quality 90 -interlace Plane jpeg-progressive-grey.jpg
+# CMYK as print workflows write it, with the Adobe marker (its samples stored inverted).
+in8 13x9 rgb:smooth-13x9.rgb -colorspace CMYK -quality 92 jpeg-cmyk.jpg
 for jpeg in jpeg-baseline-420 jpeg-baseline-444 jpeg-baseline-422 jpeg-progressive-420 jpeg-grey \
     jpeg-progressive-grey; do
     "$convert" "$jpeg.jpg" -depth 8 "rgb:$jpeg.jpg.rgb"
 done
+"$convert" jpeg-cmyk.jpg -colorspace sRGB -depth 8 rgb:jpeg-cmyk.jpg.rgb
 
 # PNG: grey, RGB, RGBA and palette at 8 bits, grey, RGB and RGBA at 16 bits.
 in8 13x9 gray:gray-13x9.gray -define png:color-type=0 -define png:bit-depth=8 png-grey8.png
@@ -72,6 +76,7 @@ in16 7x5 gray:gray16-7x5.gray -define png:color-type=0 -define png:bit-depth=16 
 in8 13x9 rgb:rgb-13x9.rgb PNG24:png-rgb8.png
 in8 13x9 rgba:rgba-13x9.rgba PNG32:png-rgba8.png
 in8 13x9 rgb:rgb-13x9.rgb -type Palette PNG8:png-palette.png
+in8 13x9 rgb:rgb-13x9.rgb -interlace PNG PNG24:png-interlaced.png
 in16 13x9 rgb:rgb16-13x9.rgb PNG48:png-rgb16.png
 in16 7x5 rgba:rgba16-7x5.rgba PNG64:png-rgba16.png
 
@@ -110,6 +115,17 @@ done
 
 : >empty.bin
 
+# A 1 x 1 PNG with 512 MiB of compressed zeros after its one row.
+bash "$scripts/make-inflating-png.sh" png-1x1-inflating.png 512
+
+# A 4 x 1 RGBA PSD, raw: greys 20, 100, 188 and 250 at alpha 48, as stored over a white matte.
+{
+    printf '8BPS\0\1\0\0\0\0\0\0\0\4\0\0\0\1\0\0\0\4\0\010\0\3'
+    printf '\0\0\0\0\0\0\0\0\0\0\0\0\0\0'
+    for channel in r g b; do printf '\024\144\274\372'; done
+    printf '\060\060\060\060'
+} >psd-rgba-matte.psd
+
 fail() {
     echo "$0: $*" >&2
     exit 1
@@ -141,6 +157,7 @@ expect png-grey16.png 24 "16 0"
 expect png-rgb8.png 24 "8 2"
 expect png-rgba8.png 24 "8 6"
 expect png-palette.png 24 "8 3"
+expect png-interlaced.png 24 "8 2 0 0 1"
 expect png-rgb16.png 24 "16 2"
 expect png-rgba16.png 24 "16 6"
 # BMP bits per pixel and compression (none).
@@ -151,6 +168,8 @@ expect tga-topleft.tga 2 "2"
 expect tga-topleft.tga 16 "24 32"
 expect tga-rle-bottomleft.tga 2 "10"
 expect tga-rle-bottomleft.tga 16 "24 0"
+jpeg jpeg-cmyk.jpg None 1x1,1x1,1x1,1x1 CMYK
+expect jpeg-cmyk.jpg 4 "0 14 65 100 111 98 101"
 # PSD channels (3), depth (8), colour mode (RGB); the compression follows the colour data.
 expect psd-rle.psd 12 "0 3 0 0 0 9 0 0 0 13 0 8 0 3"
 expect psd-raw.psd 12 "0 3 0 0 0 5 0 0 0 7 0 8 0 3"

@@ -2,7 +2,10 @@
 # Writes the map fuzzer's seed corpus into OUTDIR with ImageMagick's convert: small maps in every
 # format and variant the decoders take (JPEG baseline, progressive, grey and subsampled; PNG
 # grey, grey with alpha, RGB, RGBA, palette, 1-bit, 16-bit and interlaced; BMP, TGA and PSD in
-# their common forms), plus a GIF and a PGM, which the loader refuses.
+# their common forms, PSD with alpha over its white matte), plus a GIF and a PGM, which the
+# loader refuses, and the hostile kinds it refuses or bounds: each format cut short, headers
+# claiming 16384 x 16384 over a few bytes, a JPEG without its end marker and a 1 x 1 PNG whose
+# data inflates far past its one row.
 #   scripts/make-fuzz-corpus.sh OUTDIR
 #
 # Each map is a dark floor with a blue wall just ahead of the robot's start at the centre and a
@@ -10,6 +13,7 @@
 # fuzzer drives the robot from the last byte of its input, one map is also written with two
 # different trailing bytes. The same convert writes the same bytes every time.
 set -euo pipefail
+scripts=$(cd "$(dirname "$0")" && pwd)
 [ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
 out=$1
 mkdir -p "$out"
@@ -66,9 +70,41 @@ seed tga-palette.tga 16 16 -type Palette -compress None
 seed psd-raw.psd 32 32 -depth 8 -type TrueColor -compress None
 seed psd-rle.psd 32 32 -depth 8 -type TrueColor -compress RLE
 seed psd-16bit.psd 8 8 -type TrueColor -depth 16 -compress None
+seed psd-rgba.psd 16 8 -depth 8 -alpha set -channel A -evaluate set 20% +channel -compress None
+seed psd-rgba-rle.psd 16 8 -depth 8 -alpha set -channel A -evaluate set 70% +channel -compress RLE
+seed png-16bit-interlaced.png 9 7 PNG48: -depth 16 -interlace PNG
 
 seed refused.gif 16 16
 seed refused.pgm 16 16 -colorspace Gray
+
+# Cut short: each format ends halfway through its pixels.
+for name in jpeg-baseline.jpg png-rgb.png bmp-24bit.bmp tga-rle.tga psd-rle.psd; do
+    head -c $(($(stat -c %s "$out/$name") / 2)) "$out/$name" >"$out/cut-$name"
+done
+head -c -2 "$out/jpeg-420.jpg" >"$out/jpeg-no-end.jpg"
+
+# poke FILE OFFSET OCTAL...: writes the bytes (printf octal escapes) at OFFSET.
+poke() {
+    local file=$1 at=$2
+    shift 2
+    printf "$(printf '\\%s' "$@")" | dd of="$file" bs=1 seek="$at" conv=notrunc status=none
+}
+# Headers claiming 16384 x 16384 (0x4000) over the few bytes of a small map.
+cp "$out/png-rgb.png" "$out/claims-huge.png"
+poke "$out/claims-huge.png" 16 000 000 100 000 000 000 100 000
+cp "$out/bmp-24bit.bmp" "$out/claims-huge.bmp"
+poke "$out/claims-huge.bmp" 18 000 100 000 000 000 100 000 000
+cp "$out/tga-rgb.tga" "$out/claims-huge.tga"
+poke "$out/claims-huge.tga" 12 000 100 000 100
+cp "$out/psd-raw.psd" "$out/claims-huge.psd"
+poke "$out/claims-huge.psd" 14 000 000 100 000 000 000 100 000
+# The JPEG's frame header follows its tables; its size is 5 bytes into the segment.
+frame=$(LC_ALL=C grep -obUaP '\xff\xc0' "$out/jpeg-baseline.jpg" | head -n 1 | cut -d: -f1)
+cp "$out/jpeg-baseline.jpg" "$out/claims-huge.jpg"
+poke "$out/claims-huge.jpg" $((frame + 5)) 100 000 100 000
+
+# A 1 x 1 PNG whose data inflates to 4 MiB.
+bash "$scripts/make-inflating-png.sh" "$out/png-1x1-inflating.png" 4
 
 # The same map driven differently: the last byte holds keys and the number of steps.
 cp "$out/png-rgb.png" "$out/png-rgb-drive-forward.png"

@@ -2,6 +2,8 @@
 // format it reads must give the same 8-bit RGB, top row first, and every broken, foreign or
 // oversized file must be refused with a reason and no pixels.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::string TOO_LARGE = "image larger than 16384 pixels on a side";
 const std::string UNKNOWN_FORMAT = "Image not of any known type, or corrupt";
+const std::string TRUNCATED = "file truncated: its pixel data ends early";
 
 std::string fixturePath(const std::string& name) {
     return std::string(MAP_FIXTURE_DIR) + "/" + name;
@@ -133,11 +136,14 @@ const DecodeCase DECODE_CASES[] = {
     {"jpeg-progressive-420.jpg", "jpeg-progressive-420.jpg.rgb", 3, 1, 13, 9, 3},
     {"jpeg-grey.jpg", "jpeg-grey.jpg.rgb", 3, 1, 13, 9, 1},
     {"jpeg-progressive-grey.jpg", "jpeg-progressive-grey.jpg.rgb", 3, 1, 13, 9, 1},
+    // Its reference is ImageMagick's own conversion of the CMYK samples to RGB.
+    {"jpeg-cmyk.jpg", "jpeg-cmyk.jpg.rgb", 3, 1, 13, 9, 4},
     {"png-grey8.png", "gray-13x9.gray", 1, 1, 13, 9, 1},
     {"png-grey16.png", "gray16-7x5.gray", 1, 2, 7, 5, 1},
     {"png-rgb8.png", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
     {"png-rgba8.png", "rgba-13x9.rgba", 4, 1, 13, 9, 4},
     {"png-palette.png", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
+    {"png-interlaced.png", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
     {"png-rgb16.png", "rgb16-13x9.rgb", 3, 2, 13, 9, 3},
     {"png-rgba16.png", "rgba16-7x5.rgba", 4, 2, 7, 5, 4},
     {"bmp-rgb24.bmp", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
@@ -175,6 +181,46 @@ TEST(MapDecoder, DecodesTopDownBmp) {
     EXPECT_EQ(got.map.width, width);
     EXPECT_EQ(got.map.height, height);
     EXPECT_EQ(got.pixels(), fixture("rgb-13x9.rgb"));
+}
+
+// Asked for RGBA, each format gives the same colours with the file's alpha, or 255 where the file
+// has none.
+TEST(MapDecoder, DecodesRgbaWithTheFilesAlpha) {
+    struct RgbaCase {
+        const char* file;
+        const char* rgbReference;
+        // Raw RGBA the alpha comes from, or null for an opaque file.
+        const char* alphaReference;
+    };
+    const RgbaCase cases[] = {{"png-rgba8.png", "rgba-13x9.rgba", "rgba-13x9.rgba"},
+                              {"png-rgb8.png", "rgb-13x9.rgb", nullptr},
+                              {"jpeg-baseline-444.jpg", "jpeg-baseline-444.jpg.rgb", nullptr},
+                              {"tga-topleft.tga", "rgb-13x9.rgb", nullptr},
+                              {"bmp-rgb24.bmp", "rgb-13x9.rgb", nullptr},
+                              {"psd-rle.psd", "rgb-13x9.rgb", nullptr}};
+    for (const RgbaCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        Bytes rgbRaw = fixture(c.rgbReference);
+        Bytes rgb = expectedRgb(rgbRaw, c.alphaReference ? 4 : 3, 1);
+        Bytes alpha = c.alphaReference ? fixture(c.alphaReference) : Bytes{};
+        Decode got;
+        got.reason = loadMapFile(fixturePath(c.file).c_str(), got.map, 4);
+        ASSERT_EQ(got.reason, "");
+        const std::size_t pixelCount = std::size_t(got.map.width) * got.map.height;
+        ASSERT_EQ(pixelCount * 3, rgb.size());
+        for (std::size_t i = 0; i < pixelCount; ++i) {
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(int(got.map.pixels[i * 4 + k]), int(rgb[i * 3 + k])) << "pixel " << i;
+            ASSERT_EQ(int(got.map.pixels[i * 4 + 3]),
+                      c.alphaReference ? int(alpha[i * 4 + 3]) : 255)
+                << "pixel " << i;
+        }
+    }
+    Decode wrong;
+    const Bytes png = fixture("png-rgb8.png");
+    wrong.reason = decodeMap(png.data(), png.size(), wrong.map, 2);
+    EXPECT_NE(wrong.reason, "");
+    EXPECT_EQ(wrong.map.pixels, nullptr);
 }
 
 // ---- Images refused ----
@@ -359,6 +405,105 @@ INSTANTIATE_TEST_SUITE_P(Oversized, Refused, testing::ValuesIn(OVERSIZED),
                              return std::string(info.param.name);
                          });
 
+// A file that ends before its pixels do, or whose bytes are too few for the pixels its header
+// claims however they are compressed, is truncated. Claimed sizes are refused before the pixels
+// are allocated: under AddressSanitizer a 16384 x 16384 map would be.
+Bytes cutBy(const char* file, std::size_t bytes) {
+    Bytes data = fixture(file);
+    return cut(data, data.size() - std::min(bytes, data.size()));
+}
+
+const RefusedCase TRUNCATED_FILES[] = {
+    {"jpeg_cut_in_its_scan",
+     [] {
+         Bytes jpeg = fixture("jpeg-progressive-420.jpg");
+         return cut(jpeg, jpegMarker(jpeg, {0xDA}) + 40);
+     },
+     TRUNCATED.c_str()},
+    {"jpeg_without_its_end_marker", [] { return cutBy("jpeg-baseline-444.jpg", 2); },
+     TRUNCATED.c_str()},
+    {"jpeg_claiming_16384x16384", [] { return jpegSized("jpeg-baseline-420.jpg", 16384, 16384); },
+     TRUNCATED.c_str()},
+    {"png_cut_in_its_image_data",
+     [] {
+         Bytes png = fixture("png-rgb8.png");
+         return cut(png, png.size() / 2);
+     },
+     TRUNCATED.c_str()},
+    {"png_claiming_16384x16384", [] { return pngSized(16384, 16384); }, TRUNCATED.c_str()},
+    {"bmp_cut_by_a_row", [] { return cutBy("bmp-rgb24.bmp", 40); }, TRUNCATED.c_str()},
+    {"bmp_palette_cut_by_a_byte", [] { return cutBy("bmp-palette.bmp", 4); }, TRUNCATED.c_str()},
+    {"bmp_claiming_16384x16384", [] { return bmpSized(16384, 16384); }, TRUNCATED.c_str()},
+    {"tga_cut_by_a_pixel", [] { return cutBy("tga-topleft.tga", 3); }, TRUNCATED.c_str()},
+    {"tga_run_length_cut_by_a_byte", [] { return cutBy("tga-rle-bottomleft.tga", 1); },
+     TRUNCATED.c_str()},
+    {"tga_claiming_16384x16384", [] { return tgaSized(16384, 16384); }, TRUNCATED.c_str()},
+    {"tga_header_alone_claiming_16384x16384", [] { return cut(tgaSized(16384, 16384), 17); },
+     TRUNCATED.c_str()},
+    {"tga_run_length_claiming_16384x16384", [] { return patched(tgaSized(16384, 16384), 2, {10}); },
+     TRUNCATED.c_str()},
+    {"psd_raw_cut_by_a_byte", [] { return cutBy("psd-raw.psd", 1); }, TRUNCATED.c_str()},
+    {"psd_run_length_cut_by_two_bytes", [] { return cutBy("psd-rle.psd", 2); }, TRUNCATED.c_str()},
+    {"psd_cut_in_its_header", [] { return cut(fixture("psd-raw.psd"), 20); }, TRUNCATED.c_str()},
+    {"psd_claiming_16384x16384", [] { return psdSized(16384, 16384); }, TRUNCATED.c_str()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Truncated, Refused, testing::ValuesIn(TRUNCATED_FILES),
+                         [](const testing::TestParamInfo<RefusedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Files that end where their pixels do, or hold more than the pixels need, still load.
+TEST(MapDecoder, LoadsWhatTheHeaderDeclares) {
+    struct Whole {
+        const char* name;
+        std::function<Bytes()> data;
+        const char* reference;
+    };
+    const Whole cases[] = {
+        // Writers may leave out the padding of a BMP's last row.
+        {"bmp without its last padding", [] { return cutBy("bmp-rgb24.bmp", 1); }, "rgb-13x9.rgb"},
+        {"tga with bytes after its pixels",
+         [] {
+             Bytes tga = fixture("tga-topleft.tga");
+             tga.insert(tga.end(), 100, 0x55);
+             return tga;
+         },
+         "rgb-13x9.rgb"},
+    };
+    for (const Whole& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decode got;
+        decodeBytes(c.data(), got);
+        ASSERT_EQ(got.reason, "");
+        EXPECT_EQ(got.pixels(), fixture(c.reference));
+    }
+}
+
+// A 1 x 1 PNG with half a gigabyte of compressed zeros after its one row is read as its row:
+// nothing past the declared image is inflated.
+TEST(MapDecoder, PngInflatingPastItsSizeIsReadToItsSizeOnly) {
+    Decode got;
+    loadFile(fixturePath("png-1x1-inflating.png"), got);
+    ASSERT_EQ(got.reason, "");
+    EXPECT_EQ(got.map.width, 1);
+    EXPECT_EQ(got.map.height, 1);
+    EXPECT_EQ(got.pixels(), (Bytes{0, 0, 0}));
+}
+
+// The merged image of a PSD with transparency is stored over white; the colour itself is found
+// again from the alpha. Greys too dark to lie under that white come out black, not wrapped.
+TEST(MapDecoder, PsdWhiteMatteIsRemovedWithinRange) {
+    Decode got;
+    got.reason = loadMapFile(fixturePath("psd-rgba-matte.psd").c_str(), got.map, 4);
+    ASSERT_EQ(got.reason, "");
+    ASSERT_EQ(got.map.width, 4);
+    ASSERT_EQ(got.map.height, 1);
+    // (250 - 255 (1 - 48 / 255)) / (48 / 255) = 228.4.
+    const Bytes expected = {0, 0, 0, 48, 0, 0, 0, 48, 0, 0, 0, 48, 228, 228, 228, 48};
+    EXPECT_EQ(Bytes(got.map.pixels, got.map.pixels + 16), expected);
+}
+
 // Exactly 16384 pixels on a side is still a map.
 TEST(MapDecoder, AcceptsTheLargestEdge) {
     struct Edge {
@@ -383,20 +528,6 @@ TEST(MapDecoder, AcceptsTheLargestEdge) {
             worst = std::max(worst, std::abs(int(pixels[i]) - fill[i % 3]));
         EXPECT_LE(worst, e.tolerance);
     }
-}
-
-// A JPEG whose entropy-coded data stops early draws a warning from libjpeg, not an error: it
-// still loads at its full size, as image viewers show it.
-TEST(MapDecoder, JpegCutInItsScanStillLoads) {
-    Bytes jpeg = fixture("jpeg-progressive-420.jpg");
-    std::size_t scan = jpegMarker(jpeg, {0xDA});
-    ASSERT_GT(jpeg.size(), scan + 40);
-    Decode got;
-    decodeBytes(cut(jpeg, scan + 40), got);
-    ASSERT_EQ(got.reason, "");
-    EXPECT_NE(got.map.pixels, nullptr);
-    EXPECT_EQ(got.map.width, 13);
-    EXPECT_EQ(got.map.height, 9);
 }
 
 // A progressive JPEG may hold any number of scans, each a pass over the whole image: a few
@@ -460,13 +591,27 @@ TEST(MapDecoder, PngFailingWithoutAReasonStillGetsOne) {
 
 // ---- Files that cannot be read ----
 
-TEST(MapDecoder, UnreadableFilesGiveTheSystemsReason) {
+// Files that cannot be read give the system's reason. Only a regular file no longer than any map
+// is read at all: a pipe with no writer, a device that never ends and a huge sparse file are
+// refused at once, before a byte of them is read.
+TEST(MapDecoder, UnreadableFilesGiveTheirReason) {
+    const std::string dir = testing::TempDir() + "map-decoder-special-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string fifo = dir + "/fifo", sparse = dir + "/sparse";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    { std::ofstream create(sparse); }
+    ASSERT_EQ(truncate(sparse.c_str(), off_t(MAP_MAX_FILE_BYTES) + 1), 0);
     struct Unreadable {
         std::string path;
-        const char* reason;
+        std::string reason;
     };
-    const Unreadable files[] = {{fixturePath("no-such-map.png"), "No such file or directory"},
-                                {MAP_FIXTURE_DIR, "Is a directory"}};
+    const Unreadable files[] = {
+        {fixturePath("no-such-map.png"), "No such file or directory"},
+        {MAP_FIXTURE_DIR, "Is a directory"},
+        {fifo, "not a regular file but a pipe"},
+        {"/dev/zero", "not a regular file but a character device"},
+        {sparse, "file of 2147483648 bytes, longer than any map (2147483647 bytes at most)"},
+    };
     for (const Unreadable& f : files) {
         SCOPED_TRACE(f.path);
         Decode got;
@@ -474,6 +619,17 @@ TEST(MapDecoder, UnreadableFilesGiveTheSystemsReason) {
         EXPECT_EQ(got.reason, f.reason);
         EXPECT_EQ(got.map.pixels, nullptr);
     }
+    unlink(fifo.c_str());
+    unlink(sparse.c_str());
+    rmdir(dir.c_str());
+}
+
+// No buffer is no data, whatever length comes with it.
+TEST(MapDecoder, NoBufferIsAnEmptyFile) {
+    Decode got;
+    got.reason = decodeMap(nullptr, 1000, got.map);
+    EXPECT_EQ(got.reason, UNKNOWN_FORMAT);
+    EXPECT_EQ(got.map.pixels, nullptr);
 }
 
 }  // namespace

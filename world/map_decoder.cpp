@@ -1,132 +1,113 @@
 #include "world/map_decoder.h"
 
-#include <turbojpeg.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <vector>
+#include <new>
 
-#include "world/stb_image_config.h"
+#include "world/map_formats.h"
 
-namespace {
-
-const char* const TOO_LARGE = "image larger than 16384 pixels on a side";
+const std::string TOO_LARGE =
+    "image larger than " + std::to_string(MAP_MAX_EDGE) + " pixels on a side";
+const char* const TRUNCATED = "file truncated: its pixel data ends early";
 
 bool withinLimit(int width, int height) {
     return width > 0 && height > 0 && width <= MAP_MAX_EDGE && height <= MAP_MAX_EDGE;
 }
 
-int jpegChannels(int colorspace) {
-    switch (colorspace) {
-        case TJCS_GRAY:
-            return 1;
-        case TJCS_CMYK:
-        case TJCS_YCCK:
-            return 4;
-        default:
-            return 3;
-    }
+namespace {
+
+bool startsWith(const unsigned char* data, std::size_t size, const char* magic, std::size_t n) {
+    return size >= n && std::memcmp(data, magic, n) == 0;
 }
 
-struct TjHandleCloser {
-    void operator()(void* handle) const { tjDestroy(handle); }
+// What a file that is not a regular one is, for the reason given when it is refused.
+const char* kindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file of data";
+}
+
+struct FileCloser {
+    int fd;
+    ~FileCloser() { close(fd); }
 };
 
-// TurboJPEG's error code says TJERR_WARNING whenever any warning came first, even when the call
-// then failed outright; its message is then the failure's own. libjpeg's warnings that a damaged
-// image still decodes through all read as one of these.
-bool onlyWarned(void* handle) {
-    if (tjGetErrorCode(handle) != TJERR_WARNING) return false;
-    std::string message = tjGetErrorStr2(handle);
-    return message.rfind("Corrupt JPEG data", 0) == 0 || message == "Premature end of JPEG file" ||
-           message.rfind("Invalid SOS parameters for sequential JPEG", 0) == 0 ||
-           message.rfind("Inconsistent progression sequence", 0) == 0;
-}
+struct BufferFree {
+    unsigned char* bytes = nullptr;
+    ~BufferFree() { std::free(bytes); }
+};
 
-std::string decodeJpeg(const unsigned char* data, std::size_t size, DecodedMap& out) {
-    std::unique_ptr<void, TjHandleCloser> handle(tjInitDecompress());
-    if (!handle) return tjGetErrorStr2(nullptr);
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    // A warning is recoverable: the image still decodes, as image viewers show it.
-    if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height,
-                            &subsampling, &colorspace) != 0 &&
-        !onlyWarned(handle.get()))
-        return tjGetErrorStr2(handle.get());
-    // Data that ends among its tables is read as tables alone, with no image.
-    if (width < 1 || height < 1) return "JPEG data with no image";
-    if (!withinLimit(width, height)) return TOO_LARGE;
-    std::size_t bytes = std::size_t(width) * std::size_t(height) * 3;
-    auto* pixels = static_cast<unsigned char*>(std::calloc(bytes, 1));
-    if (!pixels) return std::strerror(ENOMEM);
-    if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), pixels, width, 0,
-                      height, TJPF_RGB, TJFLAG_LIMITSCANS) != 0 &&
-        !onlyWarned(handle.get())) {
-        std::string reason = tjGetErrorStr2(handle.get());
-        std::free(pixels);
-        return reason;
+std::string readAndDecode(const char* path, DecodedMap& out, int channels) {
+    // Non-blocking, so that a pipe with no writer is refused at once instead of waited on.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    FileCloser closer{fd};
+    struct stat status;
+    if (fstat(fd, &status) != 0) return std::strerror(errno);
+    if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(status.st_mode))
+        return std::string("not a regular file but ") + kindOf(status.st_mode);
+    const std::size_t bound = MAP_MAX_FILE_BYTES;
+    if (std::uintmax_t(status.st_size) > bound)
+        return "file of " + std::to_string(status.st_size) + " bytes, longer than any map (" +
+               std::to_string(bound) + " bytes at most)";
+    // The size fstat gives is only a first guess: files under /proc say 0 and files can grow.
+    std::size_t capacity = std::size_t(status.st_size) + 1;
+    BufferFree buffer;
+    buffer.bytes = static_cast<unsigned char*>(std::malloc(capacity));
+    if (!buffer.bytes) return std::strerror(ENOMEM);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == capacity) {
+            if (capacity > bound)
+                return "file longer than any map (" + std::to_string(bound) + " bytes at most)";
+            std::size_t grown = capacity < bound / 2 ? capacity * 2 : bound + 1;
+            auto* bigger = static_cast<unsigned char*>(std::realloc(buffer.bytes, grown));
+            if (!bigger) return std::strerror(ENOMEM);
+            buffer.bytes = bigger;
+            capacity = grown;
+        }
+        ssize_t got = read(fd, buffer.bytes + size, capacity - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::strerror(errno);
+        if (got == 0) break;
+        size += std::size_t(got);
     }
-    out = {pixels, width, height, jpegChannels(colorspace)};
-    return {};
-}
-
-std::string decodeOther(const unsigned char* data, std::size_t size, DecodedMap& out) {
-    // stb_image takes the length as an int.
-    if (size > std::size_t(0x7fffffff)) return TOO_LARGE;
-    int length = static_cast<int>(size);
-    int width = 0, height = 0, channels = 0;
-    // stb_image's PNG header reader refuses large sizes itself, with texts of its own, so a PNG's
-    // size is read here from its header chunk.
-    static const unsigned char PNG_START[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size >= 24 && std::memcmp(data, PNG_START, sizeof PNG_START) == 0) {
-        auto be32 = [&](std::size_t at) {
-            return std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 |
-                   std::uint32_t(data[at + 2]) << 8 | data[at + 3];
-        };
-        if (be32(16) > std::uint32_t(MAP_MAX_EDGE) || be32(20) > std::uint32_t(MAP_MAX_EDGE))
-            return TOO_LARGE;
-    }
-    if (stbi_info_from_memory(data, length, &width, &height, &channels)) {
-        // A BMP stored top row first reports its height negated.
-        if (height < 0 && height != INT_MIN) height = -height;
-        if (width < 1 || height < 1) return "image with no pixels";
-        if (!withinLimit(width, height)) return TOO_LARGE;
-    }
-    unsigned char* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 3);
-    if (!pixels) {
-        // Some damaged files (a deflate block of the reserved type) fail without a reason.
-        const char* reason = stbi_failure_reason();
-        return reason ? reason : "corrupt image data";
-    }
-    out = {pixels, width, height, channels};
-    return {};
+    return decodeMap(buffer.bytes, size, out, channels);
 }
 
 }  // namespace
 
-std::string decodeMap(const unsigned char* data, std::size_t size, DecodedMap& out) {
+std::string decodeMap(const unsigned char* data, std::size_t size, DecodedMap& out, int channels) {
     out = {};
+    if (channels != 3 && channels != 4) return "a map decodes to 3 or 4 channels";
     static const unsigned char nothing = 0;
-    if (!data) data = &nothing;  // an empty file has no buffer
-    if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) return decodeJpeg(data, size, out);
-    return decodeOther(data, size, out);
+    if (!data) {
+        // No buffer holds no bytes, whatever size comes with it.
+        data = &nothing;
+        size = 0;
+    }
+    if (startsWith(data, size, "\xFF\xD8", 2)) return decodeJpeg(data, size, out, channels);
+    if (startsWith(data, size, "\x89PNG\r\n\x1A\n", 8)) return decodePng(data, size, out, channels);
+    if (startsWith(data, size, "8BPS", 4)) return decodePsd(data, size, out, channels);
+    return decodeBmpTga(data, size, out, channels);
 }
 
-std::string loadMapFile(const char* path, DecodedMap& out) {
+std::string loadMapFile(const char* path, DecodedMap& out, int channels) {
     out = {};
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return std::strerror(errno);
-    std::vector<unsigned char> content;
-    unsigned char chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        content.insert(content.end(), chunk, chunk + got);
-    int readError = std::ferror(file) ? errno : 0;
-    std::fclose(file);
-    if (readError) return std::strerror(readError);
-    return decodeMap(content.data(), content.size(), out);
+    try {
+        return readAndDecode(path, out, channels);
+    } catch (const std::bad_alloc&) {
+        std::free(out.pixels);
+        out = {};
+        return std::strerror(ENOMEM);
+    }
 }

@@ -7,8 +7,14 @@
 // texture, and refusing early keeps a tiny file that claims a huge image from costing minutes.
 constexpr int MAP_MAX_EDGE = 16384;
 
-// A decoded map: 8-bit RGB, 3 bytes per pixel, top row first, rows without gaps. `pixels` comes
-// from malloc and is the caller's to free. `channels` is the file's own channel count.
+// No map file may be longer than this many bytes. The most wasteful encoding the formats allow
+// of the largest map, 16-bit RGBA with no compression, takes 2 GiB, and the BMP and TGA reader
+// counts in int; reading stops at this bound, so a device or a huge file costs no more.
+constexpr std::size_t MAP_MAX_FILE_BYTES = 0x7fffffff;
+
+// A decoded map: 8 bits a sample, top row first, rows without gaps; 3 bytes per pixel (RGB), or 4
+// (RGBA) when the caller asks for them. `pixels` comes from malloc and is the caller's to free.
+// `channels` is the file's own channel count.
 struct DecodedMap {
     unsigned char* pixels = nullptr;
     int width = 0;
@@ -17,8 +23,11 @@ struct DecodedMap {
 };
 
 // Decodes an image held in memory; the format is found from the content. Returns an empty string
-// on success, otherwise the reason for the failure (and `out` holds no pixels).
-std::string decodeMap(const unsigned char* data, std::size_t size, DecodedMap& out);
+// on success, otherwise the reason for the failure (and `out` holds no pixels). `channels` is 3
+// for RGB or 4 for RGBA, whose alpha is 255 wherever the file has none.
+std::string decodeMap(const unsigned char* data, std::size_t size, DecodedMap& out,
+                      int channels = 3);
 
 // Reads and decodes the image file at `path`, with the system's reason when it cannot be read.
-std::string loadMapFile(const char* path, DecodedMap& out);
+// Only a regular file of at most MAP_MAX_FILE_BYTES is read; nothing else is waited for.
+std::string loadMapFile(const char* path, DecodedMap& out, int channels = 3);

@@ -9,7 +9,7 @@ constexpr int PICTURE_EDGE = 60;
 
 }  // namespace
 
-RobotWorld::RobotWorld() : RobotWorld(SensorImage("sensors.jpg")) {
+RobotWorld::RobotWorld() : RobotWorld(SensorImage(MAP_FILE)) {
     printMapPicture();
 }
 

@@ -50,6 +50,9 @@ struct RobotWorld {
     // obstacle sum ran over, or the full range 0.2 where it saw nothing.
     std::array<double, SENSOR_RAY_COUNT> rayRanges{};
 
+    // The map file the simulator starts from, in the working directory.
+    static constexpr const char* MAP_FILE = "sensors.jpg";
+
     // Loads "sensors.jpg" from the working directory (or aborts with the load-failure message)
     // and prints the 60 by 60 map picture on standard output.
     RobotWorld();

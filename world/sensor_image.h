@@ -1,5 +1,7 @@
 #pragma once
 
+#include "world/map_decoder.h"
+
 // The obstacle map as loaded: 8-bit RGB, 3 bytes per pixel, top row first.
 struct SensorImage {
     unsigned char* pixels = nullptr;
@@ -13,6 +15,8 @@ struct SensorImage {
     explicit SensorImage(const char* path);
     // Copies an RGB buffer given top row first (for maps made in memory).
     SensorImage(const unsigned char* rgb, int width, int height);
+    // Takes over the pixels of a map decoded as RGB, leaving `decoded` empty.
+    explicit SensorImage(DecodedMap&& decoded) noexcept;
 
     SensorImage(SensorImage&& other) noexcept;
     SensorImage(const SensorImage&) = delete;
@@ -20,3 +24,7 @@ struct SensorImage {
     SensorImage& operator=(SensorImage&&) = delete;
     ~SensorImage();
 };
+
+// Writes "Can't load sensor image file '<path>': <reason>" to standard error and aborts: the end
+// of a start-up whose map cannot be had, for whatever reason.
+[[noreturn]] void refuseMapFile(const char* path, const char* reason);

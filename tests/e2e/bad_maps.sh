@@ -159,10 +159,64 @@ jpeg_claims() {
 # be16 N: N as two octal bytes, most significant first.
 be16() { printf '%03o %03o' $(($1 / 256)) $(($1 % 256)); }
 
-# png_claims PATH: a small PNG whose header says 100000 by 100000 (0x000186A0).
+# png_claims PATH W H: a small PNG whose header says W by H.
 png_claims() {
     lossless "$1" 7x5 rgb PNG24
-    poke "$1" 16 000 001 206 240 000 001 206 240
+    poke "$1" 16 $(be32 "$2") $(be32 "$3")
+}
+
+# be32 N: N as four octal bytes, most significant first.
+be32() { printf '%03o %03o %03o %03o' $(($1 >> 24)) $(($1 >> 16 & 255)) $(($1 >> 8 & 255)) $(($1 & 255)); }
+
+# psd_claims PATH W H: a 40-byte PSD header, RGB at 8 bits, raw, with no pixels.
+psd_claims() {
+    {
+        printf '8BPS\0\1\0\0\0\0\0\0\0\3'
+        printf "$(printf '\\%s' $(be32 "$3") $(be32 "$2"))"
+        printf '\0\010\0\3\0\0\0\0\0\0\0\0\0\0\0\0\0\0'
+    } >"$1"
+}
+
+# bmp_claims PATH W H: a lossless BMP whose header says W by H (the height stored bottom first).
+bmp_claims() {
+    lossless "$1" 7x5 rgb BMP3
+    poke "$1" 18 $(le32 "$2") $(le32 "$3")
+}
+
+# le32 N: N as four octal bytes, least significant first.
+le32() { printf '%03o %03o %03o %03o' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24)); }
+
+# half PATH MAKER ARGS...: the map MAKER makes, cut to half its length.
+half() {
+    "$2" "$1.whole" "${@:3}"
+    head -c $(($(stat -c %s "$1.whole") / 2)) "$1.whole" >"$1"
+}
+
+# jpeg_no_end PATH: the base JPEG without its end-of-image marker, the last two bytes.
+jpeg_no_end() {
+    base "$1.whole"
+    head -c -2 "$1.whole" >"$1"
+}
+
+# fifo PATH: a named pipe that no one writes to.
+fifo() { mkfifo "$1"; }
+
+# sparse PATH SIZE: a file of SIZE bytes (truncate's units) that takes no room on disk.
+sparse() { truncate -s "$2" "$1"; }
+
+# matte_psd PATH: the decoder tests' 4 x 1 RGBA PSD whose greys lie over a white matte; its
+# true colours are black, black, black and grey 228 (blocked).
+matte_psd() {
+    stock "$1" psd-rgba-matte.psd
+    printf '\0\0\0\0\0\0\0\0\0\344\344\344' >"$1.ref"
+    echo "4 1" >"$1.size"
+}
+
+# inflating_png PATH: the decoder tests' 1 x 1 black PNG with 512 MiB of zeros compressed after it.
+inflating_png() {
+    stock "$1" png-1x1-inflating.png
+    printf '\0\0\0' >"$1.ref"
+    echo "1 1" >"$1.size"
 }
 
 # tga_claims PATH W H: a 17-byte TGA header for an uncompressed 24-bit image of W by H, with no
@@ -203,6 +257,7 @@ locked() {
 # ---- The cases: a name, the maker and its arguments, and what robotnav does with it: "loads",
 # or "refused" and the reason ("*" for any non-empty one: the decoders' own texts).
 TOO_LARGE='image larger than 16384 pixels on a side'
+TRUNCATED='file truncated: its pixel data ends early'
 cases=(
     "missing file                | none                          | refused No such file or directory"
     "empty file                  | empty                         | refused *"
@@ -212,15 +267,32 @@ cases=(
     "dangling link               | link /nonexistent/sensors.jpg | refused No such file or directory"
     "JPEG cut in its DQT         | jpeg_cut $DQT                 | refused JPEG data with no image"
     "JPEG cut in its DHT         | jpeg_cut $DHT                 | refused *"
-    "JPEG cut in its scan        | jpeg_cut_scan                 | loads"
+    "JPEG cut in its scan        | jpeg_cut_scan                 | refused $TRUNCATED"
+    "JPEG without its end        | jpeg_no_end                   | refused $TRUNCATED"
+    "JPEG cut in half            | half jpeg 320x240 -quality 90 | refused $TRUNCATED"
+    "PNG cut in half             | half lossless 59x61 rgb PNG24 | refused $TRUNCATED"
+    "BMP cut in half             | half lossless 61x59 rgb BMP3  | refused $TRUNCATED"
+    "TGA cut in half             | half lossless 53x33 rgb TGA -compress None | refused $TRUNCATED"
+    "TGA RLE cut in half         | half lossless 53x33 rgb TGA -compress RLE | refused $TRUNCATED"
+    "PSD cut in half             | half lossless 39x27 rgb PSD -compress RLE | refused $TRUNCATED"
+    "JPEG claiming 16384x16384   | jpeg_claims 16384 16384       | refused $TRUNCATED"
+    "PNG claiming 16384x16384    | png_claims 16384 16384        | refused $TRUNCATED"
+    "BMP claiming 16384x16384    | bmp_claims 16384 16384        | refused $TRUNCATED"
+    "TGA claiming 16384x16384    | tga_claims 16384 16384        | refused $TRUNCATED"
+    "PSD claiming 16384x16384    | psd_claims 16384 16384        | refused $TRUNCATED"
+    "PNG 1x1 inflating 512 MiB   | inflating_png                 | loads"
+    "PSD RGBA over a white matte | matte_psd                     | loads"
+    "JPEG CMYK                   | stock_map jpeg-cmyk.jpg       | loads"
+    "FIFO with no writer         | fifo                          | refused not a regular file but a pipe"
+    "link to /dev/zero           | link /dev/zero                | refused not a regular file but a character device"
+    "link to /dev/urandom        | link /dev/urandom             | refused not a regular file but a character device"
+    "sparse file of 2.6 GB       | sparse 2600M                  | refused file of 2726297600 bytes, longer than any map (2147483647 bytes at most)"
     "JPEG with a bad DQT         | jpeg_bad_dqt                  | refused *"
     "JPEG claiming 20000x16384   | jpeg_claims 20000 16384       | refused $TOO_LARGE"
     "JPEG claiming 65535x65535   | jpeg_claims 65535 65535       | refused *"
-    "PNG claiming 100000x100000  | png_claims                    | refused $TOO_LARGE"
+    "PNG claiming 100000x100000  | png_claims 100000 100000      | refused $TOO_LARGE"
     "TGA claiming 65535x65535    | tga_claims 65535 65535        | refused $TOO_LARGE"
     "TGA claiming 16385x1        | tga_claims 16385 1            | refused $TOO_LARGE"
-    # (One claiming 16384 by 16384 is within the limit and loads: a blank map of some gigabytes,
-    # too costly to run here.)
     "PNG 16385x1                 | stock png-16385x1.png         | refused $TOO_LARGE"
     "JPEG 1x16385                | stock jpeg-1x16385.jpg        | refused $TOO_LARGE"
     "PNG 16384x1                 | stock_map png-16384x1.png     | loads"
@@ -233,6 +305,7 @@ cases=(
     "PNG RGBA                    | lossless 43x37 rgba PNG32     | loads"
     "PNG palette                 | lossless 47x29 rgb PNG8 -type Palette | loads"
     "PNG 16-bit                  | lossless 37x41 rgb16 PNG48    | loads"
+    "PNG 16-bit interlaced       | lossless 37x41 rgb16 PNG48 -interlace PNG | loads"
     "JPEG progressive            | jpeg 80x48 -sampling-factor 2x2 -quality 90 -interlace Plane | loads"
     "BMP                         | lossless 61x59 rgb BMP3       | loads"
     "TGA, rows bottom first      | lossless 53x33 rgb TGA -flip -orient BottomLeft -compress RLE | loads"

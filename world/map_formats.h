@@ -1,0 +1,26 @@
+#pragma once
+
+// What the readers of the single map formats share; the entry points are in map_decoder.h.
+
+#include <cstddef>
+#include <string>
+
+#include "world/map_decoder.h"
+
+// The reason for a header whose width or height is past MAP_MAX_EDGE.
+extern const std::string TOO_LARGE;
+// The reason for a file that ends before the pixels its header promises, or whose bytes are too
+// few to hold them however well they are compressed.
+extern const char* const TRUNCATED;
+
+// True when width x height is a map at all and within MAP_MAX_EDGE on both sides.
+bool withinLimit(int width, int height);
+
+// Each reader is given a whole file of its format and the channels asked for (3 or 4), and
+// returns as decodeMap does. BMP and TGA, and the refusal of formats not read, go through
+// stb_image.
+std::string decodeJpeg(const unsigned char* data, std::size_t size, DecodedMap& out, int channels);
+std::string decodePng(const unsigned char* data, std::size_t size, DecodedMap& out, int channels);
+std::string decodePsd(const unsigned char* data, std::size_t size, DecodedMap& out, int channels);
+std::string decodeBmpTga(const unsigned char* data, std::size_t size, DecodedMap& out,
+                         int channels);
