@@ -1,7 +1,9 @@
 #include "occupancy/occupancy_map.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -15,13 +17,27 @@
 
 namespace {
 
-// Images other than PNM are decoded as opaque RGB.
-constexpr int DECODED_CHANNELS = 3;
+// Images other than PNM are decoded as RGBA, alpha 255 where the file has none.
+constexpr int DECODED_CHANNELS = 4;
 
 struct PixelsFreer {
     unsigned char* pixels;
     ~PixelsFreer() { std::free(pixels); }
 };
+
+std::uint16_t bigEndian16(const unsigned char* bytes) {
+    return std::uint16_t(bytes[0] << 8 | bytes[1]);
+}
+
+// Whether the file's pixels carry alpha, which then counts in their mean. The decoder reports
+// 2 or 4 channels for those, but also 4 for a CMYK JPEG and for every PSD: a JPEG has no alpha,
+// and a PSD has it when its header counts more channels than its colour mode has (1 grey, else 3).
+bool hasAlpha(const unsigned char* data, std::size_t size, const DecodedMap& decoded) {
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) return false;
+    if (size >= 26 && std::memcmp(data, "8BPS", 4) == 0)
+        return bigEndian16(data + 12) > (bigEndian16(data + 24) == 1 ? 1 : 3);
+    return decoded.channels == 2 || decoded.channels == 4;
+}
 
 bool endsWith(const std::string& text, const char* ending) {
     const std::string tail(ending);
@@ -73,14 +89,15 @@ std::string convertOccupancyImage(const unsigned char* data, std::size_t size,
     out = {};
     if (looksLikePnm(data, size)) return convertPnm(data, size, rules, out);
     DecodedMap decoded;
-    std::string reason = decodeMap(data, size, decoded);
+    std::string reason = decodeMap(data, size, decoded, DECODED_CHANNELS);
     if (!reason.empty()) return reason;
     PixelsFreer freer{decoded.pixels};
+    const int channels = hasAlpha(data, size, decoded) ? 4 : 3;
     startMap(decoded.width, decoded.height, out);
     const std::size_t rowBytes = std::size_t(decoded.width) * DECODED_CHANNELS;
     for (int y = 0; y < decoded.height; ++y)
-        fillMapRow(rules, decoded.pixels + std::size_t(y) * rowBytes, DECODED_CHANNELS,
-                   DECODED_CHANNELS, y, out);
+        fillMapRow(rules, decoded.pixels + std::size_t(y) * rowBytes, DECODED_CHANNELS, channels, y,
+                   out);
     return {};
 }
 

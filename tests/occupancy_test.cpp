@@ -7,16 +7,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "occupancy/occupancy_cells.h"
 #include "occupancy/occupancy_image.h"
 #include "occupancy/occupancy_map.h"
+#include "world/map_decoder.h"
 
 namespace {
 
@@ -173,14 +177,6 @@ std::string pixelCaseName(const testing::TestParamInfo<PixelCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PixelRule, testing::ValuesIn(PIXEL_CASES), pixelCaseName);
 
-// The map decoder gives opaque RGB: alpha reaches the rule through netpbm only.
-std::vector<PixelCase> opaqueCases() {
-    std::vector<PixelCase> cases;
-    for (const PixelCase& c : PIXEL_CASES)
-        if (c.channels == 1 || c.channels == 3) cases.push_back(c);
-    return cases;
-}
-
 class DecodedPixelRule : public testing::TestWithParam<PixelCase> {};
 
 TEST_P(DecodedPixelRule, ThroughTheMapDecoder) {
@@ -188,7 +184,7 @@ TEST_P(DecodedPixelRule, ThroughTheMapDecoder) {
     expectClasses(png(c.channels, c.samples), c.rules, c.classes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DecodedPixelRule, testing::ValuesIn(opaqueCases()), pixelCaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, DecodedPixelRule, testing::ValuesIn(PIXEL_CASES), pixelCaseName);
 
 struct ImageCase {
     const char* name;
@@ -256,6 +252,41 @@ TEST(Image, PngRowsTopRowFirst) {
     OccupancyMap map;
     ASSERT_EQ(convertOccupancyImage(data.data(), data.size(), {}, map), "");
     EXPECT_EQ(cellsOf(map), "X../.X.");
+}
+
+// Files of the map decoder's own fixtures: whether alpha counts in the mean follows whether the
+// file has alpha, which the decoder's channel count alone does not tell for a CMYK JPEG (4 inks)
+// or a PSD (always 4). Each file reads differently with and without alpha, so a wrong choice
+// shows.
+TEST(Image, AlphaCountsOnlyWhereTheFileHasIt) {
+    const struct {
+        const char* file;
+        bool alpha;
+    } cases[] = {
+        {"jpeg-cmyk.jpg", false}, {"psd-raw.psd", false},       {"psd-rle.psd", false},
+        {"png-rgba8.png", true},  {"psd-rgba-matte.psd", true}, {"png-rgb8.png", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(std::string(MAP_FIXTURE_DIR) + "/" + c.file, std::ios::binary);
+        ASSERT_TRUE(in) << "missing fixture";
+        const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        DecodedMap decoded;
+        ASSERT_EQ(decodeMap(data.data(), data.size(), decoded, 4), "");
+        std::string withAlpha, withoutAlpha;
+        for (std::size_t i = 0; i < std::size_t(decoded.width) * decoded.height; ++i) {
+            const unsigned char* pixel = decoded.pixels + i * 4;
+            withAlpha += occupancyOf({}, pixel, 4) == Occupancy::Free ? '.' : 'X';
+            withoutAlpha += occupancyOf({}, pixel, 3) == Occupancy::Free ? '.' : 'X';
+        }
+        std::free(decoded.pixels);
+        ASSERT_NE(withAlpha, withoutAlpha) << "the file does not tell the two readings apart";
+        OccupancyMap map;
+        ASSERT_EQ(convertOccupancyImage(data.data(), data.size(), {}, map), "");
+        std::string cells = cellsOf(map);
+        cells.erase(std::remove(cells.begin(), cells.end(), '/'), cells.end());
+        EXPECT_EQ(cells, c.alpha ? withAlpha : withoutAlpha);
+    }
 }
 
 // A scratch folder with a 3x1 grey image in it (dark, mid grey, light) and a subfolder.
