@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds the benchmarks (Release, in build-bench/) and runs them: the robot step, the
 # texture bytes and the world's construction, each against its baseline, then prints a summary
-# with the ratios and writes it to bench/results/benchmarks.md.
-#   ./bench.sh [benchmark flags]     e.g. ./bench.sh --benchmark_filter=step
+# with the ratios and writes it to build-bench/results/benchmarks.md. With --record the summary
+# also becomes the committed one, bench/results/benchmarks.md.
+#   ./bench.sh [--record] [benchmark flags]     e.g. ./bench.sh --benchmark_filter=step
 # REPETITIONS (default 5) sets how many times each benchmark runs; the summary takes medians.
 # Whole frames are measured apart, by scripts/bench-frames.sh.
 set -euo pipefail
@@ -10,10 +11,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
 build=$here/build-bench
 repetitions=${REPETITIONS:-5}
+record=
+flags=()
+for argument in "$@"; do
+    if [ "$argument" = --record ]; then record=1; else flags+=("$argument"); fi
+done
 
 scripts/setup.sh bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROBOTNAV_BENCHMARKS=ON \
-    -DROBOTNAV_TESTS=OFF >/dev/null
+scripts/configure.sh "$build" Release BENCHMARKS
 cmake --build "$build" -j "$(nproc)" --target robotnav_bench reference_frame >/dev/null
 
 # Construction inputs: the same plan at two sizes, made afresh, so that every run decodes the
@@ -28,17 +33,31 @@ load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
 "$build/robotnav_bench" "${bundled[@]}" \
     --jpeg="$build/maps/plan-600.jpg" --jpeg="$build/maps/plan-4096.jpg" \
     --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
-    --benchmark_out="$json" --benchmark_out_format=json "$@"
+    --benchmark_out="$json" --benchmark_out_format=json "${flags[@]}"
 
 # The summary: medians of the repetitions, each operation beside its baseline.
 summary=$(jq -r -f bench/summary.jq "$json")
 machine="Machine: $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | sed 's/.*: //')"
-mkdir -p bench/results
+results=$build/results
+mkdir -p "$results"
 {
     echo "$machine; load average $load_before before, $(cut -d ' ' -f 1-3 /proc/loadavg) after;"
     echo "medians of $repetitions repetitions of the CPU time; $(date -u +%Y-%m-%d)"
+    if [ "$(jq -r .context.library_build_type "$json")" = debug ]; then
+        echo
+        echo "The benchmark library's \"***WARNING*** Library was built as DEBUG\" is about the"
+        echo "library as the distribution's package builds it (without NDEBUG), not about what is"
+        echo "measured: the code under measurement and each benchmark's timing loop, which the"
+        echo "library's header puts in the benchmark itself, are built in Release here."
+    fi
     echo
     echo "$summary"
-} >bench/results/benchmarks.md
+} >"$results/benchmarks.md"
 echo
-cat bench/results/benchmarks.md
+cat "$results/benchmarks.md"
+if [ -n "$record" ]; then
+    cp "$results/benchmarks.md" bench/results/benchmarks.md
+    echo "recorded: bench/results/benchmarks.md"
+else
+    echo "summary: $results/benchmarks.md (--record also writes bench/results/benchmarks.md)"
+fi

@@ -1,25 +1,61 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the simulator on the bundled map, or on the image file given.
 #   ./run.sh [MAP]
-#   ./run.sh --occupancy MAP   MAP is an occupancy map (dark = occupied: an image, or a map-server
-#                              YAML file naming one), converted with robotnav-map first
+#   ./run.sh --occupancy MAP
+#   ./run.sh --help
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+
+usage() {
+    cat <<EOF
+usage: ./run.sh [MAP]
+       ./run.sh --occupancy MAP
+Installs what is missing, builds the simulator (build/robotnav) and starts it on MAP, an image
+file (JPEG, PNG, BMP, TGA or PSD), or on the bundled maps/sensors.jpg. The simulator reads its
+map as sensors.jpg from its working folder, so MAP is copied to run/sensors.jpg first. Without
+a DISPLAY it runs under a virtual X server of its own. Escape in its window ends it.
+With --occupancy, MAP is an occupancy map (dark = occupied): an image, PGM and PPM included, or
+a map-server YAML file naming one; build/robotnav-map converts it into run/sensors.jpg.
+EOF
+}
+
+# The one notice for a run without a display.
+no_display_notice() {
+    cat >&2 <<EOF
+run.sh: there is no DISPLAY: the simulator runs under a virtual X server of its own, so its
+run.sh: window cannot be seen; only its console output shows here. Stop it with Ctrl-C.
+EOF
+}
+
+map=$here/maps/sensors.jpg
 occupancy=
 if [ "${1:-}" = --occupancy ]; then
     occupancy=1
     shift
-    [ $# -ge 1 ] || { echo "usage: $0 --occupancy MAP" >&2; exit 2; }
+    [ $# -eq 1 ] || { usage >&2; exit 2; }
 fi
-map=$here/maps/sensors.jpg
-if [ $# -ge 1 ]; then
-    map=$(realpath -- "$1")
+[ "${1:-}" != -- ] || shift
+case $# in
+    0) ;;
+    1)
+        case $1 in
+            -h | --help) usage; exit 0 ;;
+            -*) echo "run.sh: unknown option: $1" >&2; usage >&2; exit 2 ;;
+        esac
+        map=$1
+        ;;
+    *) usage >&2; exit 2 ;;
+esac
+if [ ! -e "$map" ] && [ ! -L "$map" ]; then
+    echo "run.sh: no such map file: $map" >&2
+    exit 2
 fi
-[ -f "$map" ] || { echo "run.sh: no such map file: $map" >&2; exit 2; }
+[ -f "$map" ] || { echo "run.sh: not a file: $map" >&2; exit 2; }
+[ -r "$map" ] || { echo "run.sh: cannot read the map file: $map" >&2; exit 2; }
+map=$(realpath -- "$map")
 
-"$here/scripts/setup.sh"
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROBOTNAV_TESTS=OFF >/dev/null
-cmake --build "$here/build" --target robotnav ${occupancy:+robotnav-map} -j "$(nproc)" >/dev/null
+"$here/scripts/build-program.sh"
+[ -z "$occupancy" ] || cmake --build "$here/build" --target robotnav-map -j "$(nproc)" >/dev/null
 
 # The simulator reads "sensors.jpg" from its working directory.
 mkdir -p "$here/run"
@@ -29,8 +65,33 @@ else
     cp -- "$map" "$here/run/sensors.jpg"
 fi
 cd "$here/run"
+
+source "$here/scripts/virtual-display.sh"
+work=$(mktemp -d)
+trap 'stop_virtual_display; rm -rf "$work"' EXIT
 if [ -z "${DISPLAY:-}" ]; then
-    echo "run.sh: no DISPLAY; running under a virtual X server (xvfb-run)" >&2
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$here/build/robotnav"
+    no_display_notice
+    # In a session of its own, so that Ctrl-C reaches only the simulator, which ends first: an X
+    # server gone before its client would have the client complain on the way out.
+    start_virtual_display "$work" run.sh setsid
 fi
-exec "$here/build/robotnav"
+
+# Ctrl-C ends the simulator (it shares this terminal's signals); this script then ends as an
+# interrupted command does.
+interrupted=
+trap 'interrupted=1' INT
+status=0
+# Its standard error is shown as it comes and kept, to tell a map it could not load. The shell's
+# own report of a program ended by a signal ("Aborted") is left out: the program's message says it.
+exec 4> >(trap '' INT && exec tee "$work/stderr" >&2)
+tee=$!
+{ (ulimit -c 0 && exec "$here/build/robotnav" 2>&4 4>&-); } 2>/dev/null || status=$?
+exec 4>&-
+wait "$tee" 2>/dev/null || true
+if [ -n "$interrupted" ]; then
+    exit 130
+fi
+if [ "$status" -ne 0 ] && grep -q "^Can't load sensor image file" "$work/stderr"; then
+    echo "run.sh: the map $map (copied as run/sensors.jpg) could not be loaded" >&2
+fi
+exit "$status"

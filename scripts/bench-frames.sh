@@ -6,14 +6,14 @@
 # the program's own "ms/frame" reports, leaving out those of its first second, and its peak
 # resident set size. Then it splits a frame into its stages (bench/frame_stages.cpp: composition,
 # upload, mipmaps, drawing, swap, each closed by glFinish and timed apart) on the same maps. It
-# writes tables and a plot into bench/results/ (frames.md, frames.png, and the numbers behind
-# them in frames.tsv).
-#   scripts/bench-frames.sh [EDGE...]          map edges in pixels, default 256 600 1024 2048
+# writes tables and a plot into build-bench/results/ (frames.md, frames.png, and the numbers
+# behind them in frames.tsv); with --record they also become the committed ones, in bench/results/.
+#   scripts/bench-frames.sh [--record] [EDGE...]   map edges in pixels, default 256 600 1024 2048
 # Environment:
 #   PAIRS          runs of each program per map (default 5)
 #   SECONDS_EACH   length of one run in seconds (default 4)
 #   DISPLAY_NUMBER X display number for the virtual server (default: one the server picks)
-#   ROBOTNAV       the simulator (default build/robotnav, built when missing)
+#   ROBOTNAV       the simulator (default build/robotnav, built when missing, by scripts/build-program.sh)
 #   REFERENCE      the reference program (default build-bench/reference_frame, built here)
 #   STAGE_FRAMES   frames the stage split times per map (default 100)
 set -euo pipefail
@@ -23,6 +23,8 @@ cd "$here"
 
 pairs=${PAIRS:-5}
 seconds=${SECONDS_EACH:-4}
+record=
+[ "${1:-}" != --record ] || { record=1; shift; }
 edges=("$@")
 [ ${#edges[@]} -gt 0 ] || edges=(256 600 1024 2048)
 robotnav=${ROBOTNAV:-$here/build/robotnav}
@@ -30,42 +32,29 @@ reference=${REFERENCE:-$here/build-bench/reference_frame}
 stages=$here/build-bench/frame_stages
 stage_frames=${STAGE_FRAMES:-100}
 title='Robot Navigation Planning'
-results=$here/bench/results
+results=$here/build-bench/results
 
 scripts/setup.sh bench
 if [ -z "${ROBOTNAV:-}" ] && [ ! -x "$robotnav" ]; then
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build --target robotnav -j "$(nproc)" >/dev/null
+    scripts/build-program.sh
 fi
 targets=(frame_stages)
 [ -n "${REFERENCE:-}" ] || targets+=(reference_frame)
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DROBOTNAV_BENCHMARKS=ON -DROBOTNAV_TESTS=OFF \
-    >/dev/null
+scripts/configure.sh build-bench Release BENCHMARKS
 cmake --build build-bench --target "${targets[@]}" -j "$(nproc)" >/dev/null
 [ -x "$robotnav" ] || { echo "bench-frames: no simulator at $robotnav" >&2; exit 1; }
 [ -x "$reference" ] || { echo "bench-frames: no reference program at $reference" >&2; exit 1; }
 
+source scripts/virtual-display.sh
 work=$(mktemp -d)
-xvfb=
-cleanup() {
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_virtual_display; rm -rf "$work"' EXIT
 
 if [ -n "${DISPLAY_NUMBER:-}" ]; then
     Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" &
-    xvfb=$!
+    VIRTUAL_DISPLAY_PID=$!
     export DISPLAY=":$DISPLAY_NUMBER"
 else
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "bench-frames: no Xvfb" >&2; exit 1; }
-    export DISPLAY=":$(head -n 1 "$work/display")"
+    start_virtual_display "$work" bench-frames
 fi
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool getdisplaygeometry >/dev/null 2>&1 || {
@@ -270,3 +259,9 @@ PLOT
 
 cat "$results/frames.md"
 echo "plot: $results/frames.png"
+if [ -n "$record" ]; then
+    cp "$results/frames.md" "$results/frames.png" "$results/frames.tsv" bench/results/
+    echo "recorded: bench/results/frames.md, frames.png, frames.tsv"
+else
+    echo "(--record also writes them to bench/results/)"
+fi

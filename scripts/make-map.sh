@@ -4,10 +4,13 @@
 #   scripts/make-map.sh FILE     writes FILE instead (e.g. a lossless .png of the same plan)
 #
 # The simulator reads only the blue component: blue >= 128 is blocked, below is free. Walls and
-# pillars are drawn with blue 255, the floor with blue 26 and the carpet with blue 96, far enough
-# from 128 that JPEG noise cannot flip a pixel. The JPEG is baseline, 4:4:4 (no chroma
+# pillars are drawn with blue 255, the floor with blue 0 and the carpet with blue 96, far enough
+# from 128 that JPEG noise cannot flip a pixel. Free blue still counts toward a sensor ray's
+# obstacle sum: over the floor a ray takes all its 200 samples, over the carpet only 14, and the
+# carpet room shows what grey ground does to what the robot learns. The JPEG is baseline, 4:4:4 (no chroma
 # subsampling, so thin walls keep their blue at the edges), at a fixed quality and without
-# metadata, so the same convert writes the same bytes every time.
+# metadata, so the same convert writes the same bytes every time. The rays of the written map are
+# checked (scripts/map-rays.sh): the longest from the start must take its 200 samples.
 #
 # Pixel (300,300) is the world centre (1.5,1.5), where the robot starts facing right. Image rows
 # count from the top here; world y runs toward the top of the image.
@@ -19,7 +22,7 @@ SIZE=600        # image edge in pixels (3 world units)
 WALL=12         # wall thickness
 QUALITY=92
 
-FLOOR='rgb(34,33,26)'      # dark charcoal: free
+FLOOR='rgb(34,33,0)'       # dark olive: free, blue 0 (JPEG noise lifts a few pixels to 1 or 2)
 CARPET='rgb(112,108,96)'   # grey carpet: free, blue well below 128
 WALLS='rgb(214,224,255)'   # pale blue: blocked
 PILLARS='rgb(150,190,255)' # deeper blue: blocked
@@ -80,3 +83,4 @@ convert -size ${SIZE}x${SIZE} "xc:$FLOOR" +antialias \
     -fill "$PILLARS" -draw "${pillars[*]}" \
     -strip -type TrueColor -interlace none -sampling-factor 1x1 -quality $QUALITY \
     "$out"
+"$here/scripts/map-rays.sh" "$out"

@@ -3,6 +3,7 @@
 #   scripts/setup.sh         what building and running needs
 #   scripts/setup.sh test    that and what the tests need
 #   scripts/setup.sh bench   that and what the benchmarks and frame measurements need
+#   scripts/setup.sh soak    that and what the soak run needs
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
@@ -14,6 +15,9 @@ if [ "${1:-}" = test ]; then
 fi
 if [ "${1:-}" = bench ]; then
     packages+=(libbenchmark-dev jq imagemagick xdotool time gnuplot-nox)
+fi
+if [ "${1:-}" = soak ]; then
+    packages+=(xdotool)
 fi
 
 missing=()

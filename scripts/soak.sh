@@ -11,7 +11,7 @@
 #
 #   scripts/soak.sh MINUTES        MINUTES may be fractional (0.5 is 30 seconds)
 # Environment:
-#   ROBOTNAV   the program (default build/robotnav)
+#   ROBOTNAV   the program (default build/robotnav, built when missing, by scripts/build-program.sh)
 #   MAP        the map it runs on (default maps/sensors.jpg)
 #   SOAK_SEED  seed of the event stream (default: a fresh one); the summary prints it, and the
 #              same seed sends the same sequence of events again
@@ -39,6 +39,12 @@ case ${SOAK_MALLOC:-fixed} in fixed | default) ;; *) usage ;; esac
 RUN_CS=$(awk -v m="$MINUTES" 'BEGIN { printf "%d", m * 6000 + 0.5 }')
 [ "$RUN_CS" -ge 500 ] || { echo "soak: a run needs at least 5 seconds" >&2; exit 2; }
 
+# Without a program named, the one the other commands build, built here when it is missing.
+if [ -z "${SOAK_PINNED:-}" ] && [ -z "${ROBOTNAV:-}" ]; then
+    "$here/scripts/setup.sh" soak
+    [ -x "$here/build/robotnav" ] || "$here/scripts/build-program.sh"
+fi
+
 # Frames run back to back and the GL rasteriser spreads over every core it may use: the whole run
 # is held to one CPU, so that a long soak takes one core of the machine and no more.
 if [ -z "${SOAK_PINNED:-}" ] && [ "${SOAK_CPU:-}" != none ]; then
@@ -52,7 +58,7 @@ export ROBOTNAV
 export ROBOTNAV_SOURCE=${ROBOTNAV_SOURCE:-$here}
 MAP=${MAP:-$here/maps/sensors.jpg}
 [[ "$MAP" = /* ]] || MAP=$PWD/$MAP
-[ -x "$ROBOTNAV" ] || { echo "soak: no program at $ROBOTNAV (build it first)" >&2; exit 2; }
+[ -x "$ROBOTNAV" ] || { echo "soak: no program at $ROBOTNAV" >&2; exit 2; }
 [ -r "$MAP" ] || { echo "soak: no map at $MAP" >&2; exit 2; }
 
 # The private X server, the scratch folder $E2E_DIR, fail, wait_window, focus_window, wait_exit.

@@ -14,7 +14,7 @@ namespace {
 
 // The hash of the drive on maps/sensors.jpg. It changes only with the map or the step's
 // results; a new value here is a behaviour change and must be explained.
-constexpr std::uint64_t EXPECTED_HASH = 0xfecaa9b22738772cULL;
+constexpr std::uint64_t EXPECTED_HASH = 0x6fe38e971491e2efULL;
 
 std::string hex(std::uint64_t value) {
     std::ostringstream out;
