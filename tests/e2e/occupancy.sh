@@ -6,37 +6,10 @@ source "$(dirname "$0")/lib.sh"
 : "${ROBOTNAV_MAP:?path of the robotnav-map program}"
 
 maps=$E2E_DIR/maps
-mkdir -p "$maps"
-
-# 120 by 120, grey levels, top row first: floor 254; walls 6 pixels thick all round; a black
-# block in the top-left quarter; a mid-grey patch (128, occupancy 0.498: unknown, so blocked) at
-# the bottom right; a light-grey patch (220, occupancy 0.137: free) at the top right. The robot
-# starts in the middle and drives along +x, toward the right edge, through open floor.
-awk 'BEGIN {
-    print "P2"; print "120 120"; print "255"
-    for (y = 0; y < 120; y++) {
-        line = ""
-        for (x = 0; x < 120; x++) {
-            v = 254
-            if (x < 6 || y < 6 || x >= 114 || y >= 114) v = 0
-            else if (x >= 12 && x < 42 && y >= 12 && y < 42) v = 0
-            else if (x >= 84 && x < 108 && y >= 84 && y < 108) v = 128
-            else if (x >= 84 && x < 108 && y >= 12 && y < 36) v = 220
-            line = line (x ? " " : "") v
-        }
-        print line
-    }
-}' >"$maps/walls.pgm"
-printf '%s\n' 'image: walls.pgm' 'resolution: 0.05' 'origin: [-3.0, -3.0, 0.0]' 'negate: 0' \
-    'occupied_thresh: 0.65' 'free_thresh: 0.196' >"$maps/walls.yaml"
-
-# The picture expected: "X" where the occupancy (255 - v) / 255 is above free_thresh, the
-# unknown cells included; computed from the PGM's own numbers.
-tail -n +4 "$maps/walls.pgm" | tr ' ' '\n' | LC_ALL=C awk '{
-    b = (255 - $1) / 255 > 0.196 ? 255 : 0
-    printf "%c%c%c", b, b, b
-}' >"$E2E_DIR/walls.rgb"
-expected=$(rgb_picture "$E2E_DIR/walls.rgb" 120 120)
+# walls.pgm and walls.yaml, and walls.rgb, the map they stand for; the robot starts in the middle
+# and drives along +x, toward the right edge, through open floor.
+bash "$ROBOTNAV_SOURCE/tests/occupancy_fixture.sh" "$maps"
+expected=$(rgb_picture "$maps/walls.rgb" 120 120)
 
 # axle_x: the mean window column of the red axle line near the middle row of the window (the
 # view looks straight down on the world's middle, at column 500; the red X axis lies far below).
