@@ -15,6 +15,13 @@ SensorImage openFloorMap(int width, int height);
 // in the wall, those to the sides run their full length.
 SensorImage wallAheadMap(int width, int height, int gapPixels, int thicknessPixels);
 
+// Free ground of blue 0 strewn with walls a few pixels thick, solid, grey and just free, in a
+// fixed pseudo-random layout: about a quarter of the map is walls.
+SensorImage strewnWallsMap(int width, int height, std::uint32_t seed);
+
+// `map` with every free pixel's blue (below 128) made 0, its obstacles as they are.
+SensorImage withFreeFloor(SensorImage map);
+
 // Every byte of every pixel from a fixed pseudo-random sequence.
 SensorImage noiseMap(int width, int height, std::uint32_t seed);
 

@@ -1,5 +1,6 @@
-// The robot step (drive, sensor fan, axle sweep; no drawing) against a baseline that does only the
-// memory work of the same step: one map byte read and one grid cell read and written per sample.
+// The robot step (drive, sensor fan, axle sweep; no drawing), and the sensor fan alone cast with
+// the plain ray and with the wide one, against a baseline that does only the memory work of the
+// same fan: one map byte read and one grid cell read and written per sample.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,12 +9,13 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench/bench_maps.h"
 #include "bench/bench_registry.h"
-#include "bench/step_replica.h"
 #include "world/drive_keys.h"
 #include "world/robot_world.h"
+#include "world/sensor_fan.h"
 
 namespace {
 
@@ -23,98 +25,121 @@ const double STEP = double(0.01f);
 // a few steps, after which the robot at rest repeats the same step exactly.
 constexpr int SETTLING_STEPS = 64;
 
-bool sameState(const RobotWorld& a, const RobotWorld& b) {
-    return a.known.cells == b.known.cells &&
-           std::memcmp(&a.leftWheel, &b.leftWheel, sizeof a.leftWheel) == 0 &&
-           std::memcmp(&a.rightWheel, &b.rightWheel, sizeof a.rightWheel) == 0 &&
-           std::memcmp(&a.leftSpeed, &b.leftSpeed, sizeof a.leftSpeed) == 0 &&
-           std::memcmp(&a.rightSpeed, &b.rightSpeed, sizeof a.rightSpeed) == 0 && a.time == b.time;
+// The fan of the start pose: from the middle of the map, facing +x.
+const Vec2 FAN_ORIGIN{1.5f, 1.5f};
+const Vec2 FAN_FORWARD{1.0f, 0.0f};
+const Vec2 FAN_AXLE{0.0f, -1.0f};
+
+// The samples a fan took, from where its rays ended.
+long fanSamples(const double* ranges) {
+    long samples = 0;
+    for (int k = 0; k < FAN_RAY_COUNT; ++k)
+        samples +=
+            ranges[k] == RAY_BOUND
+                ? RAY_SAMPLE_COUNT
+                : std::lower_bound(RAY_DISTANCES.r, RAY_DISTANCES.r + RAY_SAMPLE_COUNT, ranges[k]) -
+                      RAY_DISTANCES.r + 1;
+    return samples;
 }
 
-// A world settled at the pose it keeps, and the record of the step it then repeats.
-struct SettledWorld {
-    std::unique_ptr<RobotWorld> world;
-    StepSamples samples;
-    std::string error;  // why the record cannot be trusted; empty when it can
-};
-
-SettledWorld settle(const std::function<SensorImage()>& makeMap) {
-    SettledWorld settled;
-    settled.world = std::make_unique<RobotWorld>(makeMap());
-    RobotWorld replica(makeMap());
-    const DriveKeys keys;  // nothing held
-    RobotWorld& world = *settled.world;
-    for (int i = 0; i < SETTLING_STEPS; ++i) {
-        world.advance(STEP, keys);
-        replicaAdvance(replica, STEP, keys, settled.samples);
-    }
-    if (!sameState(world, replica)) {
-        settled.error = "the recording step does not match the real one while settling";
-        return settled;
-    }
-    const Vec3 left = world.leftWheel, right = world.rightWheel;
-    world.advance(STEP, keys);
-    replicaAdvance(replica, STEP, keys, settled.samples);
-    if (!sameState(world, replica))
-        settled.error = "the recording step does not match the real one";
-    else if (std::memcmp(&left, &world.leftWheel, sizeof left) != 0 ||
-             std::memcmp(&right, &world.rightWheel, sizeof right) != 0)
-        settled.error = "the robot has not settled: its steps differ";
-    return settled;
-}
-
-void setSampleCounters(benchmark::State& state, const StepSamples& samples) {
+void setCounters(benchmark::State& state, long samples) {
     using benchmark::Counter;
-    state.counters["samples"] = Counter(double(samples.samples()));
-    state.counters["fan"] = Counter(double(samples.fanSamples));
-    state.counters["on_map"] = Counter(double(samples.sites.size()));
+    state.counters["samples"] = Counter(double(samples));
+    state.counters["per_ray"] =
+        Counter(double(FAN_RAY_COUNT), Counter::kIsIterationInvariantRate | Counter::kInvert);
     state.counters["per_sample"] =
-        Counter(double(samples.samples()), Counter::kIsIterationInvariantRate | Counter::kInvert);
+        Counter(double(samples), Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
 
 void stepBenchmark(benchmark::State& state, const std::function<SensorImage()>& makeMap) {
-    SettledWorld settled = settle(makeMap);
-    if (!settled.error.empty()) {
-        state.SkipWithError(settled.error.c_str());
+    RobotWorld world(makeMap());
+    const DriveKeys keys;  // nothing held
+    for (int i = 0; i < SETTLING_STEPS; ++i) world.advance(STEP, keys);
+    const Vec3 left = world.leftWheel, right = world.rightWheel;
+    world.advance(STEP, keys);
+    if (std::memcmp(&left, &world.leftWheel, sizeof left) != 0 ||
+        std::memcmp(&right, &world.rightWheel, sizeof right) != 0) {
+        state.SkipWithError("the robot has not settled: its steps differ");
         return;
     }
-    RobotWorld& world = *settled.world;
-    const DriveKeys keys;
     for (auto _ : state) {
         world.advance(STEP, keys);
         benchmark::ClobberMemory();
     }
-    setSampleCounters(state, settled.samples);
+    setCounters(state, fanSamples(world.rayRanges.data()));
 }
 
-void stepBaseline(benchmark::State& state, const std::function<SensorImage()>& makeMap) {
-    SettledWorld settled = settle(makeMap);
-    if (!settled.error.empty()) {
-        state.SkipWithError(settled.error.c_str());
+// Casts the fan of the start pose over `world`'s grid with `castRay(map, cells, origin, ray)`.
+template <class CastRay>
+void castFan(RobotWorld& world, double* ranges, CastRay castRay) {
+    const MapView map = world.view();
+    for (int k = 0; k < FAN_RAY_COUNT; ++k)
+        ranges[k] =
+            castRay(map, world.known.cells.data(), FAN_ORIGIN, fanRay(k, FAN_FORWARD, FAN_AXLE));
+}
+
+template <class CastRay>
+void fanBenchmark(benchmark::State& state, const std::function<SensorImage()>& makeMap,
+                  CastRay castRay, bool wide) {
+    if (wide && !wideRaysAvailable()) {
+        state.SkipWithError("this processor has no wide rays");
         return;
     }
-    const RobotWorld& world = *settled.world;
-    const unsigned char* pixels = world.map.pixels;
+    RobotWorld world(makeMap());
+    double ranges[FAN_RAY_COUNT];
+    for (auto _ : state) {
+        castFan(world, ranges, castRay);
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, fanSamples(ranges));
+}
+
+double plainRay(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray) {
+    return castRayPlain(map, cells, origin, ray, IgnoreSamples{});
+}
+
+// Where one sample touches memory: its grid cell and the byte of the map it reads.
+struct SampleSite {
+    std::size_t cell;
+    std::size_t mapByte;
+};
+
+void fanBaseline(benchmark::State& state, const std::function<SensorImage()>& makeMap) {
+    RobotWorld world(makeMap());
+    std::vector<SampleSite> sites;
+    const MapView map = world.view();
+    double ranges[FAN_RAY_COUNT];
+    castFan(world, ranges, [&sites](MapView m, std::uint8_t* cells, Vec2 origin, Vec2 ray) {
+        return castRayPlain(m, cells, origin, ray, [&sites, &m](int, Cell cell) {
+            if (m.contains(cell))
+                sites.push_back(
+                    {m.index(cell),
+                     (std::size_t(m.height - 1 - cell.row) * m.width + cell.column) * 3 + 2});
+        });
+    });
     std::vector<std::uint8_t> grid = world.known.cells;
     std::uint8_t* cells = grid.data();
-    const SampleSite* sites = settled.samples.sites.data();
-    const std::size_t count = settled.samples.sites.size();
     for (auto _ : state) {
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint8_t& cell = cells[sites[i].cell];
-            cell = std::max(cell, pixels[sites[i].mapByte]);
+        for (const SampleSite& site : sites) {
+            std::uint8_t& cell = cells[site.cell];
+            cell = std::max(cell, map.pixels[site.mapByte]);
         }
         benchmark::DoNotOptimize(cells);
         benchmark::ClobberMemory();
     }
-    setSampleCounters(state, settled.samples);
+    setCounters(state, fanSamples(ranges));
 }
 
-void registerCase(const std::string& name, std::function<SensorImage()> makeMap) {
+void registerCase(const std::string& name, const std::function<SensorImage()>& makeMap) {
     benchmark::RegisterBenchmark(("step/" + name).c_str(), stepBenchmark, makeMap)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("step_baseline/" + name).c_str(), stepBaseline,
-                                 std::move(makeMap))
+    benchmark::RegisterBenchmark(("fan/plain/" + name).c_str(), fanBenchmark<decltype(&plainRay)>,
+                                 makeMap, &plainRay, false)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("fan/wide/" + name).c_str(), fanBenchmark<decltype(&castRayWide)>,
+                                 makeMap, &castRayWide, true)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("fan_baseline/" + name).c_str(), fanBaseline, makeMap)
         ->Unit(benchmark::kMicrosecond);
 }
 
@@ -126,8 +151,13 @@ void registerStepBenchmarks(const std::string& bundledMap) {
     // A wall 20 pixels (0.1 world units) ahead of the start: the rays within about 60 degrees of
     // straight ahead end a few samples into it.
     registerCase("wall_600", [] { return wallAheadMap(600, 600, 20, 40); });
+    // Walls of every blue strewn over free ground: rays end in some, pass grey ones.
+    registerCase("walls_600", [] { return strewnWallsMap(600, 600, 2026u); });
     if (!bundledMap.empty()) {
         const std::string path = bundledMap;
+        // As bundled its floor is blue 26: every ray ends after 50 samples.
         registerCase("bundled", [path] { return SensorImage(path.c_str()); });
+        // Its obstacles on a floor of blue 0: rays reach their full length between them.
+        registerCase("bundled_floor0", [path] { return withFreeFloor(SensorImage(path.c_str())); });
     }
 }

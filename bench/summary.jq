@@ -17,15 +17,16 @@ def time($x; $scale; $n): if $x then ($x | micros) / $scale | dec($n) else "-" e
   | map({key: .run_name, value: .}) | from_entries) as $m
 | ($m | keys_unsorted) as $names
 | [
-    "Step (`advance` with no key held, at the pose the robot settles in from the start; the",
-    "baseline reads the map byte and reads and writes the grid cell of every on-map sample the",
-    "same step takes, from a recorded list):",
+    "Step (`advance` with no key held, at the pose the robot settles in from the start), and the",
+    "sensor fan of the start pose alone, cast with the plain ray and with the wide one; the baseline",
+    "reads the map byte and reads and writes the grid cell of every on-map sample of the same fan:",
     "",
-    "| case | samples per step (fan + axle) | on the map | step (µs) | per sample (ns) | baseline (µs) | baseline per sample (ns) | step / baseline |",
-    "|---|---:|---:|---:|---:|---:|---:|---:|",
+    "| case | fan samples | step (µs) | step per sample (ns) | fan, plain (µs) | fan, wide (µs) | wide per ray (ns) | wide per sample (ns) | plain / wide | baseline (µs) |",
+    "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ($names[] | select(startswith("step/")) | ltrimstr("step/") as $c
-      | $m["step/" + $c] as $s | $m["step_baseline/" + $c] as $b
-      | "| \($c) | \($s.samples) (\($s.fan) + \($s.samples - $s.fan)) | \($s.on_map) | \(time($s; 1; 1)) | \(time($s; $s.samples / 1000; 2)) | \(time($b; 1; 1)) | \(time($b; $s.samples / 1000; 2)) | \(ratio($s; $b)) |"),
+      | $m["step/" + $c] as $s | $m["fan/plain/" + $c] as $p | $m["fan/wide/" + $c] as $w
+      | $m["fan_baseline/" + $c] as $b
+      | "| \($c) | \($s.samples) | \(time($s; 1; 1)) | \(time($s; $s.samples / 1000; 2)) | \(time($p; 1; 1)) | \(time($w; 1; 1)) | \(time($w; 133 / 1000; 0)) | \(time($w; $s.samples / 1000; 2)) | \(ratio($p; $w)) | \(time($b; 1; 1)) |"),
     "",
     "Texture bytes (`fillTexture`, no upload; blink off at 0 ms, on at 2000 ms; the baseline",
     "copies the grid into the texture, and with the blink on combines each byte with the map's",

@@ -1,0 +1,206 @@
+// The wide ray against the plain one: on maps of every kind and poses anywhere, on and off the
+// map, both must leave the same marks and report the same range, to the bit.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "tests/map_painter.h"
+#include "world/robot_world.h"
+#include "world/sensor_fan.h"
+
+namespace {
+
+const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+const float INFINITE = std::numeric_limits<float>::infinity();
+
+// What a whole fan leaves: the grid and the range of every ray.
+struct FanResult {
+    std::vector<std::uint8_t> cells;
+    std::array<double, FAN_RAY_COUNT> ranges;
+};
+
+template <class CastRay>
+FanResult castFan(const RobotWorld& world, Vec2 forward, Vec2 axle, CastRay castRay) {
+    FanResult result{world.known.cells, {}};
+    for (int k = 0; k < FAN_RAY_COUNT; ++k)
+        result.ranges[k] = castRay(world.view(), result.cells.data(), fanRay(k, forward, axle));
+    return result;
+}
+
+// The first ray, if any, whose marks or range differ, with what each cast gave.
+::testing::AssertionResult sameFan(const RobotWorld& world, Vec2 origin, Vec2 forward, Vec2 axle) {
+    const FanResult plain =
+        castFan(world, forward, axle, [origin](MapView map, std::uint8_t* cells, Vec2 ray) {
+            return castRayPlain(map, cells, origin, ray, IgnoreSamples{});
+        });
+    const FanResult wide =
+        castFan(world, forward, axle, [origin](MapView map, std::uint8_t* cells, Vec2 ray) {
+            return castRayWide(map, cells, origin, ray);
+        });
+    for (int k = 0; k < FAN_RAY_COUNT; ++k)
+        if (std::memcmp(&plain.ranges[k], &wide.ranges[k], sizeof(double)) != 0)
+            return ::testing::AssertionFailure()
+                   << "ray " << k << " ends at " << wide.ranges[k] << ", not " << plain.ranges[k];
+    for (std::size_t i = 0; i < plain.cells.size(); ++i)
+        if (plain.cells[i] != wide.cells[i])
+            return ::testing::AssertionFailure()
+                   << "cell (" << i % world.width << ", " << i / world.width << ") holds "
+                   << int(wide.cells[i]) << ", not " << int(plain.cells[i]);
+    return ::testing::AssertionSuccess();
+}
+
+// Blues that matter: free, the grey floors that end a ray after 50 or 13 samples, the last free
+// and the first blocked byte, solid.
+const unsigned char BLUES[] = {0, 26, 100, 127, 128, 255};
+
+// Every cell a blue from BLUES at random, and every mark at random.
+std::unique_ptr<RobotWorld> noiseWorld(int width, int height, std::mt19937& random) {
+    MapPainter painter(width, height, 0);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            painter.paint(column, column + 1, row, row + 1, BLUES[random() % std::size(BLUES)]);
+    auto world = painter.world();
+    const std::uint8_t marks[] = {MARK_UNKNOWN, MARK_FREE, MARK_ROBOT, MARK_OBSTACLE};
+    for (std::uint8_t& mark : world->known.cells) mark = marks[random() % 4];
+    return world;
+}
+
+// Open ground with walls of every blue across it, some thinner than a cell's worth of samples.
+std::unique_ptr<RobotWorld> wallsWorld(int width, int height, unsigned char ground,
+                                       std::mt19937& random) {
+    MapPainter painter(width, height, ground);
+    for (int wall = 0; wall < 12; ++wall) {
+        const int column = int(random() % unsigned(width));
+        const int row = int(random() % unsigned(height));
+        const int length = 1 + int(random() % unsigned(width / 2 + 1));
+        const int thickness = 1 + int(random() % 3u);
+        const unsigned char blue = BLUES[random() % std::size(BLUES)];
+        if (wall % 2 == 0)
+            painter.paint(column, std::min(width, column + length), row,
+                          std::min(height, row + thickness), blue);
+        else
+            painter.paint(column, std::min(width, column + thickness), row,
+                          std::min(height, row + length), blue);
+    }
+    return painter.world();
+}
+
+Vec2 unit(double angle) {
+    return {float(std::cos(angle)), float(std::sin(angle))};
+}
+
+// Fans at random headings from random points of [-0.3, 3.3] squared, so that many rays leave the
+// map, and from cell corners and edges of the map, where a coordinate's rounding decides the cell.
+TEST(WideRayTest, MatchesThePlainRayOnEveryKindOfMap) {
+    if (!wideRaysAvailable()) GTEST_SKIP() << "this processor has no wide rays";
+    std::mt19937 random(20261222u);
+    struct Case {
+        const char* name;
+        std::unique_ptr<RobotWorld> world;
+    };
+    Case cases[] = {
+        {"noise 61 x 37", noiseWorld(61, 37, random)},
+        {"noise 1 x 1", noiseWorld(1, 1, random)},
+        {"noise 3 x 250", noiseWorld(3, 250, random)},
+        {"walls 601 x 599 on free ground", wallsWorld(601, 599, 0, random)},
+        {"walls 203 x 205 on blue 26", wallsWorld(203, 205, 26, random)},
+        {"walls 2999 x 7 on blue 100", wallsWorld(2999, 7, 100, random)},
+        {"solid 17 x 9", MapPainter(17, 9, 255).world()},
+    };
+    std::uniform_real_distribution<float> place(-0.3f, 3.3f);
+    std::uniform_real_distribution<double> turn(0.0, 6.283185307179586);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RobotWorld& world = *c.world;
+        for (int pose = 0; pose < 40; ++pose) {
+            const Vec2 origin{place(random), place(random)};
+            const double heading = turn(random);
+            const Vec2 forward = unit(heading);
+            const Vec2 axle = unit(heading - 1.5707963267948966);
+            ASSERT_TRUE(sameFan(world, origin, forward, axle))
+                << "from (" << origin.x << ", " << origin.y << ") heading " << heading;
+        }
+        // Corners of cells along the diagonal and along the map's top and right edges, where a
+        // coordinate of exactly 3 lies just off the map.
+        for (int i = 0; i <= 8; ++i) {
+            const float along = float(3.0 * i / 8);
+            const Vec2 corners[] = {{along, along}, {WORLD_SIZE, along}, {along, WORLD_SIZE}};
+            for (const Vec2& corner : corners)
+                for (double heading : {0.0, 0.7853981633974483, 1.5707963267948966, 3.0, 4.0})
+                    ASSERT_TRUE(sameFan(world, corner, unit(heading), unit(heading - 1.6)))
+                        << "from (" << corner.x << ", " << corner.y << ") heading " << heading;
+        }
+    }
+}
+
+// Poses a robot never takes but a world may be handed: no direction, directions that are not
+// unit length, coordinates far off the map, beyond what a cell number holds, or not numbers.
+TEST(WideRayTest, MatchesThePlainRayForPosesFarOffOrNotFinite) {
+    if (!wideRaysAvailable()) GTEST_SKIP() << "this processor has no wide rays";
+    std::mt19937 random(5u);
+    auto world = wallsWorld(301, 299, 26, random);
+    struct Case {
+        const char* name;
+        Vec2 origin, forward, axle;
+    };
+    const Case cases[] = {
+        {"no direction", {1.5f, 1.5f}, {0.0f, 0.0f}, {0.0f, 0.0f}},
+        {"directions of length 40", {1.5f, 1.5f}, {40.0f, 0.0f}, {0.0f, -40.0f}},
+        {"directions of length 1/64", {0.01f, 2.99f}, {0.0f, 0.015625f}, {0.015625f, 0.0f}},
+        {"a cell number past 2^31", {2.2e7f, -1.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}},
+        {"a cell number near -2^31", {-2.1e7f, 1.5f}, {-1.0f, 0.0f}, {0.0f, -1.0f}},
+        {"huge directions", {1.5f, 1.5f}, {3.0e38f, 1.0f}, {1.0f, -3.0e38f}},
+        {"infinite origin", {INFINITE, 1.5f}, {1.0f, 0.0f}, {0.0f, -1.0f}},
+        {"not-a-number origin", {NOT_A_NUMBER, 1.5f}, {1.0f, 0.0f}, {0.0f, -1.0f}},
+        {"not-a-number direction", {1.5f, 1.5f}, {NOT_A_NUMBER, 0.0f}, {0.0f, -1.0f}},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(sameFan(*world, c.origin, c.forward, c.axle)) << c.name;
+}
+
+// The ray along -x enters blocked cell (0, 0) from free cell (1, 0) at sample s, for every s: a
+// new cell may come at any position within the samples worked out together, first and last
+// included, and must be looked up there.
+TEST(WideRayTest, MatchesThePlainRayWhereverARayEntersACell) {
+    if (!wideRaysAvailable()) GTEST_SKIP() << "this processor has no wide rays";
+    // Cells 0.01 wide and a whole unit high.
+    auto world = MapPainter(300, 3, 0).paint(0, 1, 0, 3, 255).world();
+    for (int s = 1; s < RAY_SAMPLE_COUNT; ++s) {
+        const Vec2 origin{float(0.01 + (s - 0.5) * 0.001), 0.5f};
+        ASSERT_TRUE(sameFan(*world, origin, {-1.0f, 0.0f}, {0.0f, 1.0f})) << "sample " << s;
+    }
+}
+
+// The step's fan is whichever ray this processor runs best, and leaves what the plain fan does.
+TEST(WideRayTest, TheStepsFanLeavesWhatThePlainFanLeaves) {
+    std::mt19937 random(11u);
+    auto world = wallsWorld(600, 600, 26, random);
+    const Vec2 origin{1.5f, 1.5f};
+    const Vec2 forward = unit(0.3);
+    const Vec2 axle = unit(0.3 - 1.5707963267948966);
+    const FanResult plain =
+        castFan(*world, forward, axle, [origin](MapView map, std::uint8_t* cells, Vec2 ray) {
+            return castRayPlain(map, cells, origin, ray, IgnoreSamples{});
+        });
+    world->sweepSensors(origin, forward, axle);
+    EXPECT_TRUE(world->known.cells == plain.cells);
+    EXPECT_EQ(0, std::memcmp(world->rayRanges.data(), plain.ranges.data(), sizeof plain.ranges));
+}
+
+// The fan's counts follow from its constants, and the distances are the sums the loop forms.
+TEST(RayDistancesTest, AreTheRepeatedSumsOfTheIncrement) {
+    EXPECT_EQ(FAN_RAY_COUNT, 133);
+    EXPECT_EQ(RAY_SAMPLE_COUNT, 200);
+    volatile double increment = RAY_INCREMENT;
+    double d = RAY_START;
+    for (int i = 0; i < RAY_SAMPLE_COUNT; ++i, d += increment)
+        ASSERT_EQ(0, std::memcmp(&d, &RAY_DISTANCES.r[i], sizeof d)) << "sample " << i;
+    EXPECT_FALSE(d < RAY_BOUND);
+}
+
+}  // namespace
