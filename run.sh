@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the simulator on the bundled map, or on the image file given.
 #   ./run.sh [MAP]
+#   ./run.sh --occupancy MAP
 #   ./run.sh --help
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -8,10 +9,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 usage() {
     cat <<EOF
 usage: ./run.sh [MAP]
+       ./run.sh --occupancy MAP
 Installs what is missing, builds the simulator (build/robotnav) and starts it on MAP, an image
 file (JPEG, PNG, BMP, TGA or PSD), or on the bundled maps/sensors.jpg. The simulator reads its
 map as sensors.jpg from its working folder, so MAP is copied to run/sensors.jpg first. Without
 a DISPLAY it runs under a virtual X server of its own. Escape in its window ends it.
+With --occupancy, MAP is an occupancy map (dark = occupied): an image, PGM and PPM included, or
+a map-server YAML file naming one; build/robotnav-map converts it into run/sensors.jpg.
 EOF
 }
 
@@ -25,6 +29,12 @@ EOF
 }
 
 map=$here/maps/sensors.jpg
+occupancy=
+if [ "${1:-}" = --occupancy ]; then
+    occupancy=1
+    shift
+    [ $# -eq 1 ] || { usage >&2; exit 2; }
+fi
 [ "${1:-}" != -- ] || shift
 case $# in
     0) ;;
@@ -46,10 +56,15 @@ fi
 map=$(realpath -- "$map")
 
 "$here/scripts/build-program.sh"
+[ -z "$occupancy" ] || cmake --build "$here/build" --target robotnav-map -j "$(nproc)" >/dev/null
 
 # The simulator reads "sensors.jpg" from its working directory.
 mkdir -p "$here/run"
-cp -- "$map" "$here/run/sensors.jpg"
+if [ -n "$occupancy" ]; then
+    "$here/build/robotnav-map" "$map" "$here/run/sensors.jpg" >&2
+else
+    cp -- "$map" "$here/run/sensors.jpg"
+fi
 cd "$here/run"
 
 source "$here/scripts/virtual-display.sh"

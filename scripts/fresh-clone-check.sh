@@ -3,8 +3,8 @@
 # ./run.sh, until its first frame-rate line, then ended with Escape (status 0); then ./test.sh as
 # far as its configuration (--configure-only), after which both test build folders must have the
 # tests on and list them, and the clone must be as clean as it was cloned. On the way, run.sh as a
-# user meets it: its usage, the maps it refuses, a map the program cannot load, and a run without
-# a display ended with Ctrl-C.
+# user meets it: an occupancy map converted on the way, its usage, the maps it refuses, a map the
+# program cannot load, and a run without a display ended with Ctrl-C.
 #   scripts/fresh-clone-check.sh
 # Environment: E2E_KEEP=1 keeps the clone and the outputs.
 set -euo pipefail
@@ -46,6 +46,21 @@ run_sh() {
     RUN_STATUS=0
     (cd "$clone" && exec ./run.sh "$@" >"$E2E_DIR/$name.out" 2>"$E2E_DIR/$name.err") || RUN_STATUS=$?
 }
+
+# An occupancy map as a user brings it, a PGM of dark walls and its YAML description, converted
+# on the way by --occupancy: the picture shows the walls.
+bash "$here/tests/occupancy_fixture.sh" "$work/occupancy"
+note "./run.sh --occupancy"
+(cd "$clone" && exec ./run.sh --occupancy "$work/occupancy/walls.yaml" >"$E2E_DIR/stdout" \
+    2>"$E2E_DIR/stderr") &
+ROBOTNAV_PID=$!
+wait_window
+wait_reports 1
+[ "$(head -n 60 "$E2E_DIR/stdout")" = "$(rgb_picture "$work/occupancy/walls.rgb" 120 120)" ] ||
+    fail "./run.sh --occupancy: the picture is not the walls: $(head -n 60 "$E2E_DIR/stdout")"
+key_hold Escape 0.5
+wait_exit 20
+[ "$EXIT_STATUS" -eq 0 ] || fail "./run.sh --occupancy ended with status $EXIT_STATUS after Escape"
 
 run_sh help --help
 [ "$RUN_STATUS" -eq 0 ] && [ "$(head -n 1 "$E2E_DIR/help.out")" = "usage: ./run.sh [MAP]" ] ||

@@ -8,6 +8,7 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
           libturbojpeg0-dev libpng-dev libstb-dev libgl1-mesa-dri xvfb xauth)
+packages+=(libyaml-cpp-dev libnetpbm-dev)
 if [ "${1:-}" = test ]; then
     packages+=(libgtest-dev xdotool x11-utils imagemagick gdb python3 procps)
     packages+=(clang-format)

@@ -1,0 +1,58 @@
+#include "occupancy/map_png.h"
+
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::string systemReason(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+std::string writeGrey(const OccupancyMap& map, std::FILE* file) {
+    std::vector<unsigned char> grey(std::size_t(map.width) * std::size_t(map.height));
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = map.rgb[i * 3];
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(map.width);
+    image.height = png_uint_32(map.height);
+    image.format = PNG_FORMAT_GRAY;
+    if (!png_image_write_to_stdio(&image, file, 0, grey.data(), 0, nullptr))
+        return image.message[0] ? image.message : "the PNG encoder failed";
+    return {};
+}
+
+// The mode a newly created file gets: read and write for all, less the process's mask.
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::string writeMapPng(const OccupancyMap& map, const std::string& path) {
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return systemReason("cannot create a file beside it");
+    std::string reason;
+    if (fchmod(fd, newFileMode()) != 0) reason = systemReason("cannot set its mode");
+    std::FILE* file = reason.empty() ? fdopen(fd, "wb") : nullptr;
+    if (reason.empty() && !file) reason = systemReason("cannot write");
+    if (!file) close(fd);
+    if (reason.empty()) reason = writeGrey(map, file);
+    if (file && (std::fflush(file) != 0 || std::ferror(file)) && reason.empty())
+        reason = systemReason("cannot write");
+    if (file && std::fclose(file) != 0 && reason.empty()) reason = systemReason("cannot write");
+    if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
+        reason = systemReason("cannot put it in place");
+    if (!reason.empty()) unlink(temporary.c_str());
+    return reason;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Occupancy maps as robotics keeps them, dark = occupied, turned into the simulator's obstacle
+// map, light = blocked. A pixel's occupancy is (255 - value) / 255, or value / 255 when the map
+// is negated, where value is the mean of its red, green and blue (and, in the trinary mode, its
+// alpha when the image has one). Above the occupied threshold the cell is blocked, below the free
+// threshold it is free, and in between it is unknown: blocked or free as asked.
+
+// How a cell whose occupancy lies between the two thresholds is read.
+enum class UnknownCells { Blocked, Free };
+
+// How a map-server description asks its pixels to be read. In the scale mode alpha is left out
+// of the mean and a pixel that is not fully opaque is unknown.
+enum class MapMode { Trinary, Scale };
+
+struct OccupancyRules {
+    double occupiedThresh = 0.65;
+    double freeThresh = 0.196;
+    bool negate = false;
+    MapMode mode = MapMode::Trinary;
+    UnknownCells unknown = UnknownCells::Blocked;
+};
+
+// The simulator's map: 8-bit RGB, top row first, every channel 255 where blocked and 0 where
+// free (the simulator reads blue).
+struct OccupancyMap {
+    std::vector<unsigned char> rgb;
+    int width = 0;
+    int height = 0;
+    std::size_t blockedCells = 0;
+    // Cells between the thresholds, counted among the blocked or the free ones as the rules say.
+    std::size_t unknownCells = 0;
+};
+
+// Reads the occupancy map at `path`, an image (PNG, JPEG, BMP, TGA, PSD, PGM, PPM, PBM or PAM) or
+// a map-server YAML file (named *.yaml or *.yml) that names its image and the rules, and converts
+// it. An image alone is read with the default rules. `unknown` says how unknown cells are read.
+// Returns an empty string on success, otherwise the reason, which names the file at fault (and
+// `out` is left empty). `notice` receives a line for the user when the description holds
+// settings the simulator cannot apply, and is empty otherwise.
+std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, OccupancyMap& out,
+                             std::string& notice);

@@ -1,0 +1,163 @@
+#include "occupancy/pnm_image.h"
+
+#include <pam.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "occupancy/occupancy_cells.h"
+#include "world/map_decoder.h"
+
+// libnetpbm reports a fault by calling pm_error, which by default prints the message and ends
+// the process. Here its message is kept instead, and pm_error jumps back (longjmp) to the call
+// that reached the library. The functions that set the jump point hold nothing that needs a
+// destructor, so the jump skips only the library's own frames.
+
+namespace {
+
+char libraryMessage[512];
+
+void keepMessage(const char* message) {
+    std::snprintf(libraryMessage, sizeof libraryMessage, "%s", message);
+}
+
+void dropMessage(const char*) {}
+
+void prepareLibrary() {
+    static bool ready = false;
+    if (ready) return;
+    pm_init("robotnav-map", 0);
+    pm_setusererrormsgfn(keepMessage);
+    // Its warnings would reach standard error unasked.
+    pm_setusermessagefn(dropMessage);
+    ready = true;
+}
+
+struct FileCloser {
+    std::FILE* file;
+    ~FileCloser() { std::fclose(file); }
+};
+
+// Reads the header into `header`; false when the library refused it.
+bool readHeader(std::FILE* file, struct pam* header) {
+    jmp_buf jump;
+    jmp_buf* previous = nullptr;
+    pm_setjmpbufsave(&jump, &previous);
+    if (setjmp(jump) != 0) {
+        pm_setjmpbuf(previous);
+        return false;
+    }
+    pnm_readpaminit(file, header, sizeof(struct pam));
+    pm_setjmpbuf(previous);
+    return true;
+}
+
+unsigned char toByte(sample value, sample maxval) {
+    if (maxval == 255) return value > 255 ? 255 : static_cast<unsigned char>(value);
+    const sample scaled = (value * 255 + maxval / 2) / maxval;
+    return scaled > 255 ? 255 : static_cast<unsigned char>(scaled);
+}
+
+// Reads every row and fills the map's rows from it; false when the library refused a row.
+// `samples` holds one row of 8-bit samples.
+bool readRows(const struct pam* header, const OccupancyRules* rules, unsigned char* samples,
+              OccupancyMap* map) {
+    jmp_buf jump;
+    jmp_buf* previous = nullptr;
+    tuple* volatile row = nullptr;
+    pm_setjmpbufsave(&jump, &previous);
+    if (setjmp(jump) != 0) {
+        if (row) pnm_freepamrow(row);
+        pm_setjmpbuf(previous);
+        return false;
+    }
+    row = pnm_allocpamrow(header);
+    const int channels = int(header->depth);
+    for (int y = 0; y < header->height; ++y) {
+        pnm_readpamrow(header, row);
+        for (int x = 0; x < header->width; ++x)
+            for (int c = 0; c < channels; ++c)
+                samples[x * channels + c] = toByte(row[x][c], header->maxval);
+        fillMapRow(*rules, samples, channels, channels, y, *map);
+    }
+    pnm_freepamrow(row);
+    pm_setjmpbuf(previous);
+    return true;
+}
+
+// The fewest bytes that the pixels of the image the header describes can take.
+std::size_t leastPixelBytes(const struct pam& header) {
+    const std::size_t pixels = std::size_t(header.width) * std::size_t(header.height);
+    const std::size_t samples = pixels * header.depth;
+    switch (header.format) {
+        case RPBM_FORMAT:
+            return (std::size_t(header.width) + 7) / 8 * std::size_t(header.height);
+        case PBM_FORMAT:
+            // Plain bits need no space between them.
+            return pixels;
+        case PGM_FORMAT:
+        case PPM_FORMAT:
+            // A digit a sample and a space between samples.
+            return 2 * samples - 1;
+        default:
+            return samples * header.bytes_per_sample;
+    }
+}
+
+std::string checkHeader(const struct pam& header, std::size_t remaining) {
+    if (header.width < 1 || header.height < 1) return "image with no pixels";
+    if (header.width > MAP_MAX_EDGE || header.height > MAP_MAX_EDGE)
+        return "image larger than " + std::to_string(MAP_MAX_EDGE) + " pixels on a side";
+    const bool grey = header.color_depth == 1, colour = header.color_depth == 3;
+    if (!header.visual || !(grey || colour) ||
+        header.depth != header.color_depth + (header.have_opacity ? 1 : 0))
+        return "PAM of depth " + std::to_string(header.depth) + " and tuple type '" +
+               header.tuple_type + "': not grey or colour, with or without alpha";
+    const std::size_t least = leastPixelBytes(header);
+    if (remaining < least)
+        return "truncated: " + std::to_string(header.width) + "x" + std::to_string(header.height) +
+               " pixels need at least " + std::to_string(least) + " bytes, the file holds " +
+               std::to_string(remaining);
+    return {};
+}
+
+std::string libraryReason() {
+    if (!libraryMessage[0]) return "not a readable PBM, PGM, PPM or PAM image";
+    // The library's own words for data that ends early do not say so plainly.
+    if (std::strstr(libraryMessage, "EOF")) return std::string("truncated: ") + libraryMessage;
+    return libraryMessage;
+}
+
+}  // namespace
+
+bool looksLikePnm(const unsigned char* data, std::size_t size) {
+    return size >= 2 && data[0] == 'P' && data[1] >= '1' && data[1] <= '7';
+}
+
+std::string convertPnm(const unsigned char* data, std::size_t size, const OccupancyRules& rules,
+                       OccupancyMap& out) {
+    out = {};
+    prepareLibrary();
+    libraryMessage[0] = '\0';
+    // Read only: the data is never written through this stream.
+    std::FILE* file = fmemopen(const_cast<unsigned char*>(data), size, "rb");
+    if (!file) return std::strerror(errno);
+    FileCloser closer{file};
+    struct pam header;
+    std::memset(&header, 0, sizeof header);
+    if (!readHeader(file, &header)) return libraryReason();
+    const long position = std::ftell(file);
+    const std::size_t remaining = position < 0 ? 0 : size - std::size_t(position);
+    std::string reason = checkHeader(header, remaining);
+    if (!reason.empty()) return reason;
+    std::vector<unsigned char> samples(std::size_t(header.width) * header.depth);
+    startMap(header.width, header.height, out);
+    if (!readRows(&header, &rules, samples.data(), &out)) {
+        out = {};
+        return libraryReason();
+    }
+    return {};
+}
