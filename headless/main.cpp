@@ -7,6 +7,7 @@
 #include "headless/headless_run.h"
 #include "headless/run_options.h"
 #include "headless/run_outputs.h"
+#include "occupancy/occupancy_map.h"
 #include "world/map_decoder.h"
 #include "world/robot_world.h"
 
@@ -50,12 +51,24 @@ int main(int argc, char** argv) {
     }
     if (plan.steps < 0) plan.steps = DEFAULT_STEPS;
 
+    OccupancyMap occupancy;
     DecodedMap decoded;
-    const std::string mapProblem = loadMapFile(options.mapPath.c_str(), decoded);
-    if (!mapProblem.empty())
-        return refuse("can't load map '" + options.mapPath + "': " + mapProblem);
-    RobotWorld world(SensorImage(decoded.pixels, decoded.width, decoded.height));
+    if (options.occupancy) {
+        std::string notice;
+        const std::string problem =
+            loadOccupancyMap(options.mapPath, UnknownCells::Blocked, occupancy, notice);
+        if (!problem.empty()) return refuse("can't load occupancy map: " + problem);
+        if (!notice.empty()) std::fprintf(stderr, "robotnav-headless: %s\n", notice.c_str());
+        decoded.width = occupancy.width;
+        decoded.height = occupancy.height;
+    } else {
+        const std::string problem = loadMapFile(options.mapPath.c_str(), decoded);
+        if (!problem.empty()) return refuse("can't load map '" + options.mapPath + "': " + problem);
+    }
+    RobotWorld world(SensorImage(options.occupancy ? occupancy.rgb.data() : decoded.pixels,
+                                 decoded.width, decoded.height));
     std::free(decoded.pixels);
+    occupancy.rgb = {};
 
     const std::string& out = options.outDir;
     std::string problem = makeFolder(out);

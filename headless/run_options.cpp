@@ -24,7 +24,7 @@ bool parseNumber(const std::string& text, double& value) {
 
 std::string runUsage() {
     return "Usage: robotnav-headless [--drive FILE | --controller CMD] [--seconds S] [--out DIR]\n"
-           "                         [--every N] [--timeout S] MAP\n"
+           "                         [--every N] [--timeout S] [--occupancy] MAP\n"
            "Runs the robot on the map image MAP in steps of 0.01 simulated seconds, without a\n"
            "window, as fast as it can, and writes learnt.png, overlay.png, track.csv and\n"
            "summary.json into the output folder.\n"
@@ -39,6 +39,8 @@ std::string runUsage() {
            "  --out DIR          the output folder, made if missing (default: robotnav-out)\n"
            "  --every N          exchange with the controller every N steps (default: 1)\n"
            "  --timeout S        seconds the controller may take to answer (default: 5)\n"
+           "  --occupancy        MAP is an occupancy map (dark = occupied), an image or a\n"
+           "                     map-server YAML file; unknown cells are blocked\n"
            "  --help             print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"
@@ -60,6 +62,10 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
         if (arg == "--help") {
             options.help = true;
             return "";
+        }
+        if (arg == "--occupancy") {
+            options.occupancy = true;
+            continue;
         }
         if (arg == "--version") {
             options.version = true;

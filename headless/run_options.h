@@ -11,6 +11,7 @@ struct RunOptions {
     long long steps = -1;         // -1: the drive file's end, or DEFAULT_STEPS
     long long exchangeEvery = 1;  // steps between two controller exchanges
     double answerTimeout = 5.0;   // seconds a controller may take to answer
+    bool occupancy = false;       // MAP is an occupancy map (dark = occupied) or its YAML file
     bool help = false;
     bool version = false;
 };

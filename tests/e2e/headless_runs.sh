@@ -75,6 +75,26 @@ check_outputs "$H_DIR/shorter" 600 600 300
 cmp -s <(head -n 301 "$H_DIR/twice-1/track.csv") "$H_DIR/shorter/track.csv" ||
     fail "a shorter run of the same drive is not the start of the longer one"
 
+# --- an occupancy map -----------------------------------------------------------------------------
+# Dark is occupied: the robot starts on open floor in the middle and drives into the light-framed
+# room's dark wall on the right. Read as a plain map, the light floor would be blocked at once.
+bash "$ROBOTNAV_SOURCE/tests/occupancy_fixture.sh" "$H_DIR/occupancy" >/dev/null
+printf '0 uo\n6 -\n' >"$H_DIR/ahead.txt"
+run_headless occupancy --occupancy --drive "$H_DIR/ahead.txt" --out "$H_DIR/occ" \
+    "$H_DIR/occupancy/walls.yaml"
+[ "$STATUS" -eq 0 ] || fail "--occupancy: status $STATUS: $(cat "$H_DIR/occupancy.stderr")"
+check_outputs "$H_DIR/occ" 120 120 600
+[ "$(sed -n 2p "$H_DIR/occ/track.csv" | cut -d, -f9)" = 0 ] ||
+    fail "--occupancy: the first step collided on the open floor"
+[ "$(summary_value "$H_DIR/occ" collisions)" -gt 0 ] || fail "--occupancy: the wall was not met"
+run_headless plain-pgm --drive "$H_DIR/ahead.txt" --out "$H_DIR/plain-pgm" \
+    "$H_DIR/occupancy/walls.pgm"
+[ "$STATUS" -ne 0 ] || [ "$(sed -n 2p "$H_DIR/plain-pgm/track.csv" | cut -d, -f9)" = 1 ] ||
+    fail "the occupancy map read as a plain map did not block the light floor"
+run_headless bad-occupancy --occupancy --out "$H_DIR/bad-occ" "$H_DIR/none.yaml"
+[ "$STATUS" -eq 2 ] && grep -q "^robotnav-headless: can't load occupancy map: " \
+    "$H_DIR/bad-occupancy.stderr" || fail "a missing occupancy map: $(cat "$H_DIR/bad-occupancy.stderr")"
+
 # --- progress ----------------------------------------------------------------------------------
 # At a terminal (script gives the run one), a run longer than a second keeps one line on stderr
 # up to date and clears it at the end; without a terminal the runs above wrote nothing there.
