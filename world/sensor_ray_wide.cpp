@@ -4,6 +4,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace {
 
 // The samples whose cells are worked out together, eight at a time, before they are looked up
@@ -40,20 +42,41 @@ struct FourCells {
     __m128i row;
 };
 
+// Narrowing a double to float and widening it again, by conversion: right for every double.
+struct NarrowByConversion {
+    __attribute__((target("avx2"))) __m256d operator()(__m256d v) const {
+        return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+    }
+};
+
+// The same by addition, for doubles that all lie in one binade [2^e, 2^(e+1)) of one sign, within
+// the normal floats and short of the largest binade: with M = 1.5 * 2^(e+29), v + M lies in
+// [2^(e+29), 2^(e+30)), whose doubles are the multiples of 2^(e-23), the float spacing of v's
+// binade. The addition rounds v to the nearest of them, ties to the even one (M is an even
+// multiple), as the narrowing does, and subtracting M again is exact. Two additions cost less than
+// the two conversions.
+struct NarrowByAddition {
+    __m256d magic;
+    __attribute__((target("avx2"))) __m256d operator()(__m256d v) const {
+        return _mm256_sub_pd(_mm256_add_pd(v, magic), magic);
+    }
+};
+
 // The cells of four samples at distances `r`, with the roundings of MapView::cellOf: each
 // coordinate is formed in double and narrowed to float, widened, multiplied by the cell count and
 // by the double nearest a third, and truncated. A truncation no int can hold gives INT_MIN, as
 // truncateToCell does.
-
+template <class Narrow>
 __attribute__((target("avx2"))) inline FourCells cellsAt(__m256d r, __m256d originX,
                                                          __m256d originY, __m256d rayX,
                                                          __m256d rayY, __m256d columns,
-                                                         __m256d rows) {
+                                                         __m256d rows, Narrow narrowX,
+                                                         Narrow narrowY) {
     const __m256d third = _mm256_set1_pd(1.0 / 3.0);
-    const __m128 x = _mm256_cvtpd_ps(_mm256_add_pd(originX, _mm256_mul_pd(rayX, r)));
-    const __m128 y = _mm256_cvtpd_ps(_mm256_add_pd(originY, _mm256_mul_pd(rayY, r)));
-    return {_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(x), columns), third)),
-            _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(y), rows), third))};
+    const __m256d x = narrowX(_mm256_add_pd(originX, _mm256_mul_pd(rayX, r)));
+    const __m256d y = narrowY(_mm256_add_pd(originY, _mm256_mul_pd(rayY, r)));
+    return {_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_mul_pd(x, columns), third)),
+            _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_mul_pd(y, rows), third))};
 }
 
 // Each of eight cells beside the cell before it: the last of `before`, then the first seven of
@@ -62,10 +85,10 @@ __attribute__((target("avx2"))) inline __m256i previousCells(__m256i cells, __m2
     return _mm256_alignr_epi8(cells, _mm256_permute2x128_si256(before, cells, 0x21), 12);
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* cells, Vec2 origin,
-                                                   Vec2 ray) {
+template <class Narrow>
+__attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_t* cells,
+                                                        Vec2 origin, Vec2 ray, Narrow narrowX,
+                                                        Narrow narrowY) {
     const __m256d originX = _mm256_set1_pd(origin.x);
     const __m256d originY = _mm256_set1_pd(origin.y);
     const __m256d rayX = _mm256_set1_pd(ray.x);
@@ -89,10 +112,10 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
         std::uint64_t changes = block == 0 ? 1 : 0;
         for (int i = 0; i < count; i += 8) {
             const double* r = BLOCK_DISTANCES.r + first + i;
-            const FourCells low =
-                cellsAt(_mm256_load_pd(r), originX, originY, rayX, rayY, columns, rows);
-            const FourCells high =
-                cellsAt(_mm256_load_pd(r + 4), originX, originY, rayX, rayY, columns, rows);
+            const FourCells low = cellsAt(_mm256_load_pd(r), originX, originY, rayX, rayY, columns,
+                                          rows, narrowX, narrowY);
+            const FourCells high = cellsAt(_mm256_load_pd(r + 4), originX, originY, rayX, rayY,
+                                           columns, rows, narrowX, narrowY);
             const __m256i cellColumn = _mm256_set_m128i(high.column, low.column);
             const __m256i cellRow = _mm256_set_m128i(high.row, low.row);
             _mm256_store_si256(reinterpret_cast<__m256i*>(column + i), cellColumn);
@@ -137,6 +160,46 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
         }
     }
     return RAY_BOUND;
+}
+
+// The biased exponent of a double, with its sign above it.
+unsigned signAndExponent(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return unsigned(bits >> 52);
+}
+
+// The M of NarrowByAddition for a coordinate that runs monotonely from `start` to `end`, or 0 if
+// they do not share a binade that narrowing by addition serves.
+double narrowingMagic(double start, double end) {
+    constexpr unsigned SMALLEST_NORMAL_FLOAT = 1023 - 126;
+    constexpr unsigned LARGEST_FLOAT_BINADE = 1023 + 127;
+    const unsigned field = signAndExponent(start);
+    const unsigned exponent = field & 0x7FF;
+    if (field != signAndExponent(end) || exponent < SMALLEST_NORMAL_FLOAT ||
+        exponent >= LARGEST_FLOAT_BINADE)
+        return 0.0;
+    const std::uint64_t bits = std::uint64_t(exponent + 29) << 52 | std::uint64_t(1) << 51;
+    double magic;
+    std::memcpy(&magic, &bits, sizeof magic);
+    return magic;
+}
+
+}  // namespace
+
+// Along a ray each coordinate runs monotonely from its first sample to its last, so where both
+// ends share a binade every sample does.
+__attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* cells, Vec2 origin,
+                                                   Vec2 ray) {
+    const double last = RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
+    const double magicX =
+        narrowingMagic(origin.x + ray.x * RAY_DISTANCES.r[0], origin.x + ray.x * last);
+    const double magicY =
+        narrowingMagic(origin.y + ray.y * RAY_DISTANCES.r[0], origin.y + ray.y * last);
+    if (magicX != 0.0 && magicY != 0.0)
+        return castRayNarrowing(map, cells, origin, ray, NarrowByAddition{_mm256_set1_pd(magicX)},
+                                NarrowByAddition{_mm256_set1_pd(magicY)});
+    return castRayNarrowing(map, cells, origin, ray, NarrowByConversion{}, NarrowByConversion{});
 }
 
 bool wideRaysAvailable() {
