@@ -101,7 +101,10 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_
     alignas(32) int row[BLOCK];
     __m256i lastColumn = _mm256_setzero_si256();
     __m256i lastRow = _mm256_setzero_si256();
-    const std::size_t lastRowStart = std::size_t(map.height - 1) * unsigned(map.width);
+    const unsigned width = unsigned(map.width);
+    const unsigned height = unsigned(map.height);
+    // The blue byte of the map's first pixel of grid row 0: the map is stored top row first.
+    const std::uint8_t* const rowZeroBlue = map.pixels + (std::size_t(height - 1) * width) * 3 + 2;
     double sum = 0.0;
     // The blue of the cell in hand, or OFF_MAP.
     unsigned blue = 0;
@@ -146,9 +149,9 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_
             sample = next;
             const unsigned c = unsigned(column[next - first]);
             const unsigned r = unsigned(row[next - first]);
-            if (c < unsigned(map.width) && r < unsigned(map.height)) {
-                const std::size_t rowStart = std::size_t(r) * unsigned(map.width);
-                blue = map.pixels[(lastRowStart - rowStart + c) * 3 + 2];
+            if (c < width && r < height) {
+                const std::ptrdiff_t rowStart = std::ptrdiff_t(r) * width;
+                blue = rowZeroBlue[(std::ptrdiff_t(c) - rowStart) * 3];
                 std::uint8_t& mark = cells[rowStart + c];
                 if (blue >= BLOCKED_BLUE)
                     mark = MARK_OBSTACLE;
