@@ -1,10 +1,10 @@
 #include "world/sensor_fan.h"
 
+#include "world/float_narrowing.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 
 #include <immintrin.h>
-
-#include <cstring>
 
 namespace {
 
@@ -49,12 +49,7 @@ struct NarrowByConversion {
     }
 };
 
-// The same by addition, for doubles that all lie in one binade [2^e, 2^(e+1)) of one sign, within
-// the normal floats and short of the largest binade: with M = 1.5 * 2^(e+29), v + M lies in
-// [2^(e+29), 2^(e+30)), whose doubles are the multiples of 2^(e-23), the float spacing of v's
-// binade. The addition rounds v to the nearest of them, ties to the even one (M is an even
-// multiple), as the narrowing does, and subtracting M again is exact. Two additions cost less than
-// the two conversions.
+// The same by addition, as narrowByAddition does it.
 struct NarrowByAddition {
     __m256d magic;
     __attribute__((target("avx2"))) __m256d operator()(__m256d v) const {
@@ -66,12 +61,12 @@ struct NarrowByAddition {
 // coordinate is formed in double and narrowed to float, widened, multiplied by the cell count and
 // by the double nearest a third, and truncated. A truncation no int can hold gives INT_MIN, as
 // truncateToCell does.
-template <class Narrow>
+template <class NarrowX, class NarrowY>
 __attribute__((target("avx2"))) inline FourCells cellsAt(__m256d r, __m256d originX,
                                                          __m256d originY, __m256d rayX,
                                                          __m256d rayY, __m256d columns,
-                                                         __m256d rows, Narrow narrowX,
-                                                         Narrow narrowY) {
+                                                         __m256d rows, NarrowX narrowX,
+                                                         NarrowY narrowY) {
     const __m256d third = _mm256_set1_pd(1.0 / 3.0);
     const __m256d x = narrowX(_mm256_add_pd(originX, _mm256_mul_pd(rayX, r)));
     const __m256d y = narrowY(_mm256_add_pd(originY, _mm256_mul_pd(rayY, r)));
@@ -85,10 +80,10 @@ __attribute__((target("avx2"))) inline __m256i previousCells(__m256i cells, __m2
     return _mm256_alignr_epi8(cells, _mm256_permute2x128_si256(before, cells, 0x21), 12);
 }
 
-template <class Narrow>
+template <class NarrowX, class NarrowY>
 __attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_t* cells,
-                                                        Vec2 origin, Vec2 ray, Narrow narrowX,
-                                                        Narrow narrowY) {
+                                                        Vec2 origin, Vec2 ray, NarrowX narrowX,
+                                                        NarrowY narrowY) {
     const __m256d originX = _mm256_set1_pd(origin.x);
     const __m256d originY = _mm256_set1_pd(origin.y);
     const __m256d rayX = _mm256_set1_pd(ray.x);
@@ -165,29 +160,6 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_
     return RAY_BOUND;
 }
 
-// The biased exponent of a double, with its sign above it.
-unsigned signAndExponent(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return unsigned(bits >> 52);
-}
-
-// The M of NarrowByAddition for a coordinate that runs monotonely from `start` to `end`, or 0 if
-// they do not share a binade that narrowing by addition serves.
-double narrowingMagic(double start, double end) {
-    constexpr unsigned SMALLEST_NORMAL_FLOAT = 1023 - 126;
-    constexpr unsigned LARGEST_FLOAT_BINADE = 1023 + 127;
-    const unsigned field = signAndExponent(start);
-    const unsigned exponent = field & 0x7FF;
-    if (field != signAndExponent(end) || exponent < SMALLEST_NORMAL_FLOAT ||
-        exponent >= LARGEST_FLOAT_BINADE)
-        return 0.0;
-    const std::uint64_t bits = std::uint64_t(exponent + 29) << 52 | std::uint64_t(1) << 51;
-    double magic;
-    std::memcpy(&magic, &bits, sizeof magic);
-    return magic;
-}
-
 }  // namespace
 
 // Along a ray each coordinate runs monotonely from its first sample to its last, so where both
@@ -199,10 +171,14 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
         narrowingMagic(origin.x + ray.x * RAY_DISTANCES.r[0], origin.x + ray.x * last);
     const double magicY =
         narrowingMagic(origin.y + ray.y * RAY_DISTANCES.r[0], origin.y + ray.y * last);
-    if (magicX != 0.0 && magicY != 0.0)
-        return castRayNarrowing(map, cells, origin, ray, NarrowByAddition{_mm256_set1_pd(magicX)},
-                                NarrowByAddition{_mm256_set1_pd(magicY)});
-    return castRayNarrowing(map, cells, origin, ray, NarrowByConversion{}, NarrowByConversion{});
+    const NarrowByAddition byAdditionX{_mm256_set1_pd(magicX)};
+    const NarrowByAddition byAdditionY{_mm256_set1_pd(magicY)};
+    const NarrowByConversion byConversion;
+    if (magicX != 0.0)
+        return magicY != 0.0 ? castRayNarrowing(map, cells, origin, ray, byAdditionX, byAdditionY)
+                             : castRayNarrowing(map, cells, origin, ray, byAdditionX, byConversion);
+    return magicY != 0.0 ? castRayNarrowing(map, cells, origin, ray, byConversion, byAdditionY)
+                         : castRayNarrowing(map, cells, origin, ray, byConversion, byConversion);
 }
 
 bool wideRaysAvailable() {
