@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/map_painter.h"
+#include "world/float_narrowing.h"
 #include "world/robot_world.h"
 #include "world/sensor_fan.h"
 
@@ -163,6 +164,45 @@ TEST(WideRayTest, MatchesThePlainRayForPosesFarOffOrNotFinite) {
     for (const Case& c : cases) EXPECT_TRUE(sameFan(*world, c.origin, c.forward, c.axle)) << c.name;
 }
 
+// A ray whose coordinate stays between two powers of two narrows it to float otherwise than a ray
+// that crosses one: fans from on, just short of and just past the powers of two on the map, so that
+// some of their rays cross one and some end just short of it, and fans among the smallest floats,
+// across zero and near the largest floats.
+TEST(WideRayTest, MatchesThePlainRayOnAndAcrossPowersOfTwo) {
+    if (!wideRaysAvailable()) GTEST_SKIP() << "this processor has no wide rays";
+    std::mt19937 random(7u);
+    auto world = wallsWorld(599, 601, 0, random);
+    for (const float edge : {0.25f, 0.5f, 1.0f, 2.0f}) {
+        const float below = std::nextafter(edge, 0.0f);
+        const float above = std::nextafter(edge, 4.0f);
+        for (const float at : {edge - 0.2f, edge - 0.1f, below, edge, above, edge + 0.1f}) {
+            const Vec2 origins[] = {{at, 1.3f}, {2.7f, at}, {at, at}};
+            for (const Vec2& origin : origins)
+                for (double heading : {0.0, 0.5, 1.5707963267948966, 2.5, 3.141592653589793, 4.5})
+                    ASSERT_TRUE(sameFan(*world, origin, unit(heading), unit(heading - 1.6)))
+                        << "from (" << origin.x << ", " << origin.y << ") heading " << heading;
+        }
+    }
+    struct Case {
+        const char* name;
+        Vec2 origin, forward, axle;
+    };
+    const Case cases[] = {
+        {"among the smallest floats", {1.0e-38f, 3.0e-38f}, {1.0e-37f, 0.0f}, {0.0f, -1.0e-37f}},
+        {"among the smallest normal floats",
+         {2.0e-38f, 2.0e-38f},
+         {1.0e-39f, 1.0e-39f},
+         {1.0e-39f, -1.0e-39f}},
+        {"across zero", {0.0f, 0.05f}, {-1.0f, 0.0f}, {0.0f, -1.0f}},
+        {"across zero to as far the other side", {0.1f, 1.5f}, {-1.0f, 0.0f}, {0.0f, 1.0f}},
+        {"from zero", {0.0f, 0.0f}, {0.6f, 0.8f}, {0.8f, -0.6f}},
+        {"from minus zero", {-0.0f, -0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}},
+        {"near the largest floats", {1.7e38f, 3.0e38f}, {1.0e38f, 1.0e37f}, {1.0e37f, -1.0e38f}},
+        {"just short of the largest binade", {1.6e38f, 1.6e38f}, {1.0e36f, 0.0f}, {0.0f, -1.0e36f}},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(sameFan(*world, c.origin, c.forward, c.axle)) << c.name;
+}
+
 // The ray along -x enters blocked cell (0, 0) from free cell (1, 0) at sample s, for every s: a
 // new cell may come at any position within the samples worked out together, first and last
 // included, and must be looked up there.
@@ -190,6 +230,68 @@ TEST(WideRayTest, TheStepsFanLeavesWhatThePlainFanLeaves) {
     world->sweepSensors(origin, forward, axle);
     EXPECT_TRUE(world->known.cells == plain.cells);
     EXPECT_EQ(0, std::memcmp(world->rayRanges.data(), plain.ranges.data(), sizeof plain.ranges));
+}
+
+double fromBits(std::uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// Narrowing by addition against narrowing by conversion in every binade it serves, of both signs:
+// doubles anywhere in it, the doubles halfway between neighbouring floats (ties broken either way),
+// and its last double, which rounds up to the next binade.
+TEST(NarrowingByAdditionTest, NarrowsAsTheConversionDoes) {
+    std::mt19937_64 random(3u);
+    for (int exponent = -126; exponent <= 126; ++exponent)
+        for (const std::uint64_t sign : {std::uint64_t(0), std::uint64_t(1) << 63}) {
+            const std::uint64_t binade = sign | std::uint64_t(exponent + 1023) << 52;
+            const std::uint64_t mantissa = (std::uint64_t(1) << 52) - 1;
+            std::vector<double> values = {fromBits(binade), fromBits(binade | mantissa)};
+            for (int i = 0; i < 64; ++i) {
+                values.push_back(fromBits(binade | (random() & mantissa)));
+                // Floats have 23 bits of mantissa: 29 zero bits but the top one make a tie.
+                values.push_back(fromBits(binade |
+                                          (random() & mantissa & ~((std::uint64_t(1) << 29) - 1)) |
+                                          std::uint64_t(1) << 28));
+            }
+            const double magic = narrowingMagic(values[0], values[1]);
+            ASSERT_NE(magic, 0.0) << "binade 2^" << exponent;
+            for (const double v : values) {
+                const double converted = float(v);
+                const double added = narrowByAddition(v, magic);
+                ASSERT_EQ(0, std::memcmp(&converted, &added, sizeof added))
+                    << v << " narrows to " << converted << ", not " << added;
+            }
+        }
+}
+
+// Narrowing by addition serves the doubles between two ends only where both lie in one binade of
+// normal floats, of one sign, short of the largest.
+TEST(NarrowingByAdditionTest, ServesOnlyOneBinadeOfOneSign) {
+    const double smallestNormal = std::numeric_limits<float>::min();
+    const double largestBinade = std::ldexp(1.0, 127);
+    const struct {
+        double start, end;
+        bool serves;
+    } cases[] = {
+        {1.0, 1.999, true},
+        {1.999, 1.0, true},
+        {1.0, 2.0, false},
+        {0.9999, 1.0, false},
+        {-1.5, -1.2, true},
+        {0.1, -0.1, false},
+        {0.0, 0.0, false},
+        {-0.0, 0.0, false},
+        {smallestNormal, smallestNormal * 1.5, true},
+        {smallestNormal / 2, smallestNormal / 2, false},
+        {largestBinade / 2, largestBinade * 0.99, true},
+        {largestBinade, largestBinade * 1.5, false},
+        {double(INFINITE), double(INFINITE), false},
+        {double(NOT_A_NUMBER), double(NOT_A_NUMBER), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(narrowingMagic(c.start, c.end) != 0.0, c.serves) << c.start << " to " << c.end;
 }
 
 // The fan's counts follow from its constants, and the distances are the sums the loop forms.

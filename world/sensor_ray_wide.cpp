@@ -1,5 +1,7 @@
 #include "world/sensor_fan.h"
 
+#include "world/float_narrowing.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 
 #include <immintrin.h>
@@ -40,20 +42,36 @@ struct FourCells {
     __m128i row;
 };
 
+// Narrowing a double to float and widening it again, by conversion: right for every double.
+struct NarrowByConversion {
+    __attribute__((target("avx2"))) __m256d operator()(__m256d v) const {
+        return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+    }
+};
+
+// The same by addition, as narrowByAddition does it.
+struct NarrowByAddition {
+    __m256d magic;
+    __attribute__((target("avx2"))) __m256d operator()(__m256d v) const {
+        return _mm256_sub_pd(_mm256_add_pd(v, magic), magic);
+    }
+};
+
 // The cells of four samples at distances `r`, with the roundings of MapView::cellOf: each
 // coordinate is formed in double and narrowed to float, widened, multiplied by the cell count and
 // by the double nearest a third, and truncated. A truncation no int can hold gives INT_MIN, as
 // truncateToCell does.
-
+template <class NarrowX, class NarrowY>
 __attribute__((target("avx2"))) inline FourCells cellsAt(__m256d r, __m256d originX,
                                                          __m256d originY, __m256d rayX,
                                                          __m256d rayY, __m256d columns,
-                                                         __m256d rows) {
+                                                         __m256d rows, NarrowX narrowX,
+                                                         NarrowY narrowY) {
     const __m256d third = _mm256_set1_pd(1.0 / 3.0);
-    const __m128 x = _mm256_cvtpd_ps(_mm256_add_pd(originX, _mm256_mul_pd(rayX, r)));
-    const __m128 y = _mm256_cvtpd_ps(_mm256_add_pd(originY, _mm256_mul_pd(rayY, r)));
-    return {_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(x), columns), third)),
-            _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(y), rows), third))};
+    const __m256d x = narrowX(_mm256_add_pd(originX, _mm256_mul_pd(rayX, r)));
+    const __m256d y = narrowY(_mm256_add_pd(originY, _mm256_mul_pd(rayY, r)));
+    return {_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_mul_pd(x, columns), third)),
+            _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_mul_pd(y, rows), third))};
 }
 
 // Each of eight cells beside the cell before it: the last of `before`, then the first seven of
@@ -62,10 +80,10 @@ __attribute__((target("avx2"))) inline __m256i previousCells(__m256i cells, __m2
     return _mm256_alignr_epi8(cells, _mm256_permute2x128_si256(before, cells, 0x21), 12);
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* cells, Vec2 origin,
-                                                   Vec2 ray) {
+template <class NarrowX, class NarrowY>
+__attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_t* cells,
+                                                        Vec2 origin, Vec2 ray, NarrowX narrowX,
+                                                        NarrowY narrowY) {
     const __m256d originX = _mm256_set1_pd(origin.x);
     const __m256d originY = _mm256_set1_pd(origin.y);
     const __m256d rayX = _mm256_set1_pd(ray.x);
@@ -78,7 +96,10 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
     alignas(32) int row[BLOCK];
     __m256i lastColumn = _mm256_setzero_si256();
     __m256i lastRow = _mm256_setzero_si256();
-    const std::size_t lastRowStart = std::size_t(map.height - 1) * unsigned(map.width);
+    const unsigned width = unsigned(map.width);
+    const unsigned height = unsigned(map.height);
+    // The blue byte of the map's first pixel of grid row 0: the map is stored top row first.
+    const std::uint8_t* const rowZeroBlue = map.pixels + (std::size_t(height - 1) * width) * 3 + 2;
     double sum = 0.0;
     // The blue of the cell in hand, or OFF_MAP.
     unsigned blue = 0;
@@ -89,10 +110,10 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
         std::uint64_t changes = block == 0 ? 1 : 0;
         for (int i = 0; i < count; i += 8) {
             const double* r = BLOCK_DISTANCES.r + first + i;
-            const FourCells low =
-                cellsAt(_mm256_load_pd(r), originX, originY, rayX, rayY, columns, rows);
-            const FourCells high =
-                cellsAt(_mm256_load_pd(r + 4), originX, originY, rayX, rayY, columns, rows);
+            const FourCells low = cellsAt(_mm256_load_pd(r), originX, originY, rayX, rayY, columns,
+                                          rows, narrowX, narrowY);
+            const FourCells high = cellsAt(_mm256_load_pd(r + 4), originX, originY, rayX, rayY,
+                                           columns, rows, narrowX, narrowY);
             const __m256i cellColumn = _mm256_set_m128i(high.column, low.column);
             const __m256i cellRow = _mm256_set_m128i(high.row, low.row);
             _mm256_store_si256(reinterpret_cast<__m256i*>(column + i), cellColumn);
@@ -123,9 +144,9 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
             sample = next;
             const unsigned c = unsigned(column[next - first]);
             const unsigned r = unsigned(row[next - first]);
-            if (c < unsigned(map.width) && r < unsigned(map.height)) {
-                const std::size_t rowStart = std::size_t(r) * unsigned(map.width);
-                blue = map.pixels[(lastRowStart - rowStart + c) * 3 + 2];
+            if (c < width && r < height) {
+                const std::ptrdiff_t rowStart = std::ptrdiff_t(r) * width;
+                blue = rowZeroBlue[(std::ptrdiff_t(c) - rowStart) * 3];
                 std::uint8_t& mark = cells[rowStart + c];
                 if (blue >= BLOCKED_BLUE)
                     mark = MARK_OBSTACLE;
@@ -137,6 +158,27 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
         }
     }
     return RAY_BOUND;
+}
+
+}  // namespace
+
+// Along a ray each coordinate runs monotonely from its first sample to its last, so where both
+// ends share a binade every sample does.
+__attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* cells, Vec2 origin,
+                                                   Vec2 ray) {
+    const double last = RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
+    const double magicX =
+        narrowingMagic(origin.x + ray.x * RAY_DISTANCES.r[0], origin.x + ray.x * last);
+    const double magicY =
+        narrowingMagic(origin.y + ray.y * RAY_DISTANCES.r[0], origin.y + ray.y * last);
+    const NarrowByAddition byAdditionX{_mm256_set1_pd(magicX)};
+    const NarrowByAddition byAdditionY{_mm256_set1_pd(magicY)};
+    const NarrowByConversion byConversion;
+    if (magicX != 0.0)
+        return magicY != 0.0 ? castRayNarrowing(map, cells, origin, ray, byAdditionX, byAdditionY)
+                             : castRayNarrowing(map, cells, origin, ray, byAdditionX, byConversion);
+    return magicY != 0.0 ? castRayNarrowing(map, cells, origin, ray, byConversion, byAdditionY)
+                         : castRayNarrowing(map, cells, origin, ray, byConversion, byConversion);
 }
 
 bool wideRaysAvailable() {
