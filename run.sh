@@ -55,8 +55,9 @@ fi
 [ -r "$map" ] || { echo "run.sh: cannot read the map file: $map" >&2; exit 2; }
 map=$(realpath -- "$map")
 
-"$here/scripts/build-program.sh"
-[ -z "$occupancy" ] || cmake --build "$here/build" --target robotnav-map -j "$(nproc)" >/dev/null
+programs=(robotnav)
+[ -z "$occupancy" ] || programs+=(robotnav-map)
+"$here/scripts/build-program.sh" "${programs[@]}"
 
 # The simulator reads "sensors.jpg" from its working directory.
 mkdir -p "$here/run"
