@@ -10,8 +10,8 @@ constexpr std::size_t IMAGE_FILE_MAX = std::size_t(1) << 30;
 // A map-server description holds a few short lines.
 constexpr std::size_t YAML_FILE_MAX = std::size_t(1) << 20;
 
-// Reads the whole regular file at `path` into `content`, refusing anything else (a directory, a
-// pipe, a device) and anything larger than `limit` before reading it. Returns an empty string on
-// success, otherwise the reason.
+// Reads the whole regular file at `path` into `content` through the world's bounded reader,
+// refusing anything else (a directory, a pipe, a device) and anything larger than `limit`.
+// Returns an empty string on success, otherwise the reason in the converter's words.
 std::string readInputFile(const std::string& path, std::size_t limit,
                           std::vector<unsigned char>& content);

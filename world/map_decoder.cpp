@@ -1,8 +1,6 @@
 #include "world/map_decoder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -11,6 +9,7 @@
 #include <new>
 
 #include "world/map_formats.h"
+#include "world/regular_file.h"
 
 const std::string TOO_LARGE =
     "image larger than " + std::to_string(MAP_MAX_EDGE) + " pixels on a side";
@@ -35,53 +34,25 @@ const char* kindOf(mode_t mode) {
     return "not a file of data";
 }
 
-struct FileCloser {
-    int fd;
-    ~FileCloser() { close(fd); }
-};
-
-struct BufferFree {
-    unsigned char* bytes = nullptr;
-    ~BufferFree() { std::free(bytes); }
-};
-
 std::string readAndDecode(const char* path, DecodedMap& out, int channels) {
-    // Non-blocking, so that a pipe with no writer is refused at once instead of waited on.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    FileCloser closer{fd};
-    struct stat status;
-    if (fstat(fd, &status) != 0) return std::strerror(errno);
-    if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
-    if (!S_ISREG(status.st_mode))
-        return std::string("not a regular file but ") + kindOf(status.st_mode);
-    const std::size_t bound = MAP_MAX_FILE_BYTES;
-    if (std::uintmax_t(status.st_size) > bound)
-        return "file of " + std::to_string(status.st_size) + " bytes, longer than any map (" +
-               std::to_string(bound) + " bytes at most)";
-    // The size fstat gives is only a first guess: files under /proc say 0 and files can grow.
-    std::size_t capacity = std::size_t(status.st_size) + 1;
-    BufferFree buffer;
-    buffer.bytes = static_cast<unsigned char*>(std::malloc(capacity));
-    if (!buffer.bytes) return std::strerror(ENOMEM);
-    std::size_t size = 0;
-    for (;;) {
-        if (size == capacity) {
-            if (capacity > bound)
-                return "file longer than any map (" + std::to_string(bound) + " bytes at most)";
-            std::size_t grown = capacity < bound / 2 ? capacity * 2 : bound + 1;
-            auto* bigger = static_cast<unsigned char*>(std::realloc(buffer.bytes, grown));
-            if (!bigger) return std::strerror(ENOMEM);
-            buffer.bytes = bigger;
-            capacity = grown;
-        }
-        ssize_t got = read(fd, buffer.bytes + size, capacity - size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::strerror(errno);
-        if (got == 0) break;
-        size += std::size_t(got);
+    const FileContent file = readRegularFile(path, MAP_MAX_FILE_BYTES);
+    const std::string bound = std::to_string(MAP_MAX_FILE_BYTES) + " bytes at most)";
+    switch (file.refusal) {
+        case FileRefusal::NONE:
+            return decodeMap(file.bytes.data(), file.bytes.size(), out, channels);
+        case FileRefusal::UNREADABLE:
+            return std::strerror(file.error);
+        case FileRefusal::DIRECTORY:
+            return std::strerror(EISDIR);
+        case FileRefusal::NOT_REGULAR:
+            return std::string("not a regular file but ") + kindOf(file.mode);
+        case FileRefusal::TOO_LONG:
+            if (file.length > 0)
+                return "file of " + std::to_string(file.length) + " bytes, longer than any map (" +
+                       bound;
+            return "file longer than any map (" + bound;
     }
-    return decodeMap(buffer.bytes, size, out, channels);
+    return {};
 }
 
 }  // namespace
