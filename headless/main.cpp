@@ -1,7 +1,7 @@
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "headless/drive_file.h"
 #include "headless/headless_run.h"
@@ -65,9 +65,10 @@ int main(int argc, char** argv) {
         const std::string problem = loadMapFile(options.mapPath.c_str(), decoded);
         if (!problem.empty()) return refuse("can't load map '" + options.mapPath + "': " + problem);
     }
-    RobotWorld world(SensorImage(options.occupancy ? occupancy.rgb.data() : decoded.pixels,
-                                 decoded.width, decoded.height));
-    std::free(decoded.pixels);
+    // A decoded map is adopted as it is; a converted one is copied once, then let go.
+    RobotWorld world(options.occupancy
+                         ? SensorImage(occupancy.rgb.data(), decoded.width, decoded.height)
+                         : SensorImage(std::move(decoded)));
     occupancy.rgb = {};
 
     const std::string& out = options.outDir;

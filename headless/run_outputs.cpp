@@ -6,8 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <stb/stb_image_write.h>
-
+#include "occupancy/map_png.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
 
@@ -230,15 +229,8 @@ std::string writeFile(const std::string& path, const std::string& bytes) {
 
 std::string writePng(const std::string& path, const std::vector<std::uint8_t>& pixels, int width,
                      int height, int channels) {
-    std::string bytes;
-    const auto append = [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
-                                                   std::size_t(size));
-    };
-    if (!stbi_write_png_to_func(append, &bytes, width, height, channels, pixels.data(),
-                                width * channels))
-        return path + ": the PNG could not be encoded";
-    return writeFile(path, bytes);
+    const std::string reason = writePngFile(path, pixels.data(), width, height, channels);
+    return reason.empty() ? reason : path + ": " + reason;
 }
 
 std::string makeFolder(const std::string& path) {

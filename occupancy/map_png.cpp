@@ -15,20 +15,6 @@ std::string systemReason(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-std::string writeGrey(const OccupancyMap& map, std::FILE* file) {
-    std::vector<unsigned char> grey(std::size_t(map.width) * std::size_t(map.height));
-    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = map.rgb[i * 3];
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(map.width);
-    image.height = png_uint_32(map.height);
-    image.format = PNG_FORMAT_GRAY;
-    if (!png_image_write_to_stdio(&image, file, 0, grey.data(), 0, nullptr))
-        return image.message[0] ? image.message : "the PNG encoder failed";
-    return {};
-}
-
 // The mode a newly created file gets: read and write for all, less the process's mask.
 mode_t newFileMode() {
     const mode_t mask = umask(0);
@@ -36,9 +22,23 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
+std::string encodePng(std::FILE* file, const unsigned char* pixels, int width, int height,
+                      int channels) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
+    if (!png_image_write_to_stdio(&image, file, 0, pixels, 0, nullptr))
+        return image.message[0] ? image.message : "the PNG encoder failed";
+    return {};
+}
+
 }  // namespace
 
-std::string writeMapPng(const OccupancyMap& map, const std::string& path) {
+std::string writePngFile(const std::string& path, const unsigned char* pixels, int width,
+                         int height, int channels) {
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) return systemReason("cannot create a file beside it");
@@ -47,7 +47,7 @@ std::string writeMapPng(const OccupancyMap& map, const std::string& path) {
     std::FILE* file = reason.empty() ? fdopen(fd, "wb") : nullptr;
     if (reason.empty() && !file) reason = systemReason("cannot write");
     if (!file) close(fd);
-    if (reason.empty()) reason = writeGrey(map, file);
+    if (reason.empty()) reason = encodePng(file, pixels, width, height, channels);
     if (file && (std::fflush(file) != 0 || std::ferror(file)) && reason.empty())
         reason = systemReason("cannot write");
     if (file && std::fclose(file) != 0 && reason.empty()) reason = systemReason("cannot write");
@@ -55,4 +55,10 @@ std::string writeMapPng(const OccupancyMap& map, const std::string& path) {
         reason = systemReason("cannot put it in place");
     if (!reason.empty()) unlink(temporary.c_str());
     return reason;
+}
+
+std::string writeMapPng(const OccupancyMap& map, const std::string& path) {
+    std::vector<unsigned char> grey(std::size_t(map.width) * std::size_t(map.height));
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = map.rgb[i * 3];
+    return writePngFile(path, grey.data(), map.width, map.height, 1);
 }
