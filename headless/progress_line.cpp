@@ -25,7 +25,7 @@ void ProgressLine::maybeShow(long long steps) {
     next_ = now + SHOWN_EVERY;
     const double wall = std::chrono::duration<double>(now - start_).count();
     std::fprintf(stderr, "\r%s s simulated, %.0f times real time ", simulatedTime(steps).c_str(),
-                 double(steps) * 0.01 / wall);
+                 realtimeFactor(steps, wall));
     std::fflush(stderr);
     shown_ = true;
 }

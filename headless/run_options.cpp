@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "headless/printable_text.h"
+#include "headless/world_step.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
             if (!parseNumber(value, number) || number < 0.0 || number > MAX_SECONDS)
                 return "--seconds takes a number of seconds from 0 to 1e9, not '" +
                        printableText(value) + "'";
-            options.steps = std::llround(number / 0.01);
+            options.steps = std::llround(number / SECONDS_PER_STEP);
         } else if (name == "--every") {
             if (!parseNumber(value, number) || number < 1.0 || number > 1e9 ||
                 number != std::floor(number))

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "headless/world_step.h"
 #include "occupancy/map_png.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
@@ -184,11 +185,11 @@ std::string number(const char* format, double value) {
     return text;
 }
 
-double realtimeFactor(const RunSummary& s) {
-    return s.wallSeconds > 0.0 ? double(s.steps) * 0.01 / s.wallSeconds : 0.0;
-}
-
 }  // namespace
+
+double realtimeFactor(long long steps, double wallSeconds) {
+    return wallSeconds > 0.0 ? double(steps) * SECONDS_PER_STEP / wallSeconds : 0.0;
+}
 
 std::string summaryJson(const RunSummary& s) {
     // One member a line, so that a line-based tool can drop the two that the wall clock sets.
@@ -196,8 +197,8 @@ std::string summaryJson(const RunSummary& s) {
            "  \"steps\": " +
            std::to_string(s.steps) + ",\n" + "  \"sim_seconds\": " + simulatedTime(s.steps) +
            ",\n" + "  \"wall_seconds\": " + number("%.6f", s.wallSeconds) + ",\n" +
-           "  \"realtime_factor\": " + number("%.1f", realtimeFactor(s)) + ",\n" +
-           "  \"collisions\": " + std::to_string(s.collisions) + ",\n" +
+           "  \"realtime_factor\": " + number("%.1f", realtimeFactor(s.steps, s.wallSeconds)) +
+           ",\n" + "  \"collisions\": " + std::to_string(s.collisions) + ",\n" +
            "  \"cells_free\": " + std::to_string(s.cellsFree) + ",\n" +
            "  \"cells_track\": " + std::to_string(s.cellsTrack) + ",\n" +
            "  \"cells_obstacle\": " + std::to_string(s.cellsObstacle) + ",\n" +
@@ -207,8 +208,9 @@ std::string summaryJson(const RunSummary& s) {
 
 std::string summaryText(const RunSummary& s, const std::string& outDir) {
     return std::to_string(s.steps) + " steps, " + simulatedTime(s.steps) + " s simulated in " +
-           number("%.3f", s.wallSeconds) + " s: " + number("%.0f", realtimeFactor(s)) +
-           " times real time\n" + std::to_string(s.collisions) + " steps collided\n" + "learnt " +
+           number("%.3f", s.wallSeconds) +
+           " s: " + number("%.0f", realtimeFactor(s.steps, s.wallSeconds)) + " times real time\n" +
+           std::to_string(s.collisions) + " steps collided\n" + "learnt " +
            std::to_string(s.cellsFree) + " free, " + std::to_string(s.cellsTrack) + " track and " +
            std::to_string(s.cellsObstacle) +
            " obstacle cells: " + number("%.1f", s.freeSeenShare * 100.0) +

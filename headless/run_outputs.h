@@ -71,6 +71,8 @@ void countMarks(const RobotWorld& world, RunSummary& summary);
 
 // The simulated time at the end of `steps` steps, in seconds with two decimals.
 std::string simulatedTime(long long steps);
+// Simulated seconds per second of wall time after `steps` steps; 0 before any time has passed.
+double realtimeFactor(long long steps, double wallSeconds);
 
 std::string summaryJson(const RunSummary& summary);
 // The lines for a person on standard output.
