@@ -27,14 +27,19 @@ struct PixelsFreer {
     ~PixelsFreer() { std::free(pixels); }
 };
 
-// Converts the decoded image by the rules, its alpha counting in a pixel's mean where it has one.
-void convertDecoded(const DecodedMap& decoded, const OccupancyRules& rules, OccupancyMap& out) {
+// Converts what the decoder gave by the rules, its alpha counting in a pixel's mean where it has
+// one; or returns the decoder's reason when it gave nothing.
+std::string convertDecoded(const std::string& reason, const DecodedMap& decoded,
+                           const OccupancyRules& rules, OccupancyMap& out) {
+    if (!reason.empty()) return reason;
+    PixelsFreer freer{decoded.pixels};
     const int channels = decoded.alpha ? 4 : 3;
     startMap(decoded.width, decoded.height, out);
     const std::size_t rowBytes = std::size_t(decoded.width) * DECODED_CHANNELS;
     for (int y = 0; y < decoded.height; ++y)
         fillMapRow(rules, decoded.pixels + std::size_t(y) * rowBytes, DECODED_CHANNELS, channels, y,
                    out);
+    return {};
 }
 
 bool endsWith(const std::string& text, const char* ending) {
@@ -55,10 +60,7 @@ bool isDescription(const std::string& path) {
 std::string loadImage(const std::string& path, const OccupancyRules& rules, OccupancyMap& out) {
     DecodedMap decoded;
     const std::string reason = loadMapFile(path.c_str(), decoded, DECODED_CHANNELS);
-    if (!reason.empty()) return reason;
-    PixelsFreer freer{decoded.pixels};
-    convertDecoded(decoded, rules, out);
-    return {};
+    return convertDecoded(reason, decoded, rules, out);
 }
 
 std::string loadDescribed(const std::string& path, UnknownCells unknown, OccupancyMap& out,
@@ -90,10 +92,7 @@ std::string convertOccupancyImage(const unsigned char* data, std::size_t size,
     out = {};
     DecodedMap decoded;
     const std::string reason = decodeMap(data, size, decoded, DECODED_CHANNELS);
-    if (!reason.empty()) return reason;
-    PixelsFreer freer{decoded.pixels};
-    convertDecoded(decoded, rules, out);
-    return {};
+    return convertDecoded(reason, decoded, rules, out);
 }
 
 std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, OccupancyMap& out,
