@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/bench_registry.h"
-#include "world/map_decoder.h"
+#include "image/map_decoder.h"
 #include "world/robot_world.h"
 
 namespace {

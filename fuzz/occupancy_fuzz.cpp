@@ -1,6 +1,6 @@
-// Fuzzes the occupancy map converter: every input is tried both as an occupancy image (PBM, PGM,
-// PPM and PAM through libnetpbm, the other formats through the map decoder) and as the text of a
-// map-server YAML description. Each must be converted or refused with a reason, keeping the
+// Fuzzes the occupancy map converter: every input is tried both as an occupancy image (decoded as
+// every map is, PBM, PGM, PPM and PAM through libnetpbm) and as the text of a map-server YAML
+// description. Each must be converted or refused with a reason, keeping the
 // promises checked here; a broken one aborts, which the fuzzer keeps as a crash. The input's last
 // byte picks the rules the image is read by:
 //   bit 0  negate
@@ -19,9 +19,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "image/map_decoder.h"
 #include "occupancy/map_description.h"
 #include "occupancy/occupancy_image.h"
-#include "world/map_decoder.h"
 
 namespace {
 

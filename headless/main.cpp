@@ -7,8 +7,8 @@
 #include "headless/headless_run.h"
 #include "headless/run_options.h"
 #include "headless/run_outputs.h"
+#include "image/map_decoder.h"
 #include "occupancy/occupancy_map.h"
-#include "world/map_decoder.h"
 #include "world/robot_world.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "headless/world_step.h"
-#include "occupancy/map_png.h"
+#include "image/png_writer.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
 

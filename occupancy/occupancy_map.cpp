@@ -1,42 +1,45 @@
 #include "occupancy/occupancy_map.h"
 
-#include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <vector>
 
-#include "occupancy/input_file.h"
+#include "image/map_decoder.h"
+#include "image/png_writer.h"
+#include "image/regular_file.h"
 #include "occupancy/map_description.h"
 #include "occupancy/occupancy_cells.h"
 #include "occupancy/occupancy_image.h"
-#include "occupancy/pnm_image.h"
-#include "world/map_decoder.h"
 #include "world/map_view.h"
 
 namespace {
 
-// Images other than PNM are decoded as RGBA, alpha 255 where the file has none.
+// Images are decoded as RGBA, alpha 255 where the file has none.
 constexpr int DECODED_CHANNELS = 4;
+
+// A map-server description holds a few short lines.
+constexpr std::size_t DESCRIPTION_MAX_BYTES = std::size_t(1) << 20;
 
 struct PixelsFreer {
     unsigned char* pixels;
     ~PixelsFreer() { std::free(pixels); }
 };
 
-std::uint16_t bigEndian16(const unsigned char* bytes) {
-    return std::uint16_t(bytes[0] << 8 | bytes[1]);
-}
-
-// Whether the file's pixels carry alpha, which then counts in their mean. The decoder reports
-// 2 or 4 channels for those, but also 4 for a CMYK JPEG and for every PSD: a JPEG has no alpha,
-// and a PSD has it when its header counts more channels than its colour mode has (1 grey, else 3).
-bool hasAlpha(const unsigned char* data, std::size_t size, const DecodedMap& decoded) {
-    if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) return false;
-    if (size >= 26 && std::memcmp(data, "8BPS", 4) == 0)
-        return bigEndian16(data + 12) > (bigEndian16(data + 24) == 1 ? 1 : 3);
-    return decoded.channels == 2 || decoded.channels == 4;
+// Converts what the decoder gave by the rules, its alpha counting in a pixel's mean where it has
+// one; or returns the decoder's reason when it gave nothing.
+std::string convertDecoded(const std::string& reason, const DecodedMap& decoded,
+                           const OccupancyRules& rules, OccupancyMap& out) {
+    if (!reason.empty()) return reason;
+    PixelsFreer freer{decoded.pixels};
+    const int channels = decoded.alpha ? 4 : 3;
+    startMap(decoded.width, decoded.height, out);
+    const std::size_t rowBytes = std::size_t(decoded.width) * DECODED_CHANNELS;
+    for (int y = 0; y < decoded.height; ++y)
+        fillMapRow(rules, decoded.pixels + std::size_t(y) * rowBytes, DECODED_CHANNELS, channels, y,
+                   out);
+    return {};
 }
 
 bool endsWith(const std::string& text, const char* ending) {
@@ -55,16 +58,16 @@ bool isDescription(const std::string& path) {
 }
 
 std::string loadImage(const std::string& path, const OccupancyRules& rules, OccupancyMap& out) {
-    std::vector<unsigned char> content;
-    std::string reason = readInputFile(path, IMAGE_FILE_MAX, content);
-    if (reason.empty()) reason = convertOccupancyImage(content.data(), content.size(), rules, out);
-    return reason;
+    DecodedMap decoded;
+    const std::string reason = loadMapFile(path.c_str(), decoded, DECODED_CHANNELS);
+    return convertDecoded(reason, decoded, rules, out);
 }
 
 std::string loadDescribed(const std::string& path, UnknownCells unknown, OccupancyMap& out,
                           std::string& notice) {
     std::vector<unsigned char> content;
-    std::string reason = readInputFile(path, YAML_FILE_MAX, content);
+    std::string reason =
+        readRegularFile(path.c_str(), DESCRIPTION_MAX_BYTES, "map description", content);
     MapDescription description;
     if (reason.empty())
         reason =
@@ -87,18 +90,9 @@ std::string loadDescribed(const std::string& path, UnknownCells unknown, Occupan
 std::string convertOccupancyImage(const unsigned char* data, std::size_t size,
                                   const OccupancyRules& rules, OccupancyMap& out) {
     out = {};
-    if (looksLikePnm(data, size)) return convertPnm(data, size, rules, out);
     DecodedMap decoded;
-    std::string reason = decodeMap(data, size, decoded, DECODED_CHANNELS);
-    if (!reason.empty()) return reason;
-    PixelsFreer freer{decoded.pixels};
-    const int channels = hasAlpha(data, size, decoded) ? 4 : 3;
-    startMap(decoded.width, decoded.height, out);
-    const std::size_t rowBytes = std::size_t(decoded.width) * DECODED_CHANNELS;
-    for (int y = 0; y < decoded.height; ++y)
-        fillMapRow(rules, decoded.pixels + std::size_t(y) * rowBytes, DECODED_CHANNELS, channels, y,
-                   out);
-    return {};
+    const std::string reason = decodeMap(data, size, decoded, DECODED_CHANNELS);
+    return convertDecoded(reason, decoded, rules, out);
 }
 
 std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, OccupancyMap& out,
@@ -123,4 +117,10 @@ std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, Occu
         notice.clear();
     }
     return reason;
+}
+
+std::string writeMapPng(const OccupancyMap& map, const std::string& path) {
+    std::vector<unsigned char> grey(std::size_t(map.width) * std::size_t(map.height));
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = map.rgb[i * 3];
+    return writePngFile(path, grey.data(), map.width, map.height, 1);
 }

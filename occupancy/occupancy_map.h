@@ -44,3 +44,7 @@ struct OccupancyMap {
 // settings the simulator cannot apply, and is empty otherwise.
 std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, OccupancyMap& out,
                              std::string& notice);
+
+// Writes the map as an 8-bit grey PNG (255 blocked, 0 free) at `path`, written whole beside it
+// and renamed into place. Returns an empty string on success, otherwise the reason.
+std::string writeMapPng(const OccupancyMap& map, const std::string& path);

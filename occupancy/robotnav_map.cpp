@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "occupancy/map_png.h"
 #include "occupancy/occupancy_map.h"
 #include "world/map_view.h"
 

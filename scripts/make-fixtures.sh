@@ -90,9 +90,11 @@ in8 7x5 rgb:rgb-7x5.rgb -flip -orient BottomLeft -compress RLE TGA:tga-rle-botto
 in8 13x9 rgb:rgb-13x9.rgb -compress RLE PSD:psd-rle.psd
 in8 7x5 rgb:rgb-7x5.rgb -compress None PSD:psd-raw.psd
 
+# A PGM, read through libnetpbm.
+in8 13x9 gray:gray-13x9.gray PGM:other.pgm
+
 # Formats that maps are not read from.
 in8 13x9 rgb:rgb-13x9.rgb GIF:other.gif
-in8 13x9 gray:gray-13x9.gray PGM:other.pgm
 in8 13x9 rgb:rgb-13x9.rgb HDR:other.hdr
 
 # The largest edge a map may have, and one pixel more. ImageMagick's own policy may stop short of

@@ -2,7 +2,7 @@
 # Writes the map fuzzer's seed corpus into OUTDIR with ImageMagick's convert: small maps in every
 # format and variant the decoders take (JPEG baseline, progressive, grey and subsampled; PNG
 # grey, grey with alpha, RGB, RGBA, palette, 1-bit, 16-bit and interlaced; BMP, TGA and PSD in
-# their common forms, PSD with alpha over its white matte), plus a GIF and a PGM, which the
+# their common forms, PSD with alpha over its white matte, a PGM), plus a GIF, which the
 # loader refuses, and the hostile kinds it refuses or bounds: each format cut short, headers
 # claiming 16384 x 16384 over a few bytes, a JPEG without its end marker and a 1 x 1 PNG whose
 # data inflates far past its one row.
@@ -73,9 +73,9 @@ seed psd-16bit.psd 8 8 -type TrueColor -depth 16 -compress None
 seed psd-rgba.psd 16 8 -depth 8 -alpha set -channel A -evaluate set 20% +channel -compress None
 seed psd-rgba-rle.psd 16 8 -depth 8 -alpha set -channel A -evaluate set 70% +channel -compress RLE
 seed png-16bit-interlaced.png 9 7 PNG48: -depth 16 -interlace PNG
+seed grey.pgm 16 16 -colorspace Gray
 
 seed refused.gif 16 16
-seed refused.pgm 16 16 -colorspace Gray
 
 # Cut short: each format ends halfway through its pixels.
 for name in jpeg-baseline.jpg png-rgb.png bmp-24bit.bmp tga-rle.tga psd-rle.psd; do

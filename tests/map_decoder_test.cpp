@@ -9,13 +9,15 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "world/map_decoder.h"
+#include "image/map_decoder.h"
+#include "image/regular_file.h"
 
 namespace {
 
@@ -96,6 +98,8 @@ struct DecodeCase {
     int height;
     // The file's own channel count as the decoder reports it.
     int channels;
+    // Whether the decoder says the file's pixels carry alpha.
+    bool alpha;
 };
 
 void PrintTo(const DecodeCase& c, std::ostream* os) {
@@ -116,6 +120,7 @@ TEST_P(DecodesLikeReference, SameRgbTopRowFirst) {
     EXPECT_EQ(got.map.width, c.width);
     EXPECT_EQ(got.map.height, c.height);
     EXPECT_EQ(got.map.channels, c.channels);
+    EXPECT_EQ(got.map.alpha, c.alpha);
     Bytes pixels = got.pixels();
     ASSERT_EQ(pixels.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -130,29 +135,32 @@ TEST_P(DecodesLikeReference, SameRgbTopRowFirst) {
 // accurate integer IDCT and smooth chroma upsampling, as TurboJPEG decodes with no flags: the
 // two agree to the byte. (A float or fast IDCT, or upsampling by replication, would not.)
 const DecodeCase DECODE_CASES[] = {
-    {"jpeg-baseline-420.jpg", "jpeg-baseline-420.jpg.rgb", 3, 1, 13, 9, 3},
-    {"jpeg-baseline-444.jpg", "jpeg-baseline-444.jpg.rgb", 3, 1, 13, 9, 3},
-    {"jpeg-baseline-422.jpg", "jpeg-baseline-422.jpg.rgb", 3, 1, 7, 5, 3},
-    {"jpeg-progressive-420.jpg", "jpeg-progressive-420.jpg.rgb", 3, 1, 13, 9, 3},
-    {"jpeg-grey.jpg", "jpeg-grey.jpg.rgb", 3, 1, 13, 9, 1},
-    {"jpeg-progressive-grey.jpg", "jpeg-progressive-grey.jpg.rgb", 3, 1, 13, 9, 1},
-    // Its reference is ImageMagick's own conversion of the CMYK samples to RGB.
-    {"jpeg-cmyk.jpg", "jpeg-cmyk.jpg.rgb", 3, 1, 13, 9, 4},
-    {"png-grey8.png", "gray-13x9.gray", 1, 1, 13, 9, 1},
-    {"png-grey16.png", "gray16-7x5.gray", 1, 2, 7, 5, 1},
-    {"png-rgb8.png", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
-    {"png-rgba8.png", "rgba-13x9.rgba", 4, 1, 13, 9, 4},
-    {"png-palette.png", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
-    {"png-interlaced.png", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
-    {"png-rgb16.png", "rgb16-13x9.rgb", 3, 2, 13, 9, 3},
-    {"png-rgba16.png", "rgba16-7x5.rgba", 4, 2, 7, 5, 4},
-    {"bmp-rgb24.bmp", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
-    {"bmp-palette.bmp", "rgb-7x5.rgb", 3, 1, 7, 5, 3},
-    {"tga-topleft.tga", "rgb-13x9.rgb", 3, 1, 13, 9, 3},
-    {"tga-rle-bottomleft.tga", "rgb-7x5.rgb", 3, 1, 7, 5, 3},
-    // stb_image reports every PSD as 4 channels, whatever the file holds.
-    {"psd-rle.psd", "rgb-13x9.rgb", 3, 1, 13, 9, 4},
-    {"psd-raw.psd", "rgb-7x5.rgb", 3, 1, 7, 5, 4},
+    {"jpeg-baseline-420.jpg", "jpeg-baseline-420.jpg.rgb", 3, 1, 13, 9, 3, false},
+    {"jpeg-baseline-444.jpg", "jpeg-baseline-444.jpg.rgb", 3, 1, 13, 9, 3, false},
+    {"jpeg-baseline-422.jpg", "jpeg-baseline-422.jpg.rgb", 3, 1, 7, 5, 3, false},
+    {"jpeg-progressive-420.jpg", "jpeg-progressive-420.jpg.rgb", 3, 1, 13, 9, 3, false},
+    {"jpeg-grey.jpg", "jpeg-grey.jpg.rgb", 3, 1, 13, 9, 1, false},
+    {"jpeg-progressive-grey.jpg", "jpeg-progressive-grey.jpg.rgb", 3, 1, 13, 9, 1, false},
+    // Its reference is ImageMagick's own conversion of the CMYK samples to RGB; its fourth channel
+    // is ink, not alpha.
+    {"jpeg-cmyk.jpg", "jpeg-cmyk.jpg.rgb", 3, 1, 13, 9, 4, false},
+    {"png-grey8.png", "gray-13x9.gray", 1, 1, 13, 9, 1, false},
+    {"png-grey16.png", "gray16-7x5.gray", 1, 2, 7, 5, 1, false},
+    {"png-rgb8.png", "rgb-13x9.rgb", 3, 1, 13, 9, 3, false},
+    {"png-rgba8.png", "rgba-13x9.rgba", 4, 1, 13, 9, 4, true},
+    {"png-palette.png", "rgb-13x9.rgb", 3, 1, 13, 9, 3, false},
+    {"png-interlaced.png", "rgb-13x9.rgb", 3, 1, 13, 9, 3, false},
+    {"png-rgb16.png", "rgb16-13x9.rgb", 3, 2, 13, 9, 3, false},
+    {"png-rgba16.png", "rgba16-7x5.rgba", 4, 2, 7, 5, 4, true},
+    {"bmp-rgb24.bmp", "rgb-13x9.rgb", 3, 1, 13, 9, 3, false},
+    {"bmp-palette.bmp", "rgb-7x5.rgb", 3, 1, 7, 5, 3, false},
+    {"tga-topleft.tga", "rgb-13x9.rgb", 3, 1, 13, 9, 3, false},
+    {"tga-rle-bottomleft.tga", "rgb-7x5.rgb", 3, 1, 7, 5, 3, false},
+    // Every PSD counts 4 channels, whatever the file holds; the fourth is alpha only where the file
+    // has one beyond its colours.
+    {"psd-rle.psd", "rgb-13x9.rgb", 3, 1, 13, 9, 4, false},
+    {"psd-raw.psd", "rgb-7x5.rgb", 3, 1, 7, 5, 4, false},
+    {"other.pgm", "gray-13x9.gray", 1, 1, 13, 9, 1, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, DecodesLikeReference, testing::ValuesIn(DECODE_CASES),
@@ -223,11 +231,60 @@ TEST(MapDecoder, DecodesRgbaWithTheFilesAlpha) {
     EXPECT_EQ(wrong.map.pixels, nullptr);
 }
 
+// PBM, PGM, PPM and PAM: grey spread over red, green and blue, samples of more than 8 bits
+// scaled to 8 (rounded, not cut to their high byte), and alpha only where the file has it.
+TEST(MapDecoder, DecodesPnmToRgbaWithItsAlpha) {
+    using namespace std::string_literals;
+    struct PnmCase {
+        const char* name;
+        std::string data;
+        int channels;
+        bool alpha;
+        Bytes rgba;
+    };
+    const PnmCase cases[] = {
+        {"plain pbm, 1 white", "P1\n2 1\n1 0\n", 1, false, {0, 0, 0, 255, 255, 255, 255, 255}},
+        {"raw pbm", "P4\n2 1\n\x40"s, 1, false, {255, 255, 255, 255, 0, 0, 0, 255}},
+        {"plain pgm of maxval 3",
+         "P2\n2 1\n3\n1 3\n",
+         1,
+         false,
+         {85, 85, 85, 255, 255, 255, 255, 255}},
+        {"raw ppm", "P6\n1 1\n255\n\x01\x80\xfe"s, 3, false, {1, 128, 254, 255}},
+        {"16-bit pgm", "P5\n1 1\n65535\n\xff\x00"s, 1, false, {254, 254, 254, 255}},
+        {"pam grey with alpha",
+         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n\x10\x20"s,
+         2,
+         true,
+         {16, 16, 16, 32}},
+        {"pam rgb with alpha",
+         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n\x01\x02\x03\x04"s,
+         4,
+         true,
+         {1, 2, 3, 4}},
+    };
+    for (const PnmCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decode got;
+        const Bytes data(c.data.begin(), c.data.end());
+        got.reason = decodeMap(data.data(), data.size(), got.map, 4);
+        ASSERT_EQ(got.reason, "");
+        EXPECT_EQ(got.map.channels, c.channels);
+        EXPECT_EQ(got.map.alpha, c.alpha);
+        ASSERT_EQ(std::size_t(got.map.width) * got.map.height * 4, c.rgba.size());
+        EXPECT_EQ(Bytes(got.map.pixels, got.map.pixels + c.rgba.size()), c.rgba);
+    }
+}
+
 // ---- Images refused ----
 
 Bytes cut(Bytes data, std::size_t length) {
     data.resize(std::min(length, data.size()));
     return data;
+}
+
+Bytes text(const char* content) {
+    return Bytes(content, content + std::strlen(content));
 }
 
 Bytes patched(Bytes data, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
@@ -370,7 +427,13 @@ const RefusedCase DAMAGED[] = {
      nullptr},
     {"bmp_width_0", [] { return bmpSized(0, 9); }, nullptr},
     {"gif", [] { return fixture("other.gif"); }, UNKNOWN_FORMAT.c_str()},
-    {"pgm", [] { return fixture("other.pgm"); }, UNKNOWN_FORMAT.c_str()},
+    {"plain_pgm_cut_in_its_pixels", [] { return text("P2\n3 2\n255\n0 9 99 255 0"); },
+     TRUNCATED.c_str()},
+    {"pgm_claiming_16384x16384", [] { return text("P5\n16384 16384\n255\nab"); },
+     TRUNCATED.c_str()},
+    {"pgm_16385_wide", [] { return text("P5\n16385 1\n255\n"); }, TOO_LARGE.c_str()},
+    {"pam_of_depth_5",
+     [] { return text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\nabcde"); }, nullptr},
     {"hdr", [] { return fixture("other.hdr"); }, UNKNOWN_FORMAT.c_str()},
 };
 
@@ -432,6 +495,7 @@ const RefusedCase TRUNCATED_FILES[] = {
      TRUNCATED.c_str()},
     {"png_claiming_16384x16384", [] { return pngSized(16384, 16384); }, TRUNCATED.c_str()},
     {"bmp_cut_by_a_row", [] { return cutBy("bmp-rgb24.bmp", 40); }, TRUNCATED.c_str()},
+    {"pgm_cut_by_a_byte", [] { return cutBy("other.pgm", 1); }, TRUNCATED.c_str()},
     {"bmp_palette_cut_by_a_byte", [] { return cutBy("bmp-palette.bmp", 4); }, TRUNCATED.c_str()},
     {"bmp_claiming_16384x16384", [] { return bmpSized(16384, 16384); }, TRUNCATED.c_str()},
     {"tga_cut_by_a_pixel", [] { return cutBy("tga-topleft.tga", 3); }, TRUNCATED.c_str()},
@@ -502,6 +566,7 @@ TEST(MapDecoder, PsdWhiteMatteIsRemovedWithinRange) {
     // (250 - 255 (1 - 48 / 255)) / (48 / 255) = 228.4.
     const Bytes expected = {0, 0, 0, 48, 0, 0, 0, 48, 0, 0, 0, 48, 228, 228, 228, 48};
     EXPECT_EQ(Bytes(got.map.pixels, got.map.pixels + 16), expected);
+    EXPECT_TRUE(got.map.alpha);
 }
 
 // Exactly 16384 pixels on a side is still a map.
@@ -622,6 +687,31 @@ TEST(MapDecoder, UnreadableFilesGiveTheirReason) {
     unlink(fifo.c_str());
     unlink(sparse.c_str());
     rmdir(dir.c_str());
+}
+
+// A file may hold more than fstat said when it was opened: one that grows while it is read, or
+// one under /proc, whose length is always given as 0 and whose bytes are made as they are read.
+// Such a file is read up to the bound and no further, whatever fstat said.
+TEST(RegularFile, HoldingMoreThanItsStatIsReadToTheBoundOnly) {
+    const char* const path = "/proc/self/cmdline";
+    struct stat status;
+    ASSERT_EQ(stat(path, &status), 0);
+    ASSERT_EQ(status.st_size, 0);
+    std::vector<unsigned char> whole;
+    ASSERT_EQ(readRegularFile(path, MAP_MAX_FILE_BYTES, "map", whole), "");
+    const std::size_t length = whole.size();
+    ASSERT_GT(length, 8u);
+    for (const std::size_t limit : {length, length + 1, 2 * length}) {
+        std::vector<unsigned char> bytes;
+        EXPECT_EQ(readRegularFile(path, limit, "map", bytes), "") << "bound " << limit;
+        EXPECT_EQ(bytes, whole) << "bound " << limit;
+    }
+    for (const std::size_t limit : {length - 1, length - 2, length / 2 + 1, std::size_t(1)}) {
+        std::vector<unsigned char> bytes;
+        EXPECT_EQ(readRegularFile(path, limit, "map", bytes),
+                  "file longer than any map (" + std::to_string(limit) + " bytes at most)");
+        EXPECT_TRUE(bytes.empty()) << "bound " << limit;
+    }
 }
 
 // No buffer is no data, whatever length comes with it.

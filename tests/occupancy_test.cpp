@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "image/map_decoder.h"
 #include "occupancy/occupancy_cells.h"
 #include "occupancy/occupancy_image.h"
 #include "occupancy/occupancy_map.h"
-#include "world/map_decoder.h"
 
 namespace {
 
@@ -200,9 +200,10 @@ const ImageCase IMAGE_CASES[] = {
     {"plain_pbm_black_is_occupied", "P1\n3 1\n101", "X.X", ""},
     {"raw_pbm", "P4\n3 1\n\xa0", "X.X", ""},
     {"pgm_of_maxval_1", "P2\n2 1\n1\n0 1\n", "X.", ""},
-    {"raw_pgm_truncated", "P5\n4 4\n255\nab", nullptr, "truncated: 4x4 pixels need at least 16"},
+    {"raw_pgm_truncated", "P5\n4 4\n255\nab", nullptr, "file truncated: its pixel data ends early"},
     {"plain_pgm_truncated", "P2\n4 2\n255\n0 49 50 89\n90 255 255", nullptr, "truncated: "},
-    {"huge_claim_in_a_tiny_file", "P5\n16384 16384\n255\nab", nullptr, "truncated: 16384x16384"},
+    {"huge_claim_in_a_tiny_file", "P5\n16384 16384\n255\nab", nullptr,
+     "file truncated: its pixel data ends early"},
     {"wider_than_any_map", "P5\n16385 1\n255\n", nullptr, "larger than 16384 pixels on a side"},
     {"size_past_any_integer", "P5\n99999999999 4\n255\n", nullptr, "too large"},
     {"zero_width", "P5\n0 4\n255\n", nullptr, "Width is zero"},
@@ -350,7 +351,7 @@ const DescriptionCase DESCRIPTION_CASES[] = {
      false},
     {"image_missing", "image: gone.pgm\n", nullptr,
      "sub/gone.pgm (the image of $DIR/sub/map.yaml): No such file or directory", false},
-    {"image_a_folder", "image: ..\n", nullptr, "a directory, not a file", false},
+    {"image_a_folder", "image: ..\n", nullptr, "Is a directory", false},
     {"image_not_an_image", "image: map.yaml\n", nullptr, "not of any known type", false},
     {"occupied_thresh_above_1", "image: floor.pgm\noccupied_thresh: 1.5\n", nullptr,
      "sub/map.yaml: occupied_thresh 1.5 is outside 0..1", false},
@@ -419,18 +420,21 @@ TEST_F(Description, SpecialAndOversizedFilesRefusedUnread) {
     ASSERT_EQ(mkfifo((dir + "/pipe.yaml").c_str(), 0644), 0);
     ASSERT_EQ(mkfifo((dir + "/pipe.pgm").c_str(), 0644), 0);
     // Sparse: it takes no room on the disk.
-    ASSERT_EQ(truncate((describe("", "huge.pgm")).c_str(), (off_t(1) << 30) + 1), 0);
+    ASSERT_EQ(truncate((describe("", "huge.pgm")).c_str(), off_t(MAP_MAX_FILE_BYTES) + 1), 0);
     const std::string yamlOverCap =
         describe("image: floor.pgm\n#" + std::string(1 << 20, 'x'), "long.yaml");
     const struct {
         std::string path;
         const char* reason;
     } cases[] = {
-        {dir + "/pipe.yaml", "pipe.yaml: not a regular file"},
-        {dir + "/pipe.pgm", "pipe.pgm: not a regular file"},
+        {dir + "/pipe.yaml", "pipe.yaml: not a regular file but a pipe"},
+        {dir + "/pipe.pgm", "pipe.pgm: not a regular file but a pipe"},
         {describe("image: pipe.pgm\n", "named_pipe.yaml"), "pipe.pgm (the image of"},
-        {dir + "/huge.pgm", "huge.pgm: larger than 1024 MiB"},
-        {yamlOverCap, "long.yaml: larger than 1 MiB"},
+        {dir + "/huge.pgm",
+         "huge.pgm: file of 2147483648 bytes, longer than any map (2147483647 bytes at most)"},
+        {yamlOverCap,
+         "long.yaml: file of 1048594 bytes, longer than any map description (1048576 "
+         "bytes at most)"},
         {dir + "/none.yml", "none.yml: No such file or directory"},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/map_decoder.h"
+#include "image/map_decoder.h"
 
 // The obstacle map as loaded: 8-bit RGB, 3 bytes per pixel, top row first.
 struct SensorImage {

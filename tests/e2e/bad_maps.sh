@@ -275,6 +275,7 @@ cases=(
     "TGA cut in half             | half lossless 53x33 rgb TGA -compress None | refused $TRUNCATED"
     "TGA RLE cut in half         | half lossless 53x33 rgb TGA -compress RLE | refused $TRUNCATED"
     "PSD cut in half             | half lossless 39x27 rgb PSD -compress RLE | refused $TRUNCATED"
+    "PGM cut in half             | half lossless 45x31 gray PGM  | refused $TRUNCATED"
     "JPEG claiming 16384x16384   | jpeg_claims 16384 16384       | refused $TRUNCATED"
     "PNG claiming 16384x16384    | png_claims 16384 16384        | refused $TRUNCATED"
     "BMP claiming 16384x16384    | bmp_claims 16384 16384        | refused $TRUNCATED"
@@ -310,8 +311,11 @@ cases=(
     "BMP                         | lossless 61x59 rgb BMP3       | loads"
     "TGA, rows bottom first      | lossless 53x33 rgb TGA -flip -orient BottomLeft -compress RLE | loads"
     "PSD                         | lossless 39x27 rgb PSD -compress RLE | loads"
+    "PGM                         | lossless 45x31 gray PGM       | loads"
+    "PGM, plain text             | lossless 45x31 gray PGM -compress None | loads"
+    "PPM 16-bit                  | lossless 37x41 rgb16 PPM      | loads"
+    "PAM RGBA                    | lossless 43x37 rgba PAM       | loads"
     "GIF                         | stock other.gif               | refused *"
-    "PGM                         | stock other.pgm               | refused *"
     "HDR                         | stock other.hdr               | refused *"
 )
 # Where this user is kept out of a file (not root), that refusal too.

@@ -1,15 +1,14 @@
-#include "occupancy/pnm_image.h"
+// PBM, PGM, PPM and PAM maps, read through libnetpbm. Samples of more than 8 bits are scaled to 8.
 
 #include <pam.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "occupancy/occupancy_cells.h"
-#include "world/map_decoder.h"
+#include "image/map_formats.h"
 
 // libnetpbm reports a fault by calling pm_error, which by default prints the message and ends
 // the process. Here its message is kept instead, and pm_error jumps back (longjmp) to the call
@@ -29,7 +28,7 @@ void dropMessage(const char*) {}
 void prepareLibrary() {
     static bool ready = false;
     if (ready) return;
-    pm_init("robotnav-map", 0);
+    pm_init("robotnav", 0);
     pm_setusererrormsgfn(keepMessage);
     // Its warnings would reach standard error unasked.
     pm_setusermessagefn(dropMessage);
@@ -61,10 +60,9 @@ unsigned char toByte(sample value, sample maxval) {
     return scaled > 255 ? 255 : static_cast<unsigned char>(scaled);
 }
 
-// Reads every row and fills the map's rows from it; false when the library refused a row.
-// `samples` holds one row of 8-bit samples.
-bool readRows(const struct pam* header, const OccupancyRules* rules, unsigned char* samples,
-              OccupancyMap* map) {
+// Reads every row into `pixels`, `channels` (3 or 4) bytes a pixel, grey spread over red, green
+// and blue, and alpha 255 where the file has none; false when the library refused a row.
+bool readRows(const struct pam* header, int channels, unsigned char* pixels) {
     jmp_buf jump;
     jmp_buf* previous = nullptr;
     tuple* volatile row = nullptr;
@@ -75,13 +73,18 @@ bool readRows(const struct pam* header, const OccupancyRules* rules, unsigned ch
         return false;
     }
     row = pnm_allocpamrow(header);
-    const int channels = int(header->depth);
+    const bool grey = header->color_depth == 1;
+    const std::size_t width = std::size_t(header->width);
     for (int y = 0; y < header->height; ++y) {
         pnm_readpamrow(header, row);
-        for (int x = 0; x < header->width; ++x)
-            for (int c = 0; c < channels; ++c)
-                samples[x * channels + c] = toByte(row[x][c], header->maxval);
-        fillMapRow(*rules, samples, channels, channels, y, *map);
+        unsigned char* out = pixels + std::size_t(y) * width * channels;
+        for (std::size_t x = 0; x < width; ++x, out += channels) {
+            for (unsigned c = 0; c < 3; ++c) out[c] = toByte(row[x][grey ? 0 : c], header->maxval);
+            if (channels == 4)
+                out[3] = header->have_opacity
+                             ? toByte(row[x][header->opacity_plane], header->maxval)
+                             : 255;
+        }
     }
     pnm_freepamrow(row);
     pm_setjmpbuf(previous);
@@ -109,37 +112,26 @@ std::size_t leastPixelBytes(const struct pam& header) {
 
 std::string checkHeader(const struct pam& header, std::size_t remaining) {
     if (header.width < 1 || header.height < 1) return "image with no pixels";
-    if (header.width > MAP_MAX_EDGE || header.height > MAP_MAX_EDGE)
-        return "image larger than " + std::to_string(MAP_MAX_EDGE) + " pixels on a side";
+    if (!withinLimit(header.width, header.height)) return TOO_LARGE;
     const bool grey = header.color_depth == 1, colour = header.color_depth == 3;
     if (!header.visual || !(grey || colour) ||
         header.depth != header.color_depth + (header.have_opacity ? 1 : 0))
         return "PAM of depth " + std::to_string(header.depth) + " and tuple type '" +
                header.tuple_type + "': not grey or colour, with or without alpha";
-    const std::size_t least = leastPixelBytes(header);
-    if (remaining < least)
-        return "truncated: " + std::to_string(header.width) + "x" + std::to_string(header.height) +
-               " pixels need at least " + std::to_string(least) + " bytes, the file holds " +
-               std::to_string(remaining);
+    if (remaining < leastPixelBytes(header)) return TRUNCATED;
     return {};
 }
 
 std::string libraryReason() {
     if (!libraryMessage[0]) return "not a readable PBM, PGM, PPM or PAM image";
     // The library's own words for data that ends early do not say so plainly.
-    if (std::strstr(libraryMessage, "EOF")) return std::string("truncated: ") + libraryMessage;
+    if (std::strstr(libraryMessage, "EOF")) return TRUNCATED;
     return libraryMessage;
 }
 
 }  // namespace
 
-bool looksLikePnm(const unsigned char* data, std::size_t size) {
-    return size >= 2 && data[0] == 'P' && data[1] >= '1' && data[1] <= '7';
-}
-
-std::string convertPnm(const unsigned char* data, std::size_t size, const OccupancyRules& rules,
-                       OccupancyMap& out) {
-    out = {};
+std::string decodePnm(const unsigned char* data, std::size_t size, DecodedMap& out, int channels) {
     prepareLibrary();
     libraryMessage[0] = '\0';
     // Read only: the data is never written through this stream.
@@ -153,11 +145,13 @@ std::string convertPnm(const unsigned char* data, std::size_t size, const Occupa
     const std::size_t remaining = position < 0 ? 0 : size - std::size_t(position);
     std::string reason = checkHeader(header, remaining);
     if (!reason.empty()) return reason;
-    std::vector<unsigned char> samples(std::size_t(header.width) * header.depth);
-    startMap(header.width, header.height, out);
-    if (!readRows(&header, &rules, samples.data(), &out)) {
-        out = {};
+    const std::size_t count = std::size_t(header.width) * std::size_t(header.height);
+    auto* pixels = static_cast<unsigned char*>(std::malloc(count * channels));
+    if (!pixels) return std::strerror(ENOMEM);
+    if (!readRows(&header, channels, pixels)) {
+        std::free(pixels);
         return libraryReason();
     }
+    out = {pixels, header.width, header.height, int(header.depth), bool(header.have_opacity)};
     return {};
 }

@@ -1,4 +1,4 @@
-#include "occupancy/map_png.h"
+#include "image/png_writer.h"
 
 #include <png.h>
 #include <sys/stat.h>
@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -55,10 +54,4 @@ std::string writePngFile(const std::string& path, const unsigned char* pixels, i
         reason = systemReason("cannot put it in place");
     if (!reason.empty()) unlink(temporary.c_str());
     return reason;
-}
-
-std::string writeMapPng(const OccupancyMap& map, const std::string& path) {
-    std::vector<unsigned char> grey(std::size_t(map.width) * std::size_t(map.height));
-    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = map.rgb[i * 3];
-    return writePngFile(path, grey.data(), map.width, map.height, 1);
 }

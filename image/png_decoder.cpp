@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "world/map_formats.h"
+#include "image/map_formats.h"
 
 namespace {
 
@@ -191,6 +191,7 @@ std::string decodePng(const unsigned char* data, std::size_t size, DecodedMap& o
         std::free(job.pixels);
         return job.reason;
     }
-    out = {job.pixels, job.width, job.height, job.fileChannels};
+    out = {job.pixels, job.width, job.height, job.fileChannels,
+           job.fileChannels == 2 || job.fileChannels == 4};
     return {};
 }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "world/map_decoder.h"
+#include "image/map_decoder.h"
 
 // The reason for a header whose width or height is past MAP_MAX_EDGE.
 extern const std::string TOO_LARGE;
@@ -17,10 +17,11 @@ extern const char* const TRUNCATED;
 bool withinLimit(int width, int height);
 
 // Each reader is given a whole file of its format and the channels asked for (3 or 4), and
-// returns as decodeMap does. BMP and TGA, and the refusal of formats not read, go through
-// stb_image.
+// returns as decodeMap does. PBM, PGM, PPM and PAM go through libnetpbm; BMP and TGA, and the
+// refusal of formats not read, through stb_image.
 std::string decodeJpeg(const unsigned char* data, std::size_t size, DecodedMap& out, int channels);
 std::string decodePng(const unsigned char* data, std::size_t size, DecodedMap& out, int channels);
 std::string decodePsd(const unsigned char* data, std::size_t size, DecodedMap& out, int channels);
+std::string decodePnm(const unsigned char* data, std::size_t size, DecodedMap& out, int channels);
 std::string decodeBmpTga(const unsigned char* data, std::size_t size, DecodedMap& out,
                          int channels);

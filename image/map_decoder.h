@@ -1,5 +1,10 @@
 #pragma once
 
+// Map images: every format a map can come in decoded to 8-bit RGB or RGBA (JPEG, PNG, PSD, BMP,
+// TGA, and PBM, PGM, PPM and PAM), the bounded reader of the files they come in
+// (regular_file.h), and the PNG writer of the pictures the programs leave (png_writer.h). No
+// simulation here: the world builds on what these give it.
+
 #include <cstddef>
 #include <string>
 
@@ -14,17 +19,21 @@ constexpr std::size_t MAP_MAX_FILE_BYTES = 0x7fffffff;
 
 // A decoded map: 8 bits a sample, top row first, rows without gaps; 3 bytes per pixel (RGB), or 4
 // (RGBA) when the caller asks for them. `pixels` comes from malloc and is the caller's to free.
-// `channels` is the file's own channel count.
+// `channels` is the file's own channel count; `alpha` says whether the file's pixels carry
+// alpha, which the channel count alone does not tell: a CMYK JPEG's fourth channel is ink, and
+// every PSD counts four.
 struct DecodedMap {
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
     int channels = 0;
+    bool alpha = false;
 };
 
 // Decodes an image held in memory; the format is found from the content. Returns an empty string
 // on success, otherwise the reason for the failure (and `out` holds no pixels). `channels` is 3
-// for RGB or 4 for RGBA, whose alpha is 255 wherever the file has none.
+// for RGB or 4 for RGBA, whose alpha is 255 wherever the file has none. PBM, PGM, PPM and PAM go
+// through libnetpbm, whose error state is the process's: not for two threads at once.
 std::string decodeMap(const unsigned char* data, std::size_t size, DecodedMap& out,
                       int channels = 3);
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "world/map_formats.h"
+#include "image/map_formats.h"
 
 namespace {
 
@@ -138,7 +138,8 @@ std::string decodePsd(const unsigned char* data, std::size_t size, DecodedMap& o
     if (channelCount >= 4) removeWhiteMatte(pixels, count);
     if (channels == 3)
         for (std::size_t i = 0; i < count; ++i) std::memmove(pixels + i * 3, pixels + i * 4, 3);
-    // Every PSD is read as four channels, whatever the file holds.
-    out = {pixels, int(width), int(height), COLOUR_PLANES};
+    // Every PSD is read as four channels, whatever the file holds; only a channel beyond the
+    // colour ones is alpha.
+    out = {pixels, int(width), int(height), COLOUR_PLANES, channelCount > 3};
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The map formats read through stb_image: BMP and TGA. JPEG, PNG and PSD have readers of their
-// own; stb_image's PNM, GIF and HDR loaders are left out: they misbehave on damaged files.
+// The map formats read through stb_image: BMP and TGA. JPEG, PNG, PSD and PNM have readers of
+// their own; stb_image's PNM, GIF and HDR loaders are left out: they misbehave on damaged files.
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_FAILURE_USERMSG
@@ -13,7 +13,7 @@
 
 #include <stdlib.h>
 
-#include "world/map_decoder.h"
+#include "image/map_decoder.h"
 // After the limit it uses.
 #include <stb/stb_image.h>
 

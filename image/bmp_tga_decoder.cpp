@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "world/map_formats.h"
-#include "world/stb_image_config.h"
+#include "image/map_formats.h"
+#include "image/stb_image_config.h"
 
 namespace {
 
@@ -64,6 +64,6 @@ std::string decodeBmpTga(const unsigned char* data, std::size_t size, DecodedMap
         stbi_image_free(pixels);
         return TRUNCATED;
     }
-    out = {pixels, width, height, fileChannels};
+    out = {pixels, width, height, fileChannels, fileChannels == 2 || fileChannels == 4};
     return {};
 }

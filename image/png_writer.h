@@ -2,14 +2,9 @@
 
 #include <string>
 
-#include "occupancy/occupancy_map.h"
-
 // Writes `pixels` (`channels` bytes a pixel: 1 grey or 3 RGB; top row first, rows without gaps)
 // as an 8-bit PNG at `path`. The file is written beside it under a temporary name and renamed
 // into place once complete, so a failure leaves neither a partial file nor a changed one. Returns
 // an empty string on success, otherwise the reason.
 std::string writePngFile(const std::string& path, const unsigned char* pixels, int width,
                          int height, int channels);
-
-// Writes the map as an 8-bit grey PNG (255 blocked, 0 free) at `path`, as writePngFile does.
-std::string writeMapPng(const OccupancyMap& map, const std::string& path);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "world/map_formats.h"
+#include "image/map_formats.h"
 
 namespace {
 
@@ -181,6 +181,7 @@ std::string decodeJpeg(const unsigned char* data, std::size_t size, DecodedMap& 
         }
     }
     if (cmyk) cmykToRgb(pixels, count, channels, layout.adobe);
-    out = {pixels, width, height, jpegChannels(colorspace)};
+    // A CMYK JPEG's fourth channel is its black ink: no JPEG carries alpha.
+    out = {pixels, width, height, jpegChannels(colorspace), false};
     return {};
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Reads the whole regular file at `path` into `bytes`, refusing anything else (a directory, a
+// pipe, a device) without waiting on it, and a file longer than `limit` bytes before reading it or
+// as soon as it grows past it while being read. Returns an empty string on success, otherwise the
+// reason in the words every program gives (and `bytes` is left empty); `what` names what the file
+// holds, for a file that is too long ("longer than any map").
+std::string readRegularFile(const char* path, std::size_t limit, const char* what,
+                            std::vector<unsigned char>& bytes);
