@@ -93,8 +93,8 @@ std::string parseDriveTimeline(const std::string& text, const std::string& name,
     const unsigned lastKeys = timeline.changes.back().keys;
     const std::string fix = " (a later line or --seconds runs on)";
     if (timeline.endStep == 0)
-        timeline.endWarning = at("the run ends at the last line's time, " + lastText +
-                                 " s, before any step" + fix);
+        timeline.endWarning =
+            at("the run ends at the last line's time, " + lastText + " s, before any step" + fix);
     else if (lastKeys != 0 && lastKeys != keysBefore)
         timeline.endWarning = at("the run ends at the last line's time, " + lastText +
                                  " s, so no step holds its keys" + fix);

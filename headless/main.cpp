@@ -48,8 +48,9 @@ class StandardOutput {
     int finish(int status) const {
         const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
         if (!closed_ && flushed) return status;
-        say(std::string("can't write to standard output: ") +
-            std::strerror(closed_ ? EBADF : errno ? errno : EIO));
+        say(std::string("can't write to standard output: ") + std::strerror(closed_ ? EBADF
+                                                                            : errno ? errno
+                                                                                    : EIO));
         return status == EXIT_COMPLETED ? EXIT_OUTPUT_FAILED : status;
     }
 
@@ -106,9 +107,9 @@ int main(int argc, char** argv) {
         if (!problem.empty()) return refuse("can't load map '" + options.mapPath + "': " + problem);
     }
     if (decoded.width != decoded.height)
-        say("the map is " + std::to_string(decoded.width) + " x " +
-            std::to_string(decoded.height) + " pixels: it is stretched to the square world, " +
-            std::to_string(int(WORLD_SIZE)) + " units on a side");
+        say("the map is " + std::to_string(decoded.width) + " x " + std::to_string(decoded.height) +
+            " pixels: it is stretched to the square world, " + std::to_string(int(WORLD_SIZE)) +
+            " units on a side");
     // A decoded map is adopted as it is; a converted one is copied once, then let go.
     RobotWorld world(options.occupancy
                          ? SensorImage(occupancy.rgb.data(), decoded.width, decoded.height)
@@ -136,7 +137,8 @@ int main(int argc, char** argv) {
         folder.partPath("learnt.png"), learntGreys(world).data(), world.width, world.height, 1);
     const std::string overlayProblem = writePngFile(
         folder.partPath("overlay.png"), layer.overlay(world).data(), world.width, world.height, 3);
-    const std::string summaryProblem = writeFile(folder.partPath("summary.json"), summaryJson(summary));
+    const std::string summaryProblem =
+        writeFile(folder.partPath("summary.json"), summaryJson(summary));
     const std::vector<std::string> missing = folder.publish({{"track.csv", trackProblem},
                                                              {"learnt.png", learntProblem},
                                                              {"overlay.png", overlayProblem},

@@ -14,7 +14,8 @@ volatile std::sig_atomic_t stopped = 0;
 // The self-pipe: the handler writes a byte into [1], poll watches [0].
 int stopPipe[2] = {-1, -1};
 
-constexpr char LOADING_MESSAGE[] = "robotnav-headless: interrupted while loading, nothing written\n";
+constexpr char LOADING_MESSAGE[] =
+    "robotnav-headless: interrupted while loading, nothing written\n";
 constexpr int EXIT_INTERRUPTED_STATUS = 130;
 
 extern "C" void onStopSignal(int) {

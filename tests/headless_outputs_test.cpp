@@ -151,14 +151,19 @@ TEST(OutputFolderTest, HoldsOneRunsOutputsEachWholeSummaryOnlyBesideAllOfThem) {
     };
     const Case cases[] = {
         {"all written", "", "a=new-a b=new-b summary=new-summary ", {}},
-        {"the first failed", "a", "b=new-b ", {"/a: full", "/summary: left out, as the "
-                                                           "outputs before it are not all there"}},
+        {"the first failed",
+         "a",
+         "b=new-b ",
+         {"/a: full",
+          "/summary: left out, as the "
+          "outputs before it are not all there"}},
         {"the summary failed", "summary", "a=new-a b=new-b ", {"/summary: full"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ScratchFolder scratch;
-        for (const char* name : {"a", "b", "summary"}) scratch.write(name, std::string("old-") + name);
+        for (const char* name : {"a", "b", "summary"})
+            scratch.write(name, std::string("old-") + name);
         OutputFolder folder;
         ASSERT_EQ(folder.open(scratch.path), "");
         std::vector<OutputFolder::Output> outputs;
@@ -189,7 +194,8 @@ TEST(OutputFolderTest, IsRefusedWhileAnotherRunHoldsIt) {
     EXPECT_EQ(after.open(path), "");
     scratch.write("file", "");
     OutputFolder underFile;
-    EXPECT_EQ(underFile.open(scratch.path + "/file/out"), scratch.path + "/file/out: Not a directory");
+    EXPECT_EQ(underFile.open(scratch.path + "/file/out"),
+              scratch.path + "/file/out: Not a directory");
 }
 
 }  // namespace

@@ -224,10 +224,12 @@ while IFS='|' read -r name redirection args reason; do
 done <<ROWS
 full|>/dev/full|--drive "$H_DIR/drive.txt" --out "$H_DIR/full" "$BUNDLED"|No space left on device
 closed|>&-|--drive "$H_DIR/drive.txt" --out "$H_DIR/closed" "$BUNDLED"|Bad file descriptor
+closed, and input|<&- >&-|--drive "$H_DIR/drive.txt" --out "$H_DIR/closed-both" "$BUNDLED"|Bad file descriptor
 full help|>/dev/full|--help|No space left on device
 closed version|>&-|--version|Bad file descriptor
 ROWS
 check_outputs "$H_DIR/closed" 600 600 100
+check_outputs "$H_DIR/closed-both" 600 600 100
 
 # --- refused before the run ----------------------------------------------------------------------
 printf 'not an image\n' >"$H_DIR/garbage.jpg"
