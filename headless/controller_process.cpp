@@ -11,10 +11,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
+#include <vector>
 
 #include "headless/printable_text.h"
+#include "headless/stop_request.h"
 
 namespace {
 
@@ -39,6 +44,20 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
+// Waits until `fd` is ready for `events`, `deadline` passes or a stop is requested. Returns
+// whether `fd` is ready.
+bool awaitReady(int fd, short events, Clock::time_point deadline) {
+    pollfd fds[2] = {{fd, events, 0}, {stopRequestFd(), POLLIN, 0}};
+    for (;;) {
+        if (stopRequested()) return false;
+        const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, millisecondsUntil(deadline));
+        if (ready > 0 && fds[0].revents != 0) return true;
+        // poll waits at most a thousand seconds at a time: a longer deadline takes several.
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready == 0 && Clock::now() >= deadline) return false;
+    }
+}
+
 // An answer mostly comes within microseconds. Until then the wait yields the processor instead
 // of sleeping, which would add the time it takes to wake up again to every exchange; past
 // SPIN_WAIT it sleeps in poll until `deadline`. Returns whether `fd` has something to read.
@@ -51,11 +70,28 @@ bool awaitReadable(int fd, Clock::time_point deadline) {
         if (poll(&in, 1, 0) > 0) return true;
         sched_yield();
     }
-    for (;;) {
-        const int ready = poll(&in, 1, millisecondsUntil(deadline));
-        if (ready > 0) return true;
-        if (ready == 0 || errno != EINTR) return false;
+    return awaitReady(fd, POLLIN, deadline);
+}
+
+// Set when a child of this process ends: the controller, or one of the orphans it left, which
+// come back to this process (the subreaper) and are reaped as they end.
+volatile std::sig_atomic_t childEnded = 0;
+
+extern "C" void onChildEnded(int) {
+    childEnded = 1;
+}
+
+// The processes whose parent this process is, from the kernel's list of each of its threads'
+// children; empty where /proc does not list them.
+std::vector<pid_t> childrenOfThisProcess() {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream list(task.path() / "children");
+        long long pid = 0;
+        while (list >> pid) children.push_back(pid_t(pid));
     }
+    return children;
 }
 
 std::string secondsText(double seconds) {
@@ -70,6 +106,11 @@ std::string ControllerProcess::start(const std::string& command) {
     // What the controller starts and leaves behind comes back to this process when its parent
     // ends, so that ending the controller's group leaves no process unreaped.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+    struct sigaction action {};
+    action.sa_handler = onChildEnded;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &action, nullptr);
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0) return std::string("no pipe: ") + std::strerror(errno);
@@ -114,13 +155,32 @@ std::string ControllerProcess::endedWithin(double wait) {
             if (info.si_code == CLD_EXITED) return "exit status " + std::to_string(info.si_status);
             return "killed by signal " + std::to_string(info.si_status);
         }
-        if (Clock::now() >= deadline) return "";
+        if (Clock::now() >= deadline || stopRequested()) return "";
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void ControllerProcess::reapOrphans() {
+    childEnded = 0;
+    for (;;) {
+        // Looked at, not reaped: the controller itself stays unreaped until stop, so that its
+        // process id keeps naming its group.
+        siginfo_t info{};
+        if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) return;
+        if (info.si_pid != pid_) {
+            waitpid(info.si_pid, nullptr, WNOHANG);
+            continue;
+        }
+        // The controller has ended and hides the others from waitid: each is looked for by name.
+        for (const pid_t child : childrenOfThisProcess())
+            if (child != pid_) waitpid(child, nullptr, WNOHANG);
+        return;
     }
 }
 
 std::string ControllerProcess::exchange(const std::string& line, double timeout,
                                         std::string& answer) {
+    if (childEnded) reapOrphans();
     const Clock::time_point deadline = after(timeout);
     // A controller that has gone is reported the same whether the state line or the wait for
     // its answer found out first.
@@ -139,9 +199,10 @@ std::string ControllerProcess::exchange(const std::string& line, double timeout,
         if (n < 0 && errno == EPIPE) return gone("it closed its input", "");
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return std::string("writing to it failed: ") + std::strerror(errno);
-        pollfd out{toChild_, POLLOUT, 0};
-        if (poll(&out, 1, millisecondsUntil(deadline)) == 0)
+        if (!awaitReady(toChild_, POLLOUT, deadline)) {
+            if (stopRequested()) return "interrupted";
             return "it read no state within " + secondsText(timeout);
+        }
     }
     for (;;) {
         const std::size_t newline = pending_.find('\n');
@@ -160,8 +221,10 @@ std::string ControllerProcess::exchange(const std::string& line, double timeout,
         char buffer[4096];
         const ssize_t n = read(fromChild_, buffer, sizeof buffer);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            if (!awaitReadable(fromChild_, deadline))
-                return "no answer within " + secondsText(timeout);
+            if (!awaitReadable(fromChild_, deadline)) {
+                if (stopRequested()) return "interrupted";
+                return "no answer within " + secondsText(timeout) + " (did it flush its answer?)";
+            }
             continue;
         }
         if (n > 0) {
@@ -186,6 +249,22 @@ void ControllerProcess::stop(double grace) {
     int status = 0;
     while (waitpid(-pid_, &status, 0) > 0 || errno == EINTR) {
     }
+    endLeftovers();
     closeFd(fromChild_);
     pid_ = -1;
+}
+
+void ControllerProcess::endLeftovers() {
+    // What left the controller's group (setsid, setpgid) is still this process's: its children
+    // now, or its children's children, who become its children as their parents end. A bounded
+    // number of rounds, against a leftover that forks as fast as it is ended.
+    constexpr int ROUNDS = 100;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const std::vector<pid_t> children = childrenOfThisProcess();
+        if (children.empty()) return;
+        for (const pid_t child : children) kill(child, SIGKILL);
+        for (const pid_t child : children)
+            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+    }
 }

@@ -6,7 +6,7 @@
 
 // A program at the wheel: a child process started with /bin/sh -c, its standard input and output
 // on pipes, that answers each line of state with one line. It runs in a process group of its own;
-// whatever it started is ended with it.
+// whatever it started is reaped as it ends, and ended with it, in its group or out of it.
 class ControllerProcess {
   public:
     // The longest answer taken, newline excluded.
@@ -22,17 +22,23 @@ class ControllerProcess {
 
     // Writes `line` (which ends in a newline) to the controller and waits up to `timeout`
     // seconds for its answer, a line without its newline (and a final carriage return). Returns
-    // an empty string, or what went wrong, said of the controller ("it ended ...").
+    // an empty string, or what went wrong, said of the controller ("it ended ..."); a stop
+    // request ends the wait early, and then what is returned is not the controller's fault.
     std::string exchange(const std::string& line, double timeout, std::string& answer);
 
-    // Closes the controller's input, gives it `grace` seconds to end, ends its process group
-    // and reaps it. Does nothing once done.
+    // Closes the controller's input, gives it `grace` seconds to end (less on a stop request),
+    // ends its process group and reaps it, then ends what it left outside the group. Does
+    // nothing once done.
     void stop(double grace);
 
   private:
     // "exit status N" or "killed by signal N" once the child has ended within `wait` seconds
     // (it is not reaped yet); empty while it runs.
     std::string endedWithin(double wait);
+    // Reaps every child that has ended but the controller.
+    void reapOrphans();
+    // Ends and reaps every child left once the controller's group is gone.
+    void endLeftovers();
 
     pid_t pid_ = -1;
     int toChild_ = -1;

@@ -12,15 +12,17 @@ struct KeyChange {
 struct DriveTimeline {
     std::vector<KeyChange> changes;  // in step order
     long long endStep = 0;           // the first step at or after the last line's time
+    // "NAME:LINE: ..." when a run that ends at the last line's time runs no step, or no step
+    // holds the keys the last line takes up: a timeline that likely meant to go on.
+    std::string endWarning;
 
     // The keys held at step n: those of the last change at or before it, none before the first.
     // `cursor` remembers the position between calls with rising n.
     unsigned keysAt(long long n, std::size_t& cursor) const;
 };
 
-// Step n begins at n x 0.01 s. The first step that begins at or after `text` seconds (a decimal
-// number like "12" or "0.035", worked out exactly from its digits). Returns an empty string, or
-// what is wrong with the number.
+// Step n begins at n x 0.01 s. The first step that begins at or after `text` seconds (read as
+// readDecimalSeconds reads it). Returns an empty string, or what is wrong with the number.
 std::string stepOfTime(const std::string& text, long long& step);
 
 // Reads a timeline from `text`: one change a line, "TIME KEYS" with TIME in seconds and KEYS as
@@ -29,6 +31,7 @@ std::string stepOfTime(const std::string& text, long long& step);
 std::string parseDriveTimeline(const std::string& text, const std::string& name,
                                DriveTimeline& timeline);
 
-// The same for the file at `path`, refused when it cannot be read or is larger than a drive file
-// reasonably gets.
+// The same for the file at `path`, read through the bounded reader of regular files: refused at
+// once when it is not a regular file (a pipe, a device), cannot be read or is larger than a
+// drive file reasonably gets (64 MiB).
 std::string readDriveFile(const std::string& path, DriveTimeline& timeline);

@@ -1,28 +1,22 @@
 #include "headless/headless_run.h"
 
 #include <chrono>
-#include <csignal>
 
 #include "headless/controller_process.h"
 #include "headless/drive_keys_text.h"
 #include "headless/printable_text.h"
 #include "headless/progress_line.h"
 #include "headless/state_line.h"
+#include "headless/stop_request.h"
 #include "headless/world_step.h"
 #include "world/robot_world.h"
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
-
 // Seconds a controller gets to end by itself once its input is closed at the end of a run.
 constexpr double CONTROLLER_GRACE = 1.0;
 
 }  // namespace
-
-void requestStop() {
-    stopRequested = 1;
-}
 
 int runSteps(RobotWorld& world, const RunPlan& plan, TrackFile& track, TrackLayer& layer,
              RunSummary& summary) {
@@ -42,10 +36,13 @@ int runSteps(RobotWorld& world, const RunPlan& plan, TrackFile& track, TrackLaye
     unsigned keys = 0;
     bool collided = false;
     long long n = 0;
+    const auto interrupted = [&] {
+        summary.ended = "interrupted at step " + std::to_string(n);
+        status = EXIT_INTERRUPTED;
+    };
     for (; status == EXIT_COMPLETED && n < plan.steps; ++n) {
-        if (stopRequested) {
-            summary.ended = "interrupted at step " + std::to_string(n);
-            status = EXIT_INTERRUPTED;
+        if (stopRequested()) {
+            interrupted();
             break;
         }
         if (plan.timeline) keys = plan.timeline->keysAt(n, cursor);
@@ -57,6 +54,10 @@ int runSteps(RobotWorld& world, const RunPlan& plan, TrackFile& track, TrackLaye
                 problem = parseHeldKeys(answer, keys);
                 if (!problem.empty())
                     problem = "it answered '" + printableText(answer) + "': " + problem;
+            }
+            if (!problem.empty() && stopRequested()) {
+                interrupted();
+                break;
             }
             if (!problem.empty()) {
                 summary.ended = "controller fault at step " + std::to_string(n) + ": " + problem;

@@ -23,12 +23,9 @@ constexpr int EXIT_BAD_INPUT = 2;
 constexpr int EXIT_CONTROLLER_FAULT = 3;
 constexpr int EXIT_INTERRUPTED = 130;
 
-// Set from a signal handler: the run ends after the step under way, its outputs written.
-void requestStop();
-
 // Runs the steps of `plan` on `world`, recording each into `track` and `layer`, and fills
 // `summary` (all but the wall time's effects on the outputs). Returns the exit status the run
 // earned: completed, a controller fault (summary.ended says what and at which step) or
-// interrupted.
+// interrupted (a stop request, heard between steps and in every wait for the controller).
 int runSteps(RobotWorld& world, const RunPlan& plan, TrackFile& track, TrackLayer& layer,
              RunSummary& summary);

@@ -1,40 +1,78 @@
-#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "headless/drive_file.h"
 #include "headless/headless_run.h"
+#include "headless/output_folder.h"
 #include "headless/run_options.h"
 #include "headless/run_outputs.h"
+#include "headless/stop_request.h"
 #include "image/map_decoder.h"
+#include "image/png_writer.h"
 #include "occupancy/occupancy_map.h"
+#include "world/map_view.h"
 #include "world/robot_world.h"
 
 namespace {
 
+void say(const std::string& what) {
+    std::fprintf(stderr, "robotnav-headless: %s\n", what.c_str());
+}
+
 int refuse(const std::string& why) {
-    std::fprintf(stderr, "robotnav-headless: %s\n", why.c_str());
+    say(why);
     return EXIT_BAD_INPUT;
 }
 
-extern "C" void onStopSignal(int) {
-    requestStop();
-}
+// Standard output, which callers read: a closed one is noticed before any file is opened (which
+// would otherwise take its descriptor and get the summary), and a failed one ends with status 1.
+class StandardOutput {
+  public:
+    StandardOutput() {
+        if (fcntl(1, F_GETFD) >= 0) return;
+        closed_ = true;
+        const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (fd >= 0 && fd != 1) {
+            dup2(fd, 1);
+            close(fd);
+        }
+    }
+    // Returns `status`, or EXIT_OUTPUT_FAILED where standard output did not take what was written
+    // and the run had nothing worse to report.
+    int finish(int status) const {
+        const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+        if (!closed_ && flushed) return status;
+        say(std::string("can't write to standard output: ") + std::strerror(closed_ ? EBADF
+                                                                            : errno ? errno
+                                                                                    : EIO));
+        return status == EXIT_COMPLETED ? EXIT_OUTPUT_FAILED : status;
+    }
+
+  private:
+    bool closed_ = false;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const StandardOutput standardOutput;
+    installStopHandlers();
     RunOptions options;
     const std::string usageProblem = parseRunOptions(argc, argv, options);
     if (!usageProblem.empty()) {
-        std::fprintf(stderr, "robotnav-headless: %s\nTry 'robotnav-headless --help'.\n",
-                     usageProblem.c_str());
+        std::fprintf(stderr, "robotnav-headless: %s\n%sTry 'robotnav-headless --help'.\n",
+                     usageProblem.c_str(), RUN_USAGE_LINE);
         return EXIT_BAD_INPUT;
     }
     if (options.help || options.version) {
         std::fputs((options.help ? runUsage() : runVersion()).c_str(), stdout);
-        return EXIT_COMPLETED;
+        return standardOutput.finish(EXIT_COMPLETED);
     }
 
     DriveTimeline timeline;
@@ -47,7 +85,10 @@ int main(int argc, char** argv) {
         const std::string problem = readDriveFile(options.drivePath, timeline);
         if (!problem.empty()) return refuse(problem);
         plan.timeline = &timeline;
-        if (plan.steps < 0) plan.steps = timeline.endStep;
+        if (plan.steps < 0) {
+            plan.steps = timeline.endStep;
+            if (!timeline.endWarning.empty()) say("warning: " + timeline.endWarning);
+        }
     }
     if (plan.steps < 0) plan.steps = DEFAULT_STEPS;
 
@@ -58,49 +99,53 @@ int main(int argc, char** argv) {
         const std::string problem =
             loadOccupancyMap(options.mapPath, UnknownCells::Blocked, occupancy, notice);
         if (!problem.empty()) return refuse("can't load occupancy map: " + problem);
-        if (!notice.empty()) std::fprintf(stderr, "robotnav-headless: %s\n", notice.c_str());
+        if (!notice.empty()) say(notice);
         decoded.width = occupancy.width;
         decoded.height = occupancy.height;
     } else {
         const std::string problem = loadMapFile(options.mapPath.c_str(), decoded);
         if (!problem.empty()) return refuse("can't load map '" + options.mapPath + "': " + problem);
     }
+    if (decoded.width != decoded.height)
+        say("the map is " + std::to_string(decoded.width) + " x " + std::to_string(decoded.height) +
+            " pixels: it is stretched to the square world, " + std::to_string(int(WORLD_SIZE)) +
+            " units on a side");
     // A decoded map is adopted as it is; a converted one is copied once, then let go.
     RobotWorld world(options.occupancy
                          ? SensorImage(occupancy.rgb.data(), decoded.width, decoded.height)
                          : SensorImage(std::move(decoded)));
     occupancy.rgb = {};
 
-    const std::string& out = options.outDir;
-    std::string problem = makeFolder(out);
+    // From here on a signal ends the run with its outputs, not the program at once.
+    beginRun();
+    OutputFolder folder;
+    std::string problem = folder.open(options.outDir);
     TrackFile track;
-    if (problem.empty()) problem = track.open(out + "/track.csv");
+    if (problem.empty()) {
+        problem = track.open(folder.partPath("track.csv"));
+        if (!problem.empty()) problem = folder.finalPath("track.csv") + ": " + problem;
+    }
     if (!problem.empty()) return refuse("can't write the outputs: " + problem);
-
-    // A controller that stops reading shows as a failed write, not as a signal that ends the run
-    // with nothing written.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
 
     TrackLayer layer(world.width, world.height, plan.steps);
     RunSummary summary;
     int status = runSteps(world, plan, track, layer, summary);
 
-    // Every output is written whatever ended the run.
-    std::string written = track.close();
-    const auto also = [&](const std::string& next) {
-        if (written.empty()) written = next;
-    };
-    also(writePng(out + "/learnt.png", learntGreys(world), world.width, world.height, 1));
-    also(writePng(out + "/overlay.png", layer.overlay(world), world.width, world.height, 3));
-    also(writeFile(out + "/summary.json", summaryJson(summary)));
-    std::fputs(summaryText(summary, out).c_str(), stdout);
-    if (status != EXIT_COMPLETED)
-        std::fprintf(stderr, "robotnav-headless: %s\n", summary.ended.c_str());
-    if (!written.empty()) {
-        std::fprintf(stderr, "robotnav-headless: can't write the outputs: %s\n", written.c_str());
-        if (status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;
-    }
-    return status;
+    // Every output is written whatever ended the run, and put in place only when whole.
+    const std::string trackProblem = track.close();
+    const std::string learntProblem = writePngFile(
+        folder.partPath("learnt.png"), learntGreys(world).data(), world.width, world.height, 1);
+    const std::string overlayProblem = writePngFile(
+        folder.partPath("overlay.png"), layer.overlay(world).data(), world.width, world.height, 3);
+    const std::string summaryProblem =
+        writeFile(folder.partPath("summary.json"), summaryJson(summary));
+    const std::vector<std::string> missing = folder.publish({{"track.csv", trackProblem},
+                                                             {"learnt.png", learntProblem},
+                                                             {"overlay.png", overlayProblem},
+                                                             {"summary.json", summaryProblem}});
+    std::fputs(summaryText(summary, options.outDir).c_str(), stdout);
+    if (status != EXIT_COMPLETED) say(summary.ended);
+    for (const std::string& why : missing) say("can't write the outputs: " + why);
+    if (!missing.empty() && status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;
+    return standardOutput.finish(status);
 }

@@ -1,31 +1,30 @@
 #include "headless/run_options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-
+#include "headless/decimal_seconds.h"
 #include "headless/printable_text.h"
-#include "headless/world_step.h"
 
 namespace {
 
-// The longest run a command line may ask for: a thousand million simulated seconds.
-constexpr double MAX_SECONDS = 1e9;
+// The longest run a command line may ask for: as long as a drive file's times reach.
 constexpr double MAX_TIMEOUT = 86400.0;
+constexpr long long MAX_EVERY = 1000000000;
 
-bool parseNumber(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value);
+// A whole number of at most 10 plain digits ("10", not "1e1", "0x10", "+1" or "1.0").
+bool parseCount(const std::string& text, long long& value) {
+    if (text.empty() || text.size() > 10) return false;
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    value = std::stoll(text);
+    return true;
 }
 
 }  // namespace
 
 std::string runUsage() {
-    return "Usage: robotnav-headless [--drive FILE | --controller CMD] [--seconds S] [--out DIR]\n"
-           "                         [--every N] [--timeout S] [--occupancy] MAP\n"
+    return std::string(RUN_USAGE_LINE) +
+           "Options: [--drive FILE | --controller CMD] [--seconds S] [--out DIR] [--every N]\n"
+           "         [--timeout S] [--occupancy]\n"
+           "\n"
            "Runs the robot on the map image MAP in steps of 0.01 simulated seconds, without a\n"
            "window, as fast as it can, and writes learnt.png, overlay.png, track.csv and\n"
            "summary.json into the output folder.\n"
@@ -35,24 +34,25 @@ std::string runUsage() {
            "                     KEYS from u, j, o, l (\"-\" for none), \"#\" starts a comment\n"
            "  --controller CMD   start CMD with /bin/sh; it reads one state line and answers one\n"
            "                     line of keys at every exchange\n"
-           "  --seconds S        run round(S / 0.01) steps (default: to the drive file's last\n"
-           "                     time, otherwise 60 s)\n"
+           "  --seconds S        run round(S / 0.01) steps, S written as drive files write\n"
+           "                     times (12, 0.35); default: to the drive file's last time,\n"
+           "                     otherwise 60 s\n"
            "  --out DIR          the output folder, made if missing (default: robotnav-out)\n"
            "  --every N          exchange with the controller every N steps (default: 1)\n"
            "  --timeout S        seconds the controller may take to answer (default: 5)\n"
            "  --occupancy        MAP is an occupancy map (dark = occupied), an image or a\n"
            "                     map-server YAML file; unknown cells are blocked\n"
-           "  --help             print this and exit\n"
+           "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"
-           "Exit status: 0 when the run completed, 2 for a bad command line, map or drive file,\n"
-           "3 when the controller failed, 130 when interrupted (SIGINT or SIGTERM), with the\n"
-           "outputs of the steps so far written in both cases; 1 when an output could not be\n"
-           "written.\n";
+           "Exit status: 0 when the run completed, 2 for a bad command line, map, drive file or\n"
+           "output folder (one another run is writing too), 3 when the controller failed, 130\n"
+           "when interrupted (SIGINT or SIGTERM), with the outputs of the steps so far written\n"
+           "in both cases; 1 when an output, standard output too, could not be written.\n";
 }
 
 std::string runVersion() {
-    return "robotnav-headless 1.0\n";
+    return "robotnav-headless " ROBOTNAV_VERSION "\n";
 }
 
 std::string parseRunOptions(int argc, const char* const* argv, RunOptions& options) {
@@ -60,7 +60,7 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
     bool haveMap = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             options.help = true;
             return "";
         }
@@ -99,7 +99,8 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
             if (i + 1 >= argc) return name + " needs a value";
             value = argv[++i];
         }
-        double number = 0.0;
+        DecimalSeconds seconds;
+        long long count = 0;
         if (name == "--drive") {
             if (value.empty()) return "--drive needs a file";
             options.drivePath = value;
@@ -110,21 +111,21 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
             if (value.empty()) return "--out needs a folder";
             options.outDir = value;
         } else if (name == "--seconds") {
-            if (!parseNumber(value, number) || number < 0.0 || number > MAX_SECONDS)
-                return "--seconds takes a number of seconds from 0 to 1e9, not '" +
-                       printableText(value) + "'";
-            options.steps = std::llround(number / SECONDS_PER_STEP);
+            const std::string problem = readDecimalSeconds(value, seconds);
+            if (!problem.empty()) return "--seconds: " + problem;
+            options.steps = seconds.nearestSteps();
         } else if (name == "--every") {
-            if (!parseNumber(value, number) || number < 1.0 || number > 1e9 ||
-                number != std::floor(number))
+            if (!parseCount(value, count) || count < 1 || count > MAX_EVERY)
                 return "--every takes a whole number of steps from 1 on, not '" +
                        printableText(value) + "'";
-            options.exchangeEvery = (long long)number;
+            options.exchangeEvery = count;
         } else {
-            if (!parseNumber(value, number) || !(number > 0.0) || number > MAX_TIMEOUT)
+            const std::string problem = readDecimalSeconds(value, seconds);
+            if (!problem.empty()) return "--timeout: " + problem;
+            options.answerTimeout = seconds.value();
+            if (!(options.answerTimeout > 0.0) || options.answerTimeout > MAX_TIMEOUT)
                 return "--timeout takes seconds above 0 and up to a day, not '" +
                        printableText(value) + "'";
-            options.answerTimeout = number;
         }
     }
     if (!options.drivePath.empty() && !options.controller.empty())

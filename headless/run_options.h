@@ -22,7 +22,10 @@ constexpr long long DEFAULT_STEPS = 6000;
 // Reads the command line. Returns an empty string, or what is wrong with it.
 std::string parseRunOptions(int argc, const char* const* argv, RunOptions& options);
 
-// The text --help prints.
+// The first line of --help, and what a bad command line is answered with.
+constexpr const char* RUN_USAGE_LINE = "usage: robotnav-headless [OPTION...] MAP\n";
+
+// The text --help (or -h) prints.
 std::string runUsage();
 
 // The text --version prints.

@@ -1,13 +1,10 @@
 #include "headless/run_outputs.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "headless/world_step.h"
-#include "image/png_writer.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
 
@@ -108,9 +105,8 @@ std::vector<std::uint8_t> TrackLayer::overlay(const RobotWorld& world) const {
 }
 
 std::string TrackFile::open(const std::string& path) {
-    path_ = path;
     file_ = std::fopen(path.c_str(), "we");
-    if (!file_) return path + ": " + std::strerror(errno);
+    if (!file_) return std::strerror(errno);
     buffer_.resize(TRACK_BUFFER);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
     std::fputs("step,time,left_x,left_y,right_x,right_y,left_speed,right_speed,collided\n", file_);
@@ -131,7 +127,7 @@ std::string TrackFile::close() {
     const int closed = std::fclose(file_);
     const int error = errno;
     file_ = nullptr;
-    if (failed || closed != 0) return path_ + ": " + std::strerror(error ? error : EIO);
+    if (failed || closed != 0) return std::strerror(error ? error : EIO);
     return "";
 }
 
@@ -220,29 +216,11 @@ std::string summaryText(const RunSummary& s, const std::string& outDir) {
 
 std::string writeFile(const std::string& path, const std::string& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "we");
-    if (!file) return path + ": " + std::strerror(errno);
+    if (!file) return std::strerror(errno);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     int error = errno;
     const bool closed = std::fclose(file) == 0;
     if (!closed && written) error = errno;
-    if (!written || !closed) return path + ": " + std::strerror(error ? error : EIO);
-    return "";
-}
-
-std::string writePng(const std::string& path, const std::vector<std::uint8_t>& pixels, int width,
-                     int height, int channels) {
-    const std::string reason = writePngFile(path, pixels.data(), width, height, channels);
-    return reason.empty() ? reason : path + ": " + reason;
-}
-
-std::string makeFolder(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            return part + ": " + std::strerror(errno);
-        if (slash == std::string::npos) break;
-    }
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return path + ": not a folder";
+    if (!written || !closed) return std::strerror(error ? error : EIO);
     return "";
 }

@@ -40,16 +40,16 @@ class TrackFile {
     TrackFile& operator=(const TrackFile&) = delete;
     ~TrackFile() { close(); }
 
-    // Opens the file and writes its header. Returns an empty string, or why not.
+    // Opens the file and writes its header. Returns an empty string, or why not (the reason
+    // alone, without the path).
     std::string open(const std::string& path);
     // The row of the state after step n.
     void add(const RobotWorld& world, long long n, bool collided);
-    // Returns an empty string, or why the rows could not all be written.
+    // Returns an empty string, or why the rows could not all be written (the reason alone).
     std::string close();
 
   private:
     std::FILE* file_ = nullptr;
-    std::string path_;
     std::vector<char> buffer_;
     long long rows_ = 0;
 };
@@ -80,8 +80,3 @@ std::string summaryText(const RunSummary& summary, const std::string& outDir);
 
 // Writes `bytes` to `path` whole. Returns an empty string, or why not.
 std::string writeFile(const std::string& path, const std::string& bytes);
-// Writes an 8-bit PNG of `channels` (1: grey, 3: RGB), top row first.
-std::string writePng(const std::string& path, const std::vector<std::uint8_t>& pixels, int width,
-                     int height, int channels);
-// Makes the folder `path` and any missing parents. Returns an empty string, or why not.
-std::string makeFolder(const std::string& path);

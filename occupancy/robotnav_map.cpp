@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* VERSION = "robotnav-map 1.0";
+constexpr const char* VERSION = "robotnav-map " ROBOTNAV_VERSION;
 constexpr int USAGE_ERROR = 2;
 
 const char* const USAGE = "usage: robotnav-map [--unknown blocked|free] INPUT OUTPUT.png\n";

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -152,11 +156,82 @@ TEST(DriveTimelineTest, TheFirstBadLineIsNamedWithWhatIsWrong) {
     }
 }
 
+// A run ends at the last line's time: a timeline whose end runs no step, or whose last line takes
+// up keys that no step then holds, likely meant to go on, and is warned about.
+TEST(DriveTimelineTest, ALastLineWhoseKeysNoStepHoldsIsWarnedAbout) {
+    struct Case {
+        const char* text;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"0 uo\n",
+         "d.txt:1: the run ends at the last line's time, 0 s, before any step (a later line or "
+         "--seconds runs on)"},
+        {"0 -\n",
+         "d.txt:1: the run ends at the last line's time, 0 s, before any step (a later line or "
+         "--seconds runs on)"},
+        {"0 uo\n1 u\n# end\n\n",
+         "d.txt:2: the run ends at the last line's time, 1 s, so no step holds its keys (a later "
+         "line or --seconds runs on)"},
+        {"0 u\n0.999 o\n1 j\n",
+         "d.txt:3: the run ends at the last line's time, 1 s, so no step holds its keys (a later "
+         "line or --seconds runs on)"},
+        {"0 u\n1 o\n1.001 u\n",
+         "d.txt:3: the run ends at the last line's time, 1.001 s, so no step holds its keys (a "
+         "later line or --seconds runs on)"},
+        {"0 uo\n1 -\n", ""},
+        {"0 uo\n1 ou\n", ""},
+        // Within one step the later line takes over: u is held to the end.
+        {"0 u\n0.999 o\n1 u\n", ""},
+        {"0.004 -\n", ""},
+    };
+    for (const Case& c : cases) {
+        DriveTimeline timeline;
+        ASSERT_EQ(parseDriveTimeline(c.text, "d.txt", timeline), "") << c.text;
+        EXPECT_EQ(timeline.endWarning, c.warning) << c.text;
+    }
+}
+
+// A scratch folder, removed at the end.
+struct ScratchFolder {
+    std::string path;
+    ScratchFolder() {
+        char name[] = "/tmp/drive-file-test-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+};
+
 TEST(DriveTimelineTest, AFileThatCannotBeReadIsNamed) {
     DriveTimeline timeline;
     EXPECT_EQ(readDriveFile("/nonexistent/drive.txt", timeline),
               "/nonexistent/drive.txt: No such file or directory");
     EXPECT_EQ(readDriveFile("/", timeline), "/: Is a directory");
+    EXPECT_EQ(readDriveFile("/dev/zero", timeline),
+              "/dev/zero: not a regular file but a character device");
+    // A pipe without a writer is refused at once, not waited on.
+    const ScratchFolder scratch;
+    const std::string fifo = scratch.path + "/drive.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(readDriveFile(fifo, timeline), fifo + ": not a regular file but a pipe");
+}
+
+// 64 MiB is read, a byte more is not: files of zeros (sparse, so cheap to make), the first
+// refused by the parser for its line, the second by the reader for its size.
+TEST(DriveTimelineTest, AFileIsReadUpTo64MiB) {
+    const ScratchFolder scratch;
+    const std::string path = scratch.path + "/zeros.txt";
+    for (const long extra : {0L, 1L}) {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(ftruncate(fileno(file), (64L << 20) + extra), 0);
+        std::fclose(file);
+        DriveTimeline timeline;
+        EXPECT_EQ(readDriveFile(path, timeline),
+                  path + (extra ? ": file of 67108865 bytes, longer than any drive file (67108864 "
+                                  "bytes at most)"
+                                : ":1: line longer than 1000 bytes"));
+    }
 }
 
 }  // namespace

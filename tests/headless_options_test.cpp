@@ -37,7 +37,26 @@ TEST(RunOptionsTest, FlagsAndTheMapAreRead) {
     EXPECT_EQ(o.steps, 1);
     EXPECT_EQ(o.mapPath, "-");
 
-    ASSERT_EQ(parse({"--help", "--bogus"}, o), "");
+    // Seconds are read from their digits: halves round up, exactly.
+    struct Seconds {
+        const char* text;
+        long long steps;
+    };
+    for (const Seconds& c : {Seconds{"0.005", 1}, Seconds{"0.0049999", 0}, Seconds{"16", 1600},
+                             Seconds{"0.015", 2}, Seconds{"2.675", 268}, Seconds{"010.10", 1010},
+                             Seconds{"999999999.999", 100000000000LL}}) {
+        ASSERT_EQ(parse({"--seconds", c.text, "m.png"}, o), "") << c.text;
+        EXPECT_EQ(o.steps, c.steps) << c.text;
+    }
+    ASSERT_EQ(parse({"--timeout=0.25", "--every", "0010", "m.png"}, o), "");
+    EXPECT_EQ(o.answerTimeout, 0.25);
+    EXPECT_EQ(o.exchangeEvery, 10);
+
+    for (const char* flag : {"--help", "-h"}) {
+        ASSERT_EQ(parse({flag, "--bogus"}, o), "");
+        EXPECT_TRUE(o.help) << flag;
+    }
+    ASSERT_EQ(parse({"m.png", "-h"}, o), "");
     EXPECT_TRUE(o.help);
     ASSERT_EQ(parse({"--version"}, o), "");
     EXPECT_TRUE(o.version);
@@ -54,17 +73,30 @@ TEST(RunOptionsTest, ABadCommandLineIsRefusedWithTheReason) {
         {{"a.png", "b.png"}, "more than one map given: 'b.png'"},
         {{"--fast", "m.png"}, "unknown option '--fast'"},
         {{"m.png", "--seconds"}, "--seconds needs a value"},
-        {{"--seconds", "ten", "m.png"},
-         "--seconds takes a number of seconds from 0 to 1e9, not 'ten'"},
-        {{"--seconds", "-1", "m.png"},
-         "--seconds takes a number of seconds from 0 to 1e9, not '-1'"},
-        {{"--seconds", "nan", "m.png"},
-         "--seconds takes a number of seconds from 0 to 1e9, not 'nan'"},
-        {{"--seconds=2e9", "m.png"},
-         "--seconds takes a number of seconds from 0 to 1e9, not '2e9'"},
+        // The seconds of the command line are written as drive files write times.
+        {{"--seconds", "ten", "m.png"}, "--seconds: bad time 'ten' (seconds, as in 12 or 0.35)"},
+        {{"--seconds", "-1", "m.png"}, "--seconds: bad time '-1' (seconds, as in 12 or 0.35)"},
+        {{"--seconds", "nan", "m.png"}, "--seconds: bad time 'nan' (seconds, as in 12 or 0.35)"},
+        {{"--seconds=1e1", "m.png"}, "--seconds: bad time '1e1' (seconds, as in 12 or 0.35)"},
+        {{"--seconds=0x10", "m.png"}, "--seconds: bad time '0x10' (seconds, as in 12 or 0.35)"},
+        {{"--seconds=+1", "m.png"}, "--seconds: bad time '+1' (seconds, as in 12 or 0.35)"},
+        {{"--seconds= 1", "m.png"}, "--seconds: bad time ' 1' (seconds, as in 12 or 0.35)"},
+        {{"--seconds=.5", "m.png"}, "--seconds: bad time '.5' (seconds, as in 12 or 0.35)"},
+        {{"--seconds=1000000000", "m.png"}, "--seconds: time '1000000000' is too large"},
         {{"--every", "0", "m.png"}, "--every takes a whole number of steps from 1 on, not '0'"},
         {{"--every", "1.5", "m.png"}, "--every takes a whole number of steps from 1 on, not '1.5'"},
+        {{"--every", "1e1", "m.png"}, "--every takes a whole number of steps from 1 on, not '1e1'"},
+        {{"--every", "0x10", "m.png"},
+         "--every takes a whole number of steps from 1 on, not '0x10'"},
+        {{"--every", "+5", "m.png"}, "--every takes a whole number of steps from 1 on, not '+5'"},
+        {{"--every", "1000000001", "m.png"},
+         "--every takes a whole number of steps from 1 on, not '1000000001'"},
         {{"--timeout", "0", "m.png"}, "--timeout takes seconds above 0 and up to a day, not '0'"},
+        {{"--timeout", "0.000", "m.png"},
+         "--timeout takes seconds above 0 and up to a day, not '0.000'"},
+        {{"--timeout", "86400.001", "m.png"},
+         "--timeout takes seconds above 0 and up to a day, not '86400.001'"},
+        {{"--timeout", "1e1", "m.png"}, "--timeout: bad time '1e1' (seconds, as in 12 or 0.35)"},
         {{"--drive=", "m.png"}, "--drive needs a file"},
         {{"--controller", "", "m.png"}, "--controller needs a command"},
         {{"--out=", "m.png"}, "--out needs a folder"},

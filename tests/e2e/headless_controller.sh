@@ -58,6 +58,9 @@ done
 # Its process group is the runner's to end.
 # name | command after "echo $$ >PIDFILE;" | step | message after "controller fault at step N: "
 ZEROS=$(printf '0%.0s' {1..60})
+# The longest answer taken, and the start of a message's echo of a longer one, in held keys.
+U256=$(printf 'u%.0s' {1..256})
+U60=$(printf 'u%.0s' {1..60})
 # answering N THEN: answers "uo" to the first N lines, then does THEN on the next.
 answering() {
     echo "n=0; while read -r line; do n=\$((n + 1)); if [ \$n -gt $1 ]; then $2; fi; echo uo; done"
@@ -102,14 +105,45 @@ killed|kill -9 \$\$|0|it ended (killed by signal 9) without answering
 exits midway|$EXITS_MIDWAY|50|it ended (exit status 3) without answering
 cut off midway|$CUT_OFF|20|it ended (exit status 0) without answering after 'uo'
 answers once|read -r line; echo uo; exit 4|1|it ended (exit status 4) without answering
-hangs|read -r line; sleep 30|0|no answer within 0.5 s
-hangs midway|$HANGS_MIDWAY|30|no answer within 0.5 s
+hangs|read -r line; sleep 30|0|no answer within 0.5 s (did it flush its answer?)
+hangs midway|$HANGS_MIDWAY|30|no answer within 0.5 s (did it flush its answer?)
 garbage line|read -r line; echo 'hello'; sleep 5|0|it answered 'hello': unknown key 'h' (the keys are u, j, o, l)
 garbage midway|$GARBAGE_MIDWAY|40|it answered '\x01\x02': unknown key '\x01' (the keys are u, j, o, l)
 overlong line|read -r line; printf '%0300d\\n' 0; sleep 5|0|it answered a line longer than 256 bytes: '$ZEROS...'
+answer of 256 bytes|read -r line; printf '%s\\n' $U256; exit 5|1|it ended (exit status 5) without answering
+answer of 257 bytes|read -r line; printf '%s\\n' u$U256; sleep 5|0|it answered a line longer than 256 bytes: '$U60...'
 overlong, no newline|read -r line; printf '%0300d' 0; sleep 5|0|it answered a line longer than 256 bytes: '$ZEROS...'
 keys outside ujol|read -r line; echo 'uox'; sleep 5|0|it answered 'uox': unknown key 'x' (the keys are u, j, o, l)
 capital keys|read -r line; echo 'UO'; sleep 5|0|it answered 'UO': unknown key 'U' (the keys are u, j, o, l)
 empty answer|read -r line; echo; sleep 5|0|it answered '': no keys ("-" holds none)
 ROWS
+# --- what a controller leaves ----------------------------------------------------------------------
+# Its orphans are reaped as they end: one at every exchange leaves no pile of zombies.
+"$ROBOTNAV_HEADLESS" --controller 'while read -r line; do ( true & ); echo uo; done' \
+    --seconds 100000 --out "$H_DIR/orphans" "$MAP" >/dev/null 2>&1 &
+runner=$!
+sleep 2
+zombies=0
+for status in /proc/[0-9]*/status; do
+    awk -v parent="$runner" '$1 == "State:" { zombie = $2 == "Z" } $1 == "PPid:" { child = $2 == parent }
+        END { exit !(zombie && child) }' "$status" 2>/dev/null && zombies=$((zombies + 1))
+done
+exchanges=$(wc -l <"$H_DIR/orphans/track.csv.part")
+kill -TERM "$runner"
+wait "$runner" || true
+note "$zombies zombies after 2 s and about $exchanges exchanges"
+[ "$exchanges" -gt 100 ] || fail "the orphaning controller made only $exchanges exchanges"
+[ "$zombies" -lt 10 ] || fail "$zombies zombies of the controller's orphans after 2 s"
+# What leaves the controller's group (setsid) is ended with it; its own children too.
+run_headless leftovers --controller "setsid sleep 300 & echo \$! >'$H_DIR/daemon.pid';
+    setsid sh -c 'sleep 301 & echo \$! >\"$H_DIR/grandchild.pid\"; wait' &
+    while read -r line; do echo uo; done" --seconds 1 --out "$H_DIR/leftovers" "$MAP"
+[ "$STATUS" -eq 0 ] || fail "a controller with leftovers: status $STATUS: $(cat "$H_DIR/leftovers.stderr")"
+for pidfile in daemon grandchild; do
+    pid=$(cat "$H_DIR/$pidfile.pid")
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid"
+        fail "the controller's $pidfile (process $pid, in a session of its own) still runs"
+    fi
+done
 echo "headless_controller: ok"

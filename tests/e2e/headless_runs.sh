@@ -12,8 +12,12 @@ make_map "$MAP" -size 120x80 xc:black -fill 'rgb(0,0,255)' -draw 'rectangle 0,0 
 printf '0 uo\n0.5 -\n1 -\n' >"$H_DIR/drive.txt"
 run_headless outputs --drive "$H_DIR/drive.txt" --out "$H_DIR/out" "$MAP"
 [ "$STATUS" -eq 0 ] || fail "the run ended with status $STATUS: $(cat "$H_DIR/outputs.stderr")"
-[ ! -s "$H_DIR/outputs.stderr" ] || fail "stderr not empty: $(cat "$H_DIR/outputs.stderr")"
+# The one thing said: the map is not square.
+[ "$(cat "$H_DIR/outputs.stderr")" = "robotnav-headless: the map is 120 x 80 pixels: it is \
+stretched to the square world, 3 units on a side" ] || fail "stderr: $(cat "$H_DIR/outputs.stderr")"
 check_outputs "$H_DIR/out" 120 80 100
+ls -A "$H_DIR/out" | grep -qv -e '^learnt.png$' -e '^overlay.png$' -e '^track.csv$' \
+    -e '^summary.json$' && fail "the folder holds more than the outputs: $(ls -A "$H_DIR/out")"
 grep -qx '100 steps, 1.00 s simulated in [0-9.]* s: [0-9]* times real time' "$H_DIR/outputs.stdout" ||
     fail "stdout does not say the steps: $(head -n 1 "$H_DIR/outputs.stdout")"
 grep -qx 'ended: completed' "$H_DIR/outputs.stdout" || fail "stdout does not say the run completed"
@@ -109,20 +113,123 @@ updates=$(grep -o $'\r[0-9]*\.[0-9][0-9] s simulated, [0-9]* times real time ' "
 note "$updates progress updates at a terminal"
 
 # --- told to stop ---------------------------------------------------------------------------------
-# SIGTERM (or SIGINT) ends the run after the step under way, every output written, status 130.
-"$ROBOTNAV_HEADLESS" --controller "$SLOW" --every 100000 --seconds 100000 --out "$H_DIR/stopped" \
-    "$BUNDLED" >"$H_DIR/stopped.stdout" 2>"$H_DIR/stopped.stderr" &
-runner=$!
-sleep 2
-kill -TERM "$runner"
+# SIGTERM and SIGINT end the run promptly whatever it waits for, every output written, status 130:
+# between steps, and while the controller is slow to answer under a timeout of a day.
+# signal | controller | stopped at step 0 (yes/no)
+while IFS='|' read -r signal controller at_zero; do
+    [ -n "$signal" ] || continue
+    name=stopped-$signal-$at_zero
+    "$ROBOTNAV_HEADLESS" --controller "$controller" --every 100000 --seconds 100000 \
+        --timeout 86400 --out "$H_DIR/$name" "$BUNDLED" >"$H_DIR/$name.stdout" \
+        2>"$H_DIR/$name.stderr" &
+    runner=$!
+    sleep 1.5
+    sent=$(date +%s%N)
+    kill -"$signal" "$runner"
+    STATUS=0
+    wait "$runner" || STATUS=$?
+    took=$((($(date +%s%N) - sent) / 1000000))
+    [ "$STATUS" -eq 130 ] || fail "$name: status $STATUS, not 130"
+    [ "$took" -lt 3000 ] || fail "$name: took $took ms to end"
+    stopped_at=$(sed -n 's/^ended: interrupted at step \([0-9]*\)$/\1/p' "$H_DIR/$name.stdout")
+    [ -n "$stopped_at" ] || fail "$name: stdout does not say where: $(cat "$H_DIR/$name.stdout")"
+    if [ "$at_zero" = yes ]; then
+        [ "$stopped_at" -eq 0 ] || fail "$name: stopped at $stopped_at while waiting at step 0"
+    else
+        [ "$stopped_at" -gt 0 ] || fail "$name: stopped at step 0"
+    fi
+    grep -qxF "robotnav-headless: interrupted at step $stopped_at" "$H_DIR/$name.stderr" ||
+        fail "$name: stderr: $(cat "$H_DIR/$name.stderr")"
+    check_outputs "$H_DIR/$name" 600 600 "$stopped_at"
+    note "$name: stopped at step $stopped_at in $took ms"
+done <<ROWS
+TERM|$SLOW|no
+INT|$SLOW|no
+TERM|read -r line; sleep 30|yes
+INT|read -r line; sleep 30|yes
+ROWS
+# While the map loads, there is nothing to write: a signal ends the program at once, saying so.
+# An 8000 x 8000 occupancy image takes seconds to convert.
+python3 - "$H_DIR/large.png" <<'PY'
+import struct, sys, zlib
+side = 8000
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+pixels = zlib.compress((b"\0" + b"\xff" * side) * side, 1)
+header = struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0)
+with open(sys.argv[1], "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
+PY
+for signal in TERM INT; do
+    "$ROBOTNAV_HEADLESS" --occupancy --out "$H_DIR/loading-$signal" "$H_DIR/large.png" \
+        >"$H_DIR/loading.stdout" 2>"$H_DIR/loading.stderr" &
+    runner=$!
+    sleep 0.3
+    kill -"$signal" "$runner"
+    STATUS=0
+    wait "$runner" || STATUS=$?
+    [ "$STATUS" -eq 130 ] || fail "SIG$signal while loading: status $STATUS"
+    [ "$(cat "$H_DIR/loading.stderr")" = \
+        "robotnav-headless: interrupted while loading, nothing written" ] ||
+        fail "SIG$signal while loading: stderr: $(cat "$H_DIR/loading.stderr")"
+    [ ! -e "$H_DIR/loading-$signal" ] || fail "SIG$signal while loading made the output folder"
+done
+
+# --- the output folder ------------------------------------------------------------------------------
+# One run at a time: a second run into a folder that a run is writing is refused, and the first
+# one's outputs are whole.
+"$ROBOTNAV_HEADLESS" --controller "$SLOW" --every 100000 --seconds 2 --out "$H_DIR/shared" \
+    "$BUNDLED" >/dev/null 2>&1 &
+first=$!
+sleep 0.5
+run_headless second --drive "$H_DIR/drive.txt" --out "$H_DIR/shared" "$BUNDLED"
+STATUS_SECOND=$STATUS
 STATUS=0
-wait "$runner" || STATUS=$?
-[ "$STATUS" -eq 130 ] || fail "SIGTERM: status $STATUS, not 130"
-stopped_at=$(sed -n 's/^ended: interrupted at step \([0-9]*\)$/\1/p' "$H_DIR/stopped.stdout")
-[ -n "$stopped_at" ] && [ "$stopped_at" -gt 0 ] ||
-    fail "SIGTERM: stdout does not say where the run was interrupted: $(cat "$H_DIR/stopped.stdout")"
-check_outputs "$H_DIR/stopped" 600 600 "$stopped_at"
-note "stopped at step $stopped_at"
+wait "$first" || STATUS=$?
+[ "$STATUS" -eq 0 ] || fail "the first run into a shared folder: status $STATUS"
+[ "$STATUS_SECOND" -eq 2 ] && grep -qxF \
+    "robotnav-headless: can't write the outputs: $H_DIR/shared: another run is writing into it" \
+    "$H_DIR/second.stderr" || fail "a second run into a busy folder: $STATUS_SECOND, $(cat "$H_DIR/second.stderr")"
+check_outputs "$H_DIR/shared" 600 600 200
+# An output that cannot be put in place takes the earlier run's of its name with it, and then no
+# summary.json vouches for the rest: the folder holds only this run's outputs, each whole.
+cp -r "$H_DIR/out" "$H_DIR/half"
+mkdir "$H_DIR/half/overlay.png.part"
+printf '0 o\n0.5 -\n' >"$H_DIR/other.txt"
+run_headless half --drive "$H_DIR/other.txt" --out "$H_DIR/half" "$MAP"
+[ "$STATUS" -eq 1 ] || fail "an output that cannot be placed: status $STATUS"
+grep -qxF "robotnav-headless: can't write the outputs: $H_DIR/half/overlay.png: cannot put it in \
+place: Is a directory" "$H_DIR/half.stderr" &&
+    grep -qxF "robotnav-headless: can't write the outputs: $H_DIR/half/summary.json: left out, as \
+the outputs before it are not all there" "$H_DIR/half.stderr" ||
+    fail "an output that cannot be placed: $(cat "$H_DIR/half.stderr")"
+[ ! -e "$H_DIR/half/overlay.png" ] && [ ! -e "$H_DIR/half/summary.json" ] ||
+    fail "the earlier run's overlay or summary is still there: $(ls "$H_DIR/half")"
+check_track "$H_DIR/half" 50
+cmp -s "$H_DIR/half/learnt.png" "$H_DIR/out/learnt.png" && fail "learnt.png is the earlier run's"
+ls -A "$H_DIR/half" | grep -q '\.part\.' && fail "a temporary file is left: $(ls -A "$H_DIR/half")"
+
+# --- standard output ---------------------------------------------------------------------------------
+# Standard output that cannot take the summary (or the help) is said once, status 1; a closed
+# one does not become one of the outputs.
+# name | redirection | arguments | reason
+while IFS='|' read -r name redirection args reason; do
+    [ -n "$name" ] || continue
+    eval "set -- $args"
+    STATUS=0
+    eval '"$ROBOTNAV_HEADLESS" "$@" 2>"$H_DIR/$name.stderr"' "$redirection" || STATUS=$?
+    [ "$STATUS" -eq 1 ] || fail "$name: status $STATUS, not 1"
+    [ "$(cat "$H_DIR/$name.stderr")" = "robotnav-headless: can't write to standard output: $reason" ] ||
+        fail "$name: stderr: $(cat "$H_DIR/$name.stderr")"
+done <<ROWS
+full|>/dev/full|--drive "$H_DIR/drive.txt" --out "$H_DIR/full" "$BUNDLED"|No space left on device
+closed|>&-|--drive "$H_DIR/drive.txt" --out "$H_DIR/closed" "$BUNDLED"|Bad file descriptor
+closed, and input|<&- >&-|--drive "$H_DIR/drive.txt" --out "$H_DIR/closed-both" "$BUNDLED"|Bad file descriptor
+full help|>/dev/full|--help|No space left on device
+closed version|>&-|--version|Bad file descriptor
+ROWS
+check_outputs "$H_DIR/closed" 600 600 100
+check_outputs "$H_DIR/closed-both" 600 600 100
 
 # --- refused before the run ----------------------------------------------------------------------
 printf 'not an image\n' >"$H_DIR/garbage.jpg"
@@ -130,6 +237,7 @@ printf '0 uo\n1 uk\n' >"$H_DIR/unknown-key.txt"
 printf '0 uo\n2 u\n1.5 -\n' >"$H_DIR/backwards.txt"
 printf '# header\n1,5 uo\n' >"$H_DIR/bad-number.txt"
 : >"$H_DIR/empty.txt"
+mkfifo "$H_DIR/drive.fifo"
 # name | arguments | what stderr says
 while IFS='|' read -r name args message; do
     [ -n "$name" ] || continue
@@ -152,6 +260,13 @@ time going backwards|--drive "$H_DIR/backwards.txt" "$MAP"|robotnav-headless: $H
 bad number|--drive "$H_DIR/bad-number.txt" "$MAP"|robotnav-headless: $H_DIR/bad-number.txt:2: bad time '1,5' (seconds, as in 12 or 0.35)
 empty file|--drive "$H_DIR/empty.txt" "$MAP"|robotnav-headless: $H_DIR/empty.txt: no timeline lines
 missing drive file|--drive "$H_DIR/none.txt" "$MAP"|robotnav-headless: $H_DIR/none.txt: No such file or directory
+pipe as drive file|--drive "$H_DIR/drive.fifo" "$MAP"|robotnav-headless: $H_DIR/drive.fifo: not a regular file but a pipe
+folder as drive file|--drive "$H_DIR" "$MAP"|robotnav-headless: $H_DIR: Is a directory
+exponent seconds|--seconds 1e1 "$MAP"|robotnav-headless: --seconds: bad time '1e1' (seconds, as in 12 or 0.35)
+hexadecimal seconds|--seconds 0x10 "$MAP"|robotnav-headless: --seconds: bad time '0x10' (seconds, as in 12 or 0.35)
+exponent timeout|--timeout 1e1 "$MAP"|robotnav-headless: --timeout: bad time '1e1' (seconds, as in 12 or 0.35)
+exponent count|--every 1e1 "$MAP"|robotnav-headless: --every takes a whole number of steps from 1 on, not '1e1'
+usage line|--fast "$MAP"|usage: robotnav-headless [OPTION...] MAP
 ROWS
 # An output folder that cannot be made is refused too.
 run_headless blocked-out --out "$H_DIR/garbage.jpg/out" --seconds 1 "$MAP"
@@ -159,10 +274,33 @@ run_headless blocked-out --out "$H_DIR/garbage.jpg/out" --seconds 1 "$MAP"
 grep -qF "robotnav-headless: can't write the outputs: $H_DIR/garbage.jpg/out: Not a directory" \
     "$H_DIR/blocked-out.stderr" || fail "blocked output folder: $(cat "$H_DIR/blocked-out.stderr")"
 
-run_headless help --help
-[ "$STATUS" -eq 0 ] && grep -q '^Usage: robotnav-headless ' "$H_DIR/help.stdout" ||
-    fail "--help: status $STATUS, $(head -n 1 "$H_DIR/help.stdout")"
+# A drive file whose last line's keys no step holds is run as asked, with a warning; --seconds
+# says how long, and then nothing is said.
+printf '0 uo\n' >"$H_DIR/only-start.txt"
+printf '0 uo\n1 u\n' >"$H_DIR/last-keys.txt"
+# name | arguments | steps | warning
+while IFS='|' read -r name args steps warning; do
+    [ -n "$name" ] || continue
+    eval "set -- $args"
+    run_headless "$name" --out "$H_DIR/$name" "$@" "$BUNDLED"
+    [ "$STATUS" -eq 0 ] || fail "$name: status $STATUS"
+    [ "$(cat "$H_DIR/$name.stderr")" = "$warning" ] || fail "$name: stderr: $(cat "$H_DIR/$name.stderr")"
+    check_outputs "$H_DIR/$name" 600 600 "$steps"
+done <<ROWS
+no step|--drive "$H_DIR/only-start.txt"|0|robotnav-headless: warning: $H_DIR/only-start.txt:1: the run ends at the last line's time, 0 s, before any step (a later line or --seconds runs on)
+last keys unheld|--drive "$H_DIR/last-keys.txt"|100|robotnav-headless: warning: $H_DIR/last-keys.txt:2: the run ends at the last line's time, 1 s, so no step holds its keys (a later line or --seconds runs on)
+given seconds|--drive "$H_DIR/only-start.txt" --seconds 0.5|50|
+the end let go|--drive "$H_DIR/drive.txt"|100|
+ROWS
+
+# -h is --help, not a map; the version is the project's.
+for flag in --help -h; do
+    run_headless help "$flag"
+    [ "$STATUS" -eq 0 ] && [ "$(head -n 1 "$H_DIR/help.stdout")" = \
+        "usage: robotnav-headless [OPTION...] MAP" ] ||
+        fail "$flag: status $STATUS, $(head -n 1 "$H_DIR/help.stdout")"
+done
 run_headless version --version
-[ "$STATUS" -eq 0 ] && grep -q '^robotnav-headless [0-9]' "$H_DIR/version.stdout" ||
-    fail "--version: status $STATUS, $(cat "$H_DIR/version.stdout")"
+[ "$STATUS" -eq 0 ] && [ "$(cat "$H_DIR/version.stdout")" = "robotnav-headless $ROBOTNAV_VERSION" ] ||
+    fail "--version: status $STATUS, $(cat "$H_DIR/version.stdout"), not $ROBOTNAV_VERSION"
 echo "headless_runs: ok"

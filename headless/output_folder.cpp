@@ -1,0 +1,67 @@
+#include "headless/output_folder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+OutputFolder::~OutputFolder() {
+    if (lock_ >= 0) close(lock_);
+}
+
+std::string OutputFolder::open(const std::string& path) {
+    path_ = path;
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) return path + ": " + error.message();
+    // Close-on-exec: a controller's leftover must not keep the folder locked after the run.
+    lock_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ < 0) return path + ": " + std::strerror(errno);
+    if (flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return path + ": another run is writing into it";
+        return path + ": cannot lock it: " + std::strerror(errno);
+    }
+    return "";
+}
+
+std::string OutputFolder::partPath(const std::string& name) const {
+    return finalPath(name) + ".part";
+}
+
+std::string OutputFolder::finalPath(const std::string& name) const {
+    return path_ + "/" + name;
+}
+
+std::vector<std::string> OutputFolder::publish(const std::vector<Output>& outputs) {
+    std::vector<std::string> missing;
+    const auto removeFile = [&](const std::string& file) {
+        if (unlink(file.c_str()) != 0 && errno != ENOENT)
+            missing.push_back(file + ": cannot remove the earlier run's: " + std::strerror(errno));
+    };
+    if (outputs.empty()) return missing;
+    const Output& last = outputs.back();
+    // The earlier summary goes first: from here until the new one is in place, no summary
+    // vouches for outputs of two runs.
+    removeFile(finalPath(last.name));
+    bool allPlaced = true;
+    for (const Output& output : outputs) {
+        const std::string part = partPath(output.name);
+        const std::string place = finalPath(output.name);
+        std::string problem = output.problem;
+        if (&output == &last && problem.empty() && !allPlaced)
+            problem = "left out, as the outputs before it are not all there";
+        if (problem.empty() && std::rename(part.c_str(), place.c_str()) != 0)
+            problem = std::string("cannot put it in place: ") + std::strerror(errno);
+        if (problem.empty()) continue;
+        allPlaced = false;
+        missing.push_back(place + ": " + problem);
+        unlink(part.c_str());
+        if (&output != &last) removeFile(place);
+    }
+    return missing;
+}

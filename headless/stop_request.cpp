@@ -1,0 +1,63 @@
+#include "headless/stop_request.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+volatile std::sig_atomic_t running = 0;
+volatile std::sig_atomic_t stopped = 0;
+// The self-pipe: the handler writes a byte into [1], poll watches [0].
+int stopPipe[2] = {-1, -1};
+
+constexpr char LOADING_MESSAGE[] =
+    "robotnav-headless: interrupted while loading, nothing written\n";
+constexpr int EXIT_INTERRUPTED_STATUS = 130;
+
+extern "C" void onStopSignal(int) {
+    if (!running) {
+        // Only async-signal-safe calls: nothing is open for writing yet.
+        const ssize_t ignored = write(2, LOADING_MESSAGE, sizeof LOADING_MESSAGE - 1);
+        (void)ignored;
+        _exit(EXIT_INTERRUPTED_STATUS);
+    }
+    stopped = 1;
+    if (stopPipe[1] >= 0) {
+        const int saved = errno;
+        const ssize_t ignored = write(stopPipe[1], "", 1);
+        (void)ignored;
+        errno = saved;
+    }
+}
+
+}  // namespace
+
+void installStopHandlers() {
+    if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe[0] = stopPipe[1] = -1;
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // Restarted, so that the outputs' stdio calls never see EINTR; poll ends early all the same.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A controller that stops reading shows as a failed write, not as a signal that ends the run
+    // with nothing written.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void beginRun() {
+    running = 1;
+}
+
+bool stopRequested() {
+    return stopped != 0;
+}
+
+int stopRequestFd() {
+    return stopPipe[0];
+}
