@@ -47,9 +47,7 @@ std::string writePngFile(const std::string& path, const unsigned char* pixels, i
     std::FILE* file = reason.empty() ? fdopen(fd, "wb") : nullptr;
     if (reason.empty() && !file) reason = systemReason("cannot write");
     if (!file) close(fd);
-    if (reason.empty()) reason = encodePng(file, pixels, width, height, channels);
-    if (file && (std::fflush(file) != 0 || std::ferror(file)) && reason.empty())
-        reason = systemReason("cannot write");
+    if (reason.empty()) reason = writePngStream(file, pixels, width, height, channels);
     if (file && std::fclose(file) != 0 && reason.empty()) reason = systemReason("cannot write");
     if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
         reason = systemReason("cannot put it in place");
@@ -57,8 +55,16 @@ std::string writePngFile(const std::string& path, const unsigned char* pixels, i
     return reason;
 }
 
-std::string writeMapPng(const OccupancyMap& map, const std::string& path) {
+std::string writePngStream(std::FILE* file, const unsigned char* pixels, int width, int height,
+                           int channels) {
+    std::string reason = encodePng(file, pixels, width, height, channels);
+    // A stream that refused bytes says why (the encoder itself only knows that a write failed).
+    if (std::fflush(file) != 0 || std::ferror(file)) reason = systemReason("cannot write");
+    return reason;
+}
+
+std::string writeMapPng(const OccupancyMap& map, std::FILE* file) {
     std::vector<unsigned char> grey(std::size_t(map.width) * std::size_t(map.height));
     for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = map.rgb[i * 3];
-    return writePngFile(path, grey.data(), map.width, map.height, 1);
+    return writePngStream(file, grey.data(), map.width, map.height, 1);
 }

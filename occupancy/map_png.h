@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "occupancy/occupancy_map.h"
@@ -11,5 +12,11 @@
 std::string writePngFile(const std::string& path, const unsigned char* pixels, int width,
                          int height, int channels);
 
-// Writes the map as an 8-bit grey PNG (255 blocked, 0 free) at `path`, as writePngFile does.
-std::string writeMapPng(const OccupancyMap& map, const std::string& path);
+// Writes `pixels` as writePngFile does, but into the open stream `file` as it goes (a pipe or a
+// device takes no temporary name), and flushes it. Returns an empty string on success, otherwise
+// the reason.
+std::string writePngStream(std::FILE* file, const unsigned char* pixels, int width, int height,
+                           int channels);
+
+// Writes the map as an 8-bit grey PNG (255 blocked, 0 free) into `file`, as writePngStream does.
+std::string writeMapPng(const OccupancyMap& map, std::FILE* file);

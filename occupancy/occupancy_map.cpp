@@ -62,7 +62,7 @@ std::string loadImage(const std::string& path, const OccupancyRules& rules, Occu
 }
 
 std::string loadDescribed(const std::string& path, UnknownCells unknown, OccupancyMap& out,
-                          std::string& notice) {
+                          std::string& notice, std::vector<std::string>* inputs) {
     std::vector<unsigned char> content;
     std::string reason = readInputFile(path, YAML_FILE_MAX, content);
     MapDescription description;
@@ -71,6 +71,7 @@ std::string loadDescribed(const std::string& path, UnknownCells unknown, Occupan
             parseMapDescription(std::string(content.begin(), content.end()), path, description);
     if (!reason.empty()) return path + ": " + reason;
     description.rules.unknown = unknown;
+    if (inputs) inputs->push_back(description.imagePath);
     reason = loadImage(description.imagePath, description.rules, out);
     if (!reason.empty()) return description.imagePath + " (the image of " + path + "): " + reason;
     if (description.placesMap) {
@@ -102,13 +103,14 @@ std::string convertOccupancyImage(const unsigned char* data, std::size_t size,
 }
 
 std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, OccupancyMap& out,
-                             std::string& notice) {
+                             std::string& notice, std::vector<std::string>* inputs) {
     out = {};
     notice.clear();
+    if (inputs) *inputs = {path};
     std::string reason;
     try {
         if (isDescription(path)) {
-            reason = loadDescribed(path, unknown, out, notice);
+            reason = loadDescribed(path, unknown, out, notice, inputs);
         } else {
             OccupancyRules rules;
             rules.unknown = unknown;

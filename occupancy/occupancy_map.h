@@ -41,6 +41,7 @@ struct OccupancyMap {
 // it. An image alone is read with the default rules. `unknown` says how unknown cells are read.
 // Returns an empty string on success, otherwise the reason, which names the file at fault (and
 // `out` is left empty). `notice` receives a line for the user when the description holds
-// settings the simulator cannot apply, and is empty otherwise.
+// settings the simulator cannot apply, and is empty otherwise. `inputs`, when given, receives the
+// paths of the files it reads: `path`, then the image a description names.
 std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, OccupancyMap& out,
-                             std::string& notice);
+                             std::string& notice, std::vector<std::string>* inputs = nullptr);
