@@ -57,8 +57,10 @@ run --version
 [ "$status" -eq 0 ] && [ "$(cat out.txt)" = "robotnav-map $version" ] ||
     fail "--version: $(cat out.txt)"
 
+umask 027
 run floor.pgm map.png
 [ "$status" -eq 0 ] || fail "conversion: status $status: $(cat err.txt)"
+[ "$(stat -c %a map.png)" = 640 ] || fail "map.png has mode $(stat -c %a map.png), not 640"
 [ "$(grey map.png)" = "$(printf '255 255 255 255\n0 0 255 0')" ] || fail "map: $(grey map.png)"
 grep -q '^map.png: 4 x 2, 62.5% blocked, 25.0% unknown (read as blocked)$' out.txt ||
     fail "summary: $(cat out.txt)"
@@ -214,6 +216,15 @@ printf 'kept' >redirected.png
     fail "a link to /dev/stdout, a file: $(cat err.txt)"
 same redirected.png
 [ -L standard-link.png ] || fail "the link to /dev/stdout was replaced"
+# Standard output a file since deleted, longer than the PNG: its link in /proc names it by a path
+# that is no longer its own, so the PNG is written through the link, over the whole file.
+head -c 1000 /dev/zero >deleted.png
+exec 3<>deleted.png
+rm deleted.png
+"$program" floor.pgm standard-link.png >&3 2>err.txt || fail "a deleted file: $(cat err.txt)"
+same /dev/fd/3
+exec 3>&-
+[ -z "$(find . -name 'deleted.png*')" ] || fail "a deleted file: $(find . -name 'deleted.png*')"
 null=/dev/null
 mknod null c 1 3 2>/dev/null && null=$work/null
 run floor.pgm "$null"
