@@ -14,13 +14,6 @@ std::string systemReason(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-// The mode a newly created file gets: read and write for all, less the process's mask.
-mode_t newFileMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 std::string encodePng(std::FILE* file, const unsigned char* pixels, int width, int height,
                       int channels) {
     png_image image;
@@ -36,6 +29,12 @@ std::string encodePng(std::FILE* file, const unsigned char* pixels, int width, i
 
 }  // namespace
 
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 std::string writePngFile(const std::string& path, const unsigned char* pixels, int width,
                          int height, int channels) {
     std::string temporary = path + ".XXXXXX";
@@ -46,12 +45,18 @@ std::string writePngFile(const std::string& path, const unsigned char* pixels, i
     std::FILE* file = reason.empty() ? fdopen(fd, "wb") : nullptr;
     if (reason.empty() && !file) reason = systemReason("cannot write");
     if (!file) close(fd);
-    if (reason.empty()) reason = encodePng(file, pixels, width, height, channels);
-    if (file && (std::fflush(file) != 0 || std::ferror(file)) && reason.empty())
-        reason = systemReason("cannot write");
+    if (reason.empty()) reason = writePngStream(file, pixels, width, height, channels);
     if (file && std::fclose(file) != 0 && reason.empty()) reason = systemReason("cannot write");
     if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
         reason = systemReason("cannot put it in place");
     if (!reason.empty()) unlink(temporary.c_str());
+    return reason;
+}
+
+std::string writePngStream(std::FILE* file, const unsigned char* pixels, int width, int height,
+                           int channels) {
+    std::string reason = encodePng(file, pixels, width, height, channels);
+    // A stream that refused bytes says why (the encoder itself only knows that a write failed).
+    if (std::fflush(file) != 0 || std::ferror(file)) reason = systemReason("cannot write");
     return reason;
 }

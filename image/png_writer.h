@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdio>
 #include <string>
 
 // Writes `pixels` (`channels` bytes a pixel: 1 grey or 3 RGB; top row first, rows without gaps)
@@ -8,3 +11,12 @@
 // an empty string on success, otherwise the reason.
 std::string writePngFile(const std::string& path, const unsigned char* pixels, int width,
                          int height, int channels);
+
+// Writes `pixels` as writePngFile does, but into the open stream `file` as it goes (a pipe or a
+// device takes no temporary name), and flushes it. Returns an empty string on success, otherwise
+// the reason.
+std::string writePngStream(std::FILE* file, const unsigned char* pixels, int width, int height,
+                           int channels);
+
+// The mode a newly created file gets: read and write for all, less the process's mask.
+mode_t newFileMode();

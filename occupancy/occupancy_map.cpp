@@ -64,7 +64,7 @@ std::string loadImage(const std::string& path, const OccupancyRules& rules, Occu
 }
 
 std::string loadDescribed(const std::string& path, UnknownCells unknown, OccupancyMap& out,
-                          std::string& notice) {
+                          std::string& notice, std::vector<std::string>* inputs) {
     std::vector<unsigned char> content;
     std::string reason =
         readRegularFile(path.c_str(), DESCRIPTION_MAX_BYTES, "map description", content);
@@ -74,6 +74,7 @@ std::string loadDescribed(const std::string& path, UnknownCells unknown, Occupan
             parseMapDescription(std::string(content.begin(), content.end()), path, description);
     if (!reason.empty()) return path + ": " + reason;
     description.rules.unknown = unknown;
+    if (inputs) inputs->push_back(description.imagePath);
     reason = loadImage(description.imagePath, description.rules, out);
     if (!reason.empty()) return description.imagePath + " (the image of " + path + "): " + reason;
     if (description.placesMap) {
@@ -96,13 +97,14 @@ std::string convertOccupancyImage(const unsigned char* data, std::size_t size,
 }
 
 std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, OccupancyMap& out,
-                             std::string& notice) {
+                             std::string& notice, std::vector<std::string>* inputs) {
     out = {};
     notice.clear();
+    if (inputs) *inputs = {path};
     std::string reason;
     try {
         if (isDescription(path)) {
-            reason = loadDescribed(path, unknown, out, notice);
+            reason = loadDescribed(path, unknown, out, notice, inputs);
         } else {
             OccupancyRules rules;
             rules.unknown = unknown;
@@ -119,8 +121,8 @@ std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, Occu
     return reason;
 }
 
-std::string writeMapPng(const OccupancyMap& map, const std::string& path) {
+std::string writeMapPng(const OccupancyMap& map, std::FILE* file) {
     std::vector<unsigned char> grey(std::size_t(map.width) * std::size_t(map.height));
     for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = map.rgb[i * 3];
-    return writePngFile(path, grey.data(), map.width, map.height, 1);
+    return writePngStream(file, grey.data(), map.width, map.height, 1);
 }

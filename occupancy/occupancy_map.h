@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,10 @@ struct OccupancyMap {
 // it. An image alone is read with the default rules. `unknown` says how unknown cells are read.
 // Returns an empty string on success, otherwise the reason, which names the file at fault (and
 // `out` is left empty). `notice` receives a line for the user when the description holds
-// settings the simulator cannot apply, and is empty otherwise.
+// settings the simulator cannot apply, and is empty otherwise. `inputs`, when given, receives the
+// paths of the files it reads: `path`, then the image a description names.
 std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, OccupancyMap& out,
-                             std::string& notice);
+                             std::string& notice, std::vector<std::string>* inputs = nullptr);
 
-// Writes the map as an 8-bit grey PNG (255 blocked, 0 free) at `path`, written whole beside it
-// and renamed into place. Returns an empty string on success, otherwise the reason.
-std::string writeMapPng(const OccupancyMap& map, const std::string& path);
+// Writes the map as an 8-bit grey PNG (255 blocked, 0 free) into `file`, as writePngStream does.
+std::string writeMapPng(const OccupancyMap& map, std::FILE* file);

@@ -7,15 +7,23 @@
 #   scripts/map-rays.sh MAP [MIN_LONGEST]
 # Prints the floor's blue values (pixels below 128), the rays' sample counts, and the samples a
 # ray takes over a plain patch of each free blue that covers at least 1% of the map. Exits 1 when
-# the longest ray from the start takes fewer than MIN_LONGEST samples (default 200).
+# the longest ray from the start takes fewer than MIN_LONGEST samples (default 200), and 2 when
+# it cannot measure (a bad command line, no map or one it cannot read, no ImageMagick).
 set -euo pipefail
 export LC_ALL=C
 [ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $0 MAP [MIN_LONGEST]" >&2; exit 2; }
+for tool in identify convert; do
+    command -v "$tool" >/dev/null || {
+        echo "map-rays: needs ImageMagick's $tool to read the map (scripts/setup.sh test installs it)" >&2
+        exit 2
+    }
+done
 map=$1
 min_longest=${2:-200}
 [ -f "$map" ] || { echo "map-rays: no such map file: $map" >&2; exit 2; }
 
-read -r width height <<<"$(identify -format '%w %h' "${map}[0]")"
+size=$(identify -format '%w %h' "${map}[0]") || { echo "map-rays: cannot read the map $map" >&2; exit 2; }
+read -r width height <<<"$size"
 convert "${map}[0]" -depth 8 rgb:- | od -An -v -tu1 -w3 |
     awk -v w="$width" -v h="$height" -v min_longest="$min_longest" '
         { blue[NR - 1] = $3 }
