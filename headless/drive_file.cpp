@@ -5,8 +5,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "headless/drive_keys_text.h"
 #include "headless/printable_text.h"
+#include "world/robot_world.h"
 
 namespace {
 
@@ -72,9 +72,9 @@ DecimalTime decimalTime(const std::string& text) {
 
 }  // namespace
 
-unsigned DriveTimeline::keysAt(long long n, std::size_t& cursor) const {
+DriveKeys DriveTimeline::keysAt(long long n, std::size_t& cursor) const {
     while (cursor < changes.size() && changes[cursor].step <= n) ++cursor;
-    return cursor == 0 ? 0u : changes[cursor - 1].keys;
+    return cursor == 0 ? DriveKeys() : changes[cursor - 1].keys;
 }
 
 std::string stepOfTime(const std::string& text, long long& step) {
@@ -82,7 +82,8 @@ std::string stepOfTime(const std::string& text, long long& step) {
     if (!time.problem.empty()) return time.problem;
     // ceil(time x 100): the whole seconds and the first two decimals make whole steps; any
     // further digit (the trailing zeros are gone) reaches into the next step.
-    step = time.whole * 100;
+    static_assert(STEPS_PER_SECOND == 100, "a step is a hundredth: two decimals");
+    step = time.whole * STEPS_PER_SECOND;
     if (time.fraction.size() >= 1) step += (time.fraction[0] - '0') * 10;
     if (time.fraction.size() >= 2) step += time.fraction[1] - '0';
     if (time.fraction.size() > 2) ++step;
@@ -111,7 +112,7 @@ std::string parseDriveTimeline(const std::string& text, const std::string& name,
                       printableText(line) + "'");
         KeyChange change{};
         std::string problem = stepOfTime(words[0], change.step);
-        if (problem.empty()) problem = parseHeldKeys(words[1], change.keys);
+        if (problem.empty()) problem = printableText(DriveKeys::parse(words[1], change.keys));
         if (!problem.empty()) return at(problem);
         const DecimalTime time = decimalTime(words[0]);
         if (!timeline.changes.empty() && time.before(lastTime))

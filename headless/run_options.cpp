@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "headless/printable_text.h"
-#include "headless/world_step.h"
+#include "world/robot_world.h"
 
 namespace {
 

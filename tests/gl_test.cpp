@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "app/camera.h"
-#include "app/gl_check.h"
-#include "app/glut.h"
-#include "app/robot_step.h"
+#include "app/frame_loop.h"
+#include "app/gl_calls.h"
 #include "display/map_texture.h"
 #include "tests/map_painter.h"
 #include "tests/test_window.h"
@@ -183,7 +182,7 @@ TEST_F(GLContext, StepAndDrawAxleLeaveTheLineStateTheFrameReliesOn) {
     }
 
     dirtyDrawingState();
-    step(world, 0.01);
+    step(world, STEP_SECONDS);
     {
         SCOPED_TRACE("step");
         expectAxleDrawingState();

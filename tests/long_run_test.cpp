@@ -16,16 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "app/elapsed_clock.h"
+#include "app/clock.h"
 #include "app/frame_loop.h"
-#include "app/glut.h"
+#include "app/gl_calls.h"
 #include "app/input.h"
 #include "tests/map_painter.h"
 #include "tests/test_window.h"
 #include "world/robot_world.h"
-
-// The frame loop's world, which the program itself makes in main.
-RobotWorld* world = nullptr;
 
 namespace {
 

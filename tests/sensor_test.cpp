@@ -252,8 +252,8 @@ TEST(RayRangeTest, EachRayReportsTheSampleWhereItEnded) {
         SCOPED_TRACE(c.map);
         c.world->rayRanges.fill(-1.0);
         c.world->sweepSensors(STRIP_ORIGIN, PLUS_X, MINUS_Y);
-        EXPECT_EQ(c.world->rayRanges[SENSOR_RAY_COUNT / 2], c.middle);
-        for (int k = 0; k < SENSOR_RAY_COUNT; ++k) {
+        EXPECT_EQ(c.world->rayRanges[FAN_RAY_COUNT / 2], c.middle);
+        for (int k = 0; k < FAN_RAY_COUNT; ++k) {
             if (c.others != 0.0) {
                 EXPECT_EQ(c.world->rayRanges[k], c.others) << "ray " << k;
             }
@@ -307,7 +307,7 @@ TEST_F(FanTest, TheStepsFanFollowsTheEntryHeadingFromTheMovedMidpoint) {
     world_->rightSpeed = -0.2f;
     const Vec3 entryLeft = world_->leftWheel;
     const Vec3 entryRight = world_->rightWheel;
-    world_->advance(double(0.01f), DriveKeys{});
+    world_->advance(STEP_SECONDS, DriveKeys{});
     const std::vector<std::uint8_t> stepped = grid();
 
     auto directions = [](const Vec3& left, const Vec3& right, Vec2& forward, Vec2& axle) {

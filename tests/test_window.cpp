@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/glut.h"
+#include "app/gl_calls.h"
 
 namespace {
 
