@@ -29,6 +29,7 @@ constexpr long long BLINK_ON_MS = 2000;
 class GLContext : public ::testing::Test {
   protected:
     void SetUp() override {
+        SKIP_WITHOUT_DISPLAY();
         ASSERT_EQ(testWindowProblem(), "") << "no GL context";
         // Start every test with no error pending (GLEW's probing may leave one behind).
         while (glGetError() != GL_NO_ERROR) {

@@ -57,6 +57,7 @@ void PrintTo(const LongRunCase& c, std::ostream* out) {
 class LongRun : public ::testing::TestWithParam<LongRunCase> {
   protected:
     void SetUp() override {
+        SKIP_WITHOUT_DISPLAY();
         ASSERT_EQ(testWindowProblem(), "") << "no GL context";
         while (glGetError() != GL_NO_ERROR) {
         }
