@@ -263,6 +263,39 @@ TEST(RayRangeTest, EachRayReportsTheSampleWhereItEnded) {
     }
 }
 
+// The rays run from the left wheel's side to the right wheel's, as a controller reads them: with
+// a wall beside the robot on one side only, the first rays end in it and the last ones see
+// nothing, or the other way round. The robot starts at the middle facing +x, its left wheel
+// toward +y; the wall is a band 0.1 to 0.15 beyond the midpoint.
+TEST(RayRangeTest, TheFirstRayIsOnTheLeftWheelsSide) {
+    struct Case {
+        const char* side;
+        int row0, row1;  // of the wall, on a 600 x 600 map: a cell is 0.005 wide
+        bool leftShort;  // the rays on the left wheel's side end in the wall
+    };
+    const Case cases[] = {
+        {"a wall on the left wheel's side", 320, 330, true},
+        {"a wall on the right wheel's side", 270, 280, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        auto w = MapPainter(600, 600, 0).paint(0, 600, c.row0, c.row1, 255).world();
+        ASSERT_LT(w->rightWheel.y, w->leftWheel.y);
+        ASSERT_EQ(w->rightWheel.x, w->leftWheel.x);
+        w->advance(STEP_SECONDS, DriveKeys{});
+        const int last = FAN_RAY_COUNT - 1;
+        // The first and last rays point 118.8 degrees from ahead, across the band.
+        EXPECT_EQ(w->rayRanges[0] < RAY_BOUND, c.leftShort);
+        EXPECT_EQ(w->rayRanges[last] < RAY_BOUND, !c.leftShort);
+        // The ray a quarter turn to each side meets the band at 0.1 and ends just inside it.
+        const double quarterLeft = w->rayRanges[last / 2 - 50];
+        const double quarterRight = w->rayRanges[last / 2 + 50];
+        EXPECT_NEAR(c.leftShort ? quarterLeft : quarterRight, 0.105, 0.003);
+        EXPECT_EQ(c.leftShort ? quarterRight : quarterLeft, RAY_BOUND);
+        EXPECT_EQ(w->rayRanges[last / 2], RAY_BOUND);
+    }
+}
+
 // 133 rays 1.8 degrees apart from about -118.8 to 118.8 degrees, each about 0.199 long.
 TEST_F(FanTest, TheFanHas133RaysOverAbout237Degrees) {
     world_->sweepSensors(CELL_MIDDLE, PLUS_X, MINUS_Y);
