@@ -1,5 +1,9 @@
 #pragma once
 
+// The program's shell: main.cpp opens the window and makes the world; this frame loop
+// (frame_loop.cpp) draws and steps every frame; input.h holds the keyboard and mouse, camera.h
+// the fly camera, clock.h GLUT's clock, gl_calls.h the GL and GLUT headers and GL helpers.
+//
 // The frame loop: every frame draws the ground with the map texture, catches the simulation up
 // with GLUT's clock in steps of simStep, each step drawing the axle, and reports the frame rate.
 // Its rules for the view's aspect, the report and the catch-up are plain functions, checked

@@ -1,5 +1,12 @@
 #pragma once
 
+// The simulation, with no window, no GL and no keyboard: the world record below, which every
+// program builds around a map. Its step, RobotWorld::advance, is step.cpp (drive, sensor fan, axle
+// sweep, collision); the fan is sensors.cpp with its geometry and the plain ray in sensor_fan.h
+// (sensor_ray_wide.cpp the same ray several samples at a time); the axle sweep axle.cpp; the
+// keys a step holds drive_keys.h; the cell geometry and the blocked rule map_view.h; the marks
+// and their ground greys marks.h.
+
 #include <array>
 #include <cstdint>
 #include <string>
