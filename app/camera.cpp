@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "display/gl.h"
+
 CameraState camera;
 
 namespace {
@@ -52,4 +54,11 @@ void moveCamera(CameraState& cam, double motionStep, const KeyTable& keys) {
     if (keys['s']) cam.eye = plusScaled(cam.eye, cam.back, step);
     if (keys['a']) cam.eye = plusScaled(cam.eye, cam.right, -step);
     if (keys['d']) cam.eye = plusScaled(cam.eye, cam.right, step);
+}
+
+void applyCameraView(CameraState& cam) {
+    cam.level();
+    gluLookAt(cam.eye.x, cam.eye.y, cam.eye.z, double(cam.eye.x) - cam.back.x,
+              double(cam.eye.y) - cam.back.y, double(cam.eye.z) - cam.back.z, cam.up.x, cam.up.y,
+              cam.up.z);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/key_table.h"
+#include "app/input.h"
 #include "world/vec3.h"
 
 // The fly camera: three perpendicular unit axes and the eye. It looks along minus `back`.

@@ -2,26 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <type_traits>
 
 #include "app/camera.h"
-#include "app/elapsed_clock.h"
-#include "app/frame_rules.h"
-#include "app/gl_check.h"
-#include "app/gl_entry.h"
-#include "app/glut.h"
+#include "app/clock.h"
+#include "app/gl_calls.h"
 #include "app/input.h"
-#include "app/robot_step.h"
 #include "display/map_texture.h"
 #include "world/robot_world.h"
 
-static_assert(std::is_same_v<GLEnumValue, GLenum> && std::is_same_v<GLTextureName, GLuint>,
-              "the frame loop's GL type names are GL's own");
-static_assert(WRAP_REPEAT == GL_REPEAT && FILTER_LINEAR == GL_LINEAR,
-              "the texture settings' defaults are GL's own values");
-
+RobotWorld* world = nullptr;
 float simTime = 0.0f;
-float simStep = 0.01f;
+float simStep = STEP_SECONDS;
 double frameTime = 0.0;
 double motionStep = 0.0;
 double lastReportTime = 0.0;
@@ -48,6 +39,8 @@ constexpr float GROUND_Z = -0.001f;
 // still moves when a frame took less than the clock's millisecond.
 constexpr double MOTION_STEP_MINIMUM = 0.001;
 constexpr double MILLISECONDS_PER_SECOND = 1000.0;
+// Seconds between frame-rate reports, at least.
+constexpr double REPORT_INTERVAL = 0.1;
 
 double elapsedTime() {
     return clockSeconds(elapsedMilliseconds());
@@ -122,6 +115,33 @@ void reportFrameRate(double frameStart) {
 }
 
 }  // namespace
+
+double aspectRatio(int width, int height) {
+    const int w = width < 1 ? 1 : width;
+    const int h = height < 1 ? 1 : height;
+    return float(w) / double(h);
+}
+
+bool reportDue(double lastReportTime, double frameStart) {
+    return lastReportTime + REPORT_INTERVAL < frameStart;
+}
+
+void step(RobotWorld& world, double dt) {
+    if (world.advance(dt, DriveKeys::heldIn(keyDown))) std::fputs("COLLISION DETECTED!\n", stdout);
+    drawAxle(world);
+}
+
+void drawAxle(const RobotWorld& world) {
+    glLineWidth(3.0f);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glBegin(GL_LINES);
+    glColor3f(1.0f, 0.0f, 0.0f);
+    glVertex3fv(world.leftWheel.data());
+    glVertex3fv(world.rightWheel.data());
+    glEnd();
+}
 
 void displayFrame() {
     checkGLError("before display function");

@@ -1,34 +1,70 @@
 #pragma once
 
+// The program's shell: main.cpp opens the window and makes the world; this frame loop
+// (frame_loop.cpp) draws and steps every frame; input.h holds the keyboard and mouse, camera.h
+// the fly camera, clock.h GLUT's clock, gl_calls.h the GL and GLUT headers and GL helpers.
+//
+// The frame loop: every frame draws the ground with the map texture, catches the simulation up
+// with GLUT's clock in steps of simStep, each step drawing the axle, and reports the frame rate.
+// Its rules for the view's aspect, the report and the catch-up are plain functions, checked
+// without a window.
+
+#include "display/gl.h"
+
 struct RobotWorld;
-
-// GL's enumerations and texture names as plain unsigned ints (GLenum and GLuint), so that this
-// header needs no GL header.
-using GLEnumValue = unsigned int;
-using GLTextureName = unsigned int;
-
-// GL_REPEAT and GL_LINEAR, which frame_loop.cpp checks against GL's header.
-constexpr GLEnumValue WRAP_REPEAT = 0x2901;
-constexpr GLEnumValue FILTER_LINEAR = 0x2601;
 
 // The map texture's sampling settings, applied in every frame.
 struct TextureSettings {
     int anisotropic = 1;
-    GLEnumValue wrap = WRAP_REPEAT;
-    GLEnumValue minFilter = FILTER_LINEAR;
-    GLEnumValue magFilter = FILTER_LINEAR;
+    GLenum wrap = GL_REPEAT;
+    GLenum minFilter = GL_LINEAR;
+    GLenum magFilter = GL_LINEAR;
 };
 
 // The world the frames show and step; the program makes it before the first frame.
 extern RobotWorld* world;
 
 extern float simTime;
-extern float simStep;
+extern float simStep;  // STEP_SECONDS; nothing changes it
 extern double frameTime;
 extern double motionStep;
 extern double lastReportTime;
-extern GLTextureName mapTexture;
+extern GLuint mapTexture;
 extern TextureSettings textureSettings;
 
 // The display callback: draws and presents one frame, then asks for the next.
 void displayFrame();
+
+// One simulation step of `dt` seconds driven by the drive keys held now, axle line included;
+// prints "COLLISION DETECTED!" when the axle collided.
+void step(RobotWorld& world, double dt);
+// Draws the axle as a red line 3 pixels wide from wheel to wheel, with texturing, blending and
+// depth testing off.
+void drawAxle(const RobotWorld& world);
+
+// Width over height for the perspective; a window with no height or width counts as one pixel,
+// so the aspect stays finite and positive.
+double aspectRatio(int width, int height);
+
+// Whether a frame starting at `frameStart` reports the frame rate: strictly more than 0.1 s
+// after the start of the frame that made the last report.
+bool reportDue(double lastReportTime, double frameStart);
+
+// Catches the simulated clock up with `target` in fixed steps, calling `step` after each
+// advance, unless `paused`, which instead pins the clock to the target. Once the clock is so far
+// along that adding a step no longer changes it, the catch-up ends: every frame must end.
+// Returns the number of steps run.
+template <class StepFunction>
+int catchUp(float& simTime, float simStep, double target, bool paused, StepFunction&& step) {
+    int steps = 0;
+    while (double(simTime) < target) {
+        if (paused) break;
+        const float advanced = simTime + simStep;
+        if (advanced == simTime) break;
+        simTime = advanced;
+        step();
+        ++steps;
+    }
+    if (paused) simTime = float(target);
+    return steps;
+}

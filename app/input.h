@@ -1,6 +1,16 @@
 #pragma once
 
-#include "app/key_table.h"
+#include <cstdint>
+
+// Which keys are held: one byte per 8-bit key code, non-zero while held. Indexing by an
+// unsigned char reaches every code GLUT can report, so no bounds check is needed. The drive keys
+// among them are DriveKeys::heldIn(keyDown).
+struct KeyTable {
+    std::uint8_t held[256] = {};
+
+    std::uint8_t& operator[](unsigned char key) { return held[key]; }
+    std::uint8_t operator[](unsigned char key) const { return held[key]; }
+};
 
 // Held keys, filled by the keyboard callbacks and polled by the frame loop, camera and drive.
 extern KeyTable keyDown;

@@ -7,7 +7,7 @@
 
 #include "app/camera.h"
 #include "app/frame_loop.h"
-#include "app/glut.h"
+#include "app/gl_calls.h"
 #include "app/input.h"
 #include "world/robot_world.h"
 #include "world/sensor_image.h"
@@ -42,8 +42,6 @@ constexpr int WINDOW_WIDTH = 1000;
 constexpr int WINDOW_HEIGHT = 700;
 
 }  // namespace
-
-RobotWorld* world = nullptr;
 
 int main(int argc, char** argv) {
     openStandardDescriptors();

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/glut.h"
+#include "app/gl_calls.h"
 #include "bench/bench_maps.h"
 #include "bench/reference_drawing.h"
 #include "display/map_texture.h"

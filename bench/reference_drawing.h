@@ -4,7 +4,7 @@
 // starts, the textured ground, the resting robot's axle line and the labelled axes. The product
 // is measured against this, so it is written out here rather than taken from the product.
 
-#include "app/glut.h"
+#include "app/gl_calls.h"
 #include "world/map_view.h"
 
 // Blending as each frame starts, the window's framebuffer, viewport, clear, the perspective and

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/glut.h"
+#include "app/gl_calls.h"
 #include "bench/reference_drawing.h"
 
 namespace {

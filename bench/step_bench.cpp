@@ -19,8 +19,6 @@
 
 namespace {
 
-// The frame loop's step: the 32-bit float 0.01 widened.
-const double STEP = double(0.01f);
 // Steps taken before measuring: from the start pose the axle settles at its rest length within
 // a few steps, after which the robot at rest repeats the same step exactly.
 constexpr int SETTLING_STEPS = 64;
@@ -54,16 +52,16 @@ void setCounters(benchmark::State& state, long samples) {
 void stepBenchmark(benchmark::State& state, const std::function<SensorImage()>& makeMap) {
     RobotWorld world(makeMap());
     const DriveKeys keys;  // nothing held
-    for (int i = 0; i < SETTLING_STEPS; ++i) world.advance(STEP, keys);
+    for (int i = 0; i < SETTLING_STEPS; ++i) world.advance(STEP_SECONDS, keys);
     const Vec3 left = world.leftWheel, right = world.rightWheel;
-    world.advance(STEP, keys);
+    world.advance(STEP_SECONDS, keys);
     if (std::memcmp(&left, &world.leftWheel, sizeof left) != 0 ||
         std::memcmp(&right, &world.rightWheel, sizeof right) != 0) {
         state.SkipWithError("the robot has not settled: its steps differ");
         return;
     }
     for (auto _ : state) {
-        world.advance(STEP, keys);
+        world.advance(STEP_SECONDS, keys);
         benchmark::ClobberMemory();
     }
     setCounters(state, fanSamples(world.rayRanges.data()));
@@ -155,7 +153,8 @@ void registerStepBenchmarks(const std::string& bundledMap) {
     registerCase("walls_600", [] { return strewnWallsMap(600, 600, 2026u); });
     if (!bundledMap.empty()) {
         const std::string path = bundledMap;
-        // As bundled its floor is blue 26: every ray ends after 50 samples.
+        // As bundled its floor is blue 0: the rays run their 200 samples but where they meet
+        // a wall or the grey carpet.
         registerCase("bundled", [path] { return SensorImage(path.c_str()); });
         // Its obstacles on a floor of blue 0: rays reach their full length between them.
         registerCase("bundled_floor0", [path] { return withFreeFloor(SensorImage(path.c_str())); });

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "display/gl.h"
+#include "world/marks.h"
 #include "world/robot_world.h"
 
 // The shading loops are as fast as memory lets them be; on x86-64 they get a version for
@@ -19,20 +21,11 @@ constexpr double BLINK_PERIOD = 2.5;
 constexpr double BLINK_HALF = 1.25;
 constexpr float BLINK_ON = 0.1f;
 
-// From a mark of 16 on, the luminance is cut to 1 whatever the obstacle term: the byte is 255.
-constexpr unsigned SHADED_MARKS = 16;
-
-// With the blink off the byte is the integer part of 255 * mark / 16 = 16 * mark - mark / 16:
-// 16 * mark - 1 for a mark from 1 to 15, 0 for no mark, and 255 from 16 on, which is
-// 16 * 16 - 1 in byte arithmetic. Byte operations only, so the loop vectorises.
+// With the blink off the byte is the mark's ground grey.
 MAP_TEXTURE_WIDE_VECTORS
 void shadeMarks(const std::uint8_t* __restrict marks, std::uint8_t* __restrict out,
                 std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t mark = marks[i];
-        const std::uint8_t capped = mark < SHADED_MARKS ? mark : std::uint8_t(SHADED_MARKS);
-        out[i] = std::uint8_t((capped << 4) - (mark != 0 ? 1 : 0));
-    }
+    for (std::size_t i = 0; i < count; ++i) out[i] = groundGrey(marks[i]);
 }
 
 // With the blink on the byte is the integer part of 255 * min(1, blue / 255 * 0.1f + mark / 16),
@@ -83,4 +76,12 @@ void fillTexture(RobotWorld& world, long long elapsedMs) {
         shadeMarks(marks, out, count);
     else
         shadeMarksOverBlue(marks, blueInTextureOrder(world).data(), out, count);
+}
+
+void composeMapTexture(RobotWorld& world, long long elapsedMs) {
+    fillTexture(world, elapsedMs);
+    // Texture rows follow each other without gaps, whatever the map's width.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, world.width, world.height, 0, GL_LUMINANCE,
+                 GL_UNSIGNED_BYTE, world.texture.data());
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+// The display layer: the ground texture the frames draw, its bytes made from the world (the
+// marks' greys and the map's blink) and uploaded to GL, all in map_texture.cpp.
+
 #include <cstdint>
 #include <vector>
 

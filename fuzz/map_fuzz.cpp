@@ -7,7 +7,7 @@
 // The whole input is the map file, so every input, and every reproducer the fuzzer writes, can be
 // given to the program itself as sensors.jpg. Its last byte also drives the robot (decoders
 // ignore what follows the image):
-//   bits 0-3  hold "u", "j", "o", "l"
+//   bits 0-3  the drive keys' bits: hold "u", "j", "o", "l"
 //   bits 4-6  the number of steps, 1 to 8
 //   bit 7     release the keys for the second half of the steps
 
@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr double STEP_SECONDS = 0.01;
 constexpr int PICTURE_EDGE = 60;
 // GLUT milliseconds in the first, dark half of the blink cycle and in its bright half.
 constexpr int BLINK_OFF_MS = 1000;
@@ -58,8 +57,7 @@ struct Drive {
 Drive driveFrom(const std::uint8_t* data, std::size_t size) {
     Drive drive;
     const std::uint8_t control = size > 0 ? data[size - 1] : 0;
-    drive.keys = {(control & 1u) != 0, (control & 2u) != 0, (control & 4u) != 0,
-                  (control & 8u) != 0};
+    drive.keys = DriveKeys(control & 0x0f);
     drive.steps = 1 + ((control >> 4) & 7);
     drive.releaseHalfway = (control & 0x80) != 0;
     return drive;

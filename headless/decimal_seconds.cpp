@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "headless/printable_text.h"
+#include "world/robot_world.h"
 
 namespace {
 
@@ -18,17 +19,22 @@ long long leadingDecimals(const std::string& fraction, std::size_t count) {
     return value;
 }
 
+// A step is a hundredth of a second, so the first two decimals count whole steps.
+static_assert(STEPS_PER_SECOND == 100, "a step is a hundredth: two decimals");
+constexpr std::size_t STEP_DECIMALS = 2;
+
 }  // namespace
 
 long long DecimalSeconds::firstStepFrom() const {
     // The whole seconds and the first two decimals make whole steps; any further digit (the
     // trailing zeros are gone) reaches into the next step.
-    return whole * 100 + leadingDecimals(fraction, 2) + (fraction.size() > 2 ? 1 : 0);
+    return whole * STEPS_PER_SECOND + leadingDecimals(fraction, STEP_DECIMALS) +
+           (fraction.size() > STEP_DECIMALS ? 1 : 0);
 }
 
 long long DecimalSeconds::nearestSteps() const {
-    return whole * 100 + leadingDecimals(fraction, 2) +
-           (fraction.size() > 2 && fraction[2] >= '5' ? 1 : 0);
+    return whole * STEPS_PER_SECOND + leadingDecimals(fraction, STEP_DECIMALS) +
+           (fraction.size() > STEP_DECIMALS && fraction[STEP_DECIMALS] >= '5' ? 1 : 0);
 }
 
 double DecimalSeconds::value() const {

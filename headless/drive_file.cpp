@@ -4,9 +4,9 @@
 #include <sstream>
 
 #include "headless/decimal_seconds.h"
-#include "headless/drive_keys_text.h"
 #include "headless/printable_text.h"
 #include "image/regular_file.h"
+#include "world/robot_world.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ std::vector<std::string> wordsOf(const std::string& line) {
 
 }  // namespace
 
-unsigned DriveTimeline::keysAt(long long n, std::size_t& cursor) const {
+DriveKeys DriveTimeline::keysAt(long long n, std::size_t& cursor) const {
     while (cursor < changes.size() && changes[cursor].step <= n) ++cursor;
-    return cursor == 0 ? 0u : changes[cursor - 1].keys;
+    return cursor == 0 ? DriveKeys() : changes[cursor - 1].keys;
 }
 
 std::string stepOfTime(const std::string& text, long long& step) {
@@ -53,7 +53,7 @@ std::string parseDriveTimeline(const std::string& text, const std::string& name,
     std::string lastText;
     DecimalSeconds lastTime;
     int lastNumber = 0;
-    unsigned keysBefore = 0;
+    DriveKeys keysBefore;
     const auto at = [&](const std::string& what) {
         return name + ":" + std::to_string(number) + ": " + what;
     };
@@ -69,7 +69,7 @@ std::string parseDriveTimeline(const std::string& text, const std::string& name,
         KeyChange change{};
         DecimalSeconds time;
         std::string problem = readDecimalSeconds(words[0], time);
-        if (problem.empty()) problem = parseHeldKeys(words[1], change.keys);
+        if (problem.empty()) problem = printableText(DriveKeys::parse(words[1], change.keys));
         if (!problem.empty()) return at(problem);
         change.step = time.firstStepFrom();
         if (!timeline.changes.empty() && time.before(lastTime))
@@ -78,7 +78,7 @@ std::string parseDriveTimeline(const std::string& text, const std::string& name,
         if (!timeline.changes.empty() && change.step == timeline.changes.back().step) {
             timeline.changes.back() = change;
         } else {
-            keysBefore = timeline.changes.empty() ? 0u : timeline.changes.back().keys;
+            keysBefore = timeline.changes.empty() ? DriveKeys() : timeline.changes.back().keys;
             timeline.changes.push_back(change);
         }
         lastTime = time;
@@ -89,12 +89,12 @@ std::string parseDriveTimeline(const std::string& text, const std::string& name,
     timeline.endStep = timeline.changes.back().step;
     // The last line's time is where the run ends: its keys are held by no step.
     number = lastNumber;
-    const unsigned lastKeys = timeline.changes.back().keys;
+    const DriveKeys lastKeys = timeline.changes.back().keys;
     const std::string fix = " (a later line or --seconds runs on)";
     if (timeline.endStep == 0)
         timeline.endWarning =
             at("the run ends at the last line's time, " + lastText + " s, before any step" + fix);
-    else if (lastKeys != 0 && lastKeys != keysBefore)
+    else if (lastKeys != DriveKeys() && lastKeys != keysBefore)
         timeline.endWarning = at("the run ends at the last line's time, " + lastText +
                                  " s, so no step holds its keys" + fix);
     return "";

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
-// A drive timeline: from step `step` on, `keys` are held (HeldKey bits).
+#include "world/drive_keys.h"
+
+// A drive timeline: from step `step` on, `keys` are held.
 struct KeyChange {
     long long step;
-    unsigned keys;
+    DriveKeys keys;
 };
 
 struct DriveTimeline {
@@ -18,7 +20,7 @@ struct DriveTimeline {
 
     // The keys held at step n: those of the last change at or before it, none before the first.
     // `cursor` remembers the position between calls with rising n.
-    unsigned keysAt(long long n, std::size_t& cursor) const;
+    DriveKeys keysAt(long long n, std::size_t& cursor) const;
 };
 
 // Step n begins at n x 0.01 s. The first step that begins at or after `text` seconds (read as
@@ -26,7 +28,7 @@ struct DriveTimeline {
 std::string stepOfTime(const std::string& text, long long& step);
 
 // Reads a timeline from `text`: one change a line, "TIME KEYS" with TIME in seconds and KEYS as
-// parseHeldKeys reads them; blank lines and everything from "#" on are ignored. Returns an empty
+// DriveKeys::parse reads them; blank lines and everything from "#" on are ignored. Returns an empty
 // string, or "NAME:LINE: what is wrong" for the first bad line.
 std::string parseDriveTimeline(const std::string& text, const std::string& name,
                                DriveTimeline& timeline);

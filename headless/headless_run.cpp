@@ -3,12 +3,10 @@
 #include <chrono>
 
 #include "headless/controller_process.h"
-#include "headless/drive_keys_text.h"
 #include "headless/printable_text.h"
 #include "headless/progress_line.h"
 #include "headless/state_line.h"
 #include "headless/stop_request.h"
-#include "headless/world_step.h"
 #include "world/robot_world.h"
 
 namespace {
@@ -18,14 +16,14 @@ constexpr double CONTROLLER_GRACE = 1.0;
 
 }  // namespace
 
-int runSteps(RobotWorld& world, const RunPlan& plan, TrackFile& track, TrackLayer& layer,
-             RunSummary& summary) {
+int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, TrackFile& track,
+             TrackLayer& layer, RunSummary& summary) {
     const auto start = std::chrono::steady_clock::now();
     int status = EXIT_COMPLETED;
     summary.ended = "completed";
     ControllerProcess controller;
-    if (!plan.controller.empty()) {
-        const std::string problem = controller.start(plan.controller);
+    if (!options.controller.empty()) {
+        const std::string problem = controller.start(options.controller);
         if (!problem.empty()) {
             summary.ended = "controller fault at step 0: " + problem;
             status = EXIT_CONTROLLER_FAULT;
@@ -33,7 +31,7 @@ int runSteps(RobotWorld& world, const RunPlan& plan, TrackFile& track, TrackLaye
     }
     ProgressLine progress;
     std::size_t cursor = 0;
-    unsigned keys = 0;
+    DriveKeys keys;
     bool collided = false;
     long long n = 0;
     const auto interrupted = [&] {
@@ -46,12 +44,12 @@ int runSteps(RobotWorld& world, const RunPlan& plan, TrackFile& track, TrackLaye
             break;
         }
         if (plan.timeline) keys = plan.timeline->keysAt(n, cursor);
-        if (!plan.controller.empty() && n % plan.exchangeEvery == 0) {
+        if (!options.controller.empty() && n % options.exchangeEvery == 0) {
             std::string answer;
             std::string problem =
-                controller.exchange(stateLine(world, n, collided), plan.answerTimeout, answer);
+                controller.exchange(stateLine(world, n, collided), options.answerTimeout, answer);
             if (problem.empty()) {
-                problem = parseHeldKeys(answer, keys);
+                problem = printableText(DriveKeys::parse(answer, keys));
                 if (!problem.empty())
                     problem = "it answered '" + printableText(answer) + "': " + problem;
             }
@@ -65,7 +63,7 @@ int runSteps(RobotWorld& world, const RunPlan& plan, TrackFile& track, TrackLaye
                 break;
             }
         }
-        collided = stepWorld(world, keys);
+        collided = world.advance(STEP_SECONDS, keys);
         summary.collisions += collided;
         track.add(world, n, collided);
         layer.add(world, n, collided);

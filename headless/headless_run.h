@@ -3,17 +3,16 @@
 #include <string>
 
 #include "headless/drive_file.h"
+#include "headless/run_options.h"
 #include "headless/run_outputs.h"
 
 struct RobotWorld;
 
-// What holds the keys in a run, and for how long it goes.
+// What the command line leaves to be worked out before a run: how many steps it goes, and the
+// drive file's timeline.
 struct RunPlan {
     long long steps = 0;
     const DriveTimeline* timeline = nullptr;  // null: no drive file
-    std::string controller;                   // empty: no controller
-    long long exchangeEvery = 1;
-    double answerTimeout = 5.0;
 };
 
 // Exit statuses of the runner.
@@ -23,9 +22,10 @@ constexpr int EXIT_BAD_INPUT = 2;
 constexpr int EXIT_CONTROLLER_FAULT = 3;
 constexpr int EXIT_INTERRUPTED = 130;
 
-// Runs the steps of `plan` on `world`, recording each into `track` and `layer`, and fills
-// `summary` (all but the wall time's effects on the outputs). Returns the exit status the run
-// earned: completed, a controller fault (summary.ended says what and at which step) or
-// interrupted (a stop request, heard between steps and in every wait for the controller).
-int runSteps(RobotWorld& world, const RunPlan& plan, TrackFile& track, TrackLayer& layer,
-             RunSummary& summary);
+// Runs the steps of `plan` on `world`, with the controller of `options` if it names one, recording
+// each into `track` and `layer`, and fills `summary` (all but the wall time's effects on the
+// outputs). Returns the exit status the run earned: completed, a controller fault (summary.ended
+// says what and at which step) or interrupted (a stop request, heard between steps and in every
+// wait for the controller).
+int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, TrackFile& track,
+             TrackLayer& layer, RunSummary& summary);

@@ -77,9 +77,6 @@ int main(int argc, char** argv) {
 
     DriveTimeline timeline;
     RunPlan plan;
-    plan.controller = options.controller;
-    plan.exchangeEvery = options.exchangeEvery;
-    plan.answerTimeout = options.answerTimeout;
     plan.steps = options.steps;
     if (!options.drivePath.empty()) {
         const std::string problem = readDriveFile(options.drivePath, timeline);
@@ -129,7 +126,7 @@ int main(int argc, char** argv) {
 
     TrackLayer layer(world.width, world.height, plan.steps);
     RunSummary summary;
-    int status = runSteps(world, plan, track, layer, summary);
+    int status = runSteps(world, options, plan, track, layer, summary);
 
     // Every output is written whatever ended the run, and put in place only when whole.
     const std::string trackProblem = track.close();

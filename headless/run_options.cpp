@@ -2,6 +2,7 @@
 
 #include "headless/decimal_seconds.h"
 #include "headless/printable_text.h"
+#include "world/robot_world.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "headless/world_step.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
 
@@ -29,8 +28,8 @@ constexpr Rgb COLLISION{255, 0, 0};
 
 // The axle's midpoint after a step, as the step computes it.
 Cell midpointCell(const RobotWorld& world) {
-    return world.view().cellOf(float((double(world.leftWheel.x) + world.rightWheel.x) * 0.5),
-                               float((double(world.leftWheel.y) + world.rightWheel.y) * 0.5));
+    const Vec2 midpoint = world.axleMidpoint();
+    return world.view().cellOf(midpoint.x, midpoint.y);
 }
 
 std::uint8_t mix(std::uint8_t a, std::uint8_t b, double t) {
@@ -38,11 +37,6 @@ std::uint8_t mix(std::uint8_t a, std::uint8_t b, double t) {
 }
 
 }  // namespace
-
-std::uint8_t groundGrey(std::uint8_t mark) {
-    if (mark == 0) return 0;
-    return mark >= 16 ? 255 : std::uint8_t(16 * mark - 1);
-}
 
 std::vector<std::uint8_t> learntGreys(const RobotWorld& world) {
     const MarkGrid& grid = world.known;
@@ -80,7 +74,7 @@ std::vector<std::uint8_t> TrackLayer::overlay(const RobotWorld& world) const {
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) {
             const std::uint8_t mark = world.known.at(x, y);
-            Rgb c = map.obstacleValue({x, y}) > 0.5 ? DIM_BLOCKED : DIM_FREE;
+            Rgb c = blocked(map.obstacleValue({x, y})) ? DIM_BLOCKED : DIM_FREE;
             if (mark == MARK_FREE) c = SEEN_FREE;
             if (mark == MARK_ROBOT) c = SWEPT;
             if (mark == MARK_OBSTACLE) c = SEEN_OBSTACLE;
@@ -142,7 +136,7 @@ void countMarks(const RobotWorld& world, RunSummary& summary) {
             summary.cellsFree += mark == MARK_FREE;
             summary.cellsTrack += mark == MARK_ROBOT;
             summary.cellsObstacle += mark == MARK_OBSTACLE;
-            if (map.obstacleValue({x, y}) > 0.5) continue;
+            if (blocked(map.obstacleValue({x, y}))) continue;
             ++freeCells;
             freeSeen += mark == MARK_FREE || mark == MARK_ROBOT;
         }
@@ -151,7 +145,9 @@ void countMarks(const RobotWorld& world, RunSummary& summary) {
 
 std::string simulatedTime(long long steps) {
     char text[32];
-    std::snprintf(text, sizeof text, "%lld.%02lld", steps / 100, steps % 100);
+    static_assert(STEPS_PER_SECOND == 100, "a step is a hundredth: two decimals");
+    std::snprintf(text, sizeof text, "%lld.%02lld", steps / STEPS_PER_SECOND,
+                  steps % STEPS_PER_SECOND);
     return text;
 }
 

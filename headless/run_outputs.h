@@ -7,11 +7,7 @@
 
 struct RobotWorld;
 
-// The grey the ground texture shows for a mark while the map's blink is off: the integer part
-// of 255 x mark / 16, 255 from 16 on.
-std::uint8_t groundGrey(std::uint8_t mark);
-
-// The learnt grid as greys, top row first, one byte a cell.
+// The learnt grid in the ground's greys (groundGrey), top row first, one byte a cell.
 std::vector<std::uint8_t> learntGreys(const RobotWorld& world);
 
 // What the run left on the map besides the marks: the axle midpoint's cell after every step,

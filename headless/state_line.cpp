@@ -27,7 +27,7 @@ char* putRange(char* out, double range) {
 }  // namespace
 
 std::string stateLine(const RobotWorld& world, long long n, bool collided) {
-    char text[256 + SENSOR_RAY_COUNT * 24];
+    char text[256 + FAN_RAY_COUNT * 24];
     char* out = text;
     out +=
         std::sprintf(out, "%lld %s %.9g %.9g %.9g %.9g %.9g %.9g %d", n, simulatedTime(n).c_str(),

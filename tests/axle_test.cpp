@@ -126,12 +126,11 @@ TEST(AxleSweepTest, MarksNeverDecrease) {
 // 600 by 600 cells of 0.005. From the starting pose the first step's axle runs along column 300
 // from y 1.458 to 1.542.
 constexpr int MAP_EDGE = 600;
-const double STEP = double(0.01f);
 
 // What one step printed, followed by "collided" when it reported a collision.
 std::string advanceReporting(RobotWorld& w, DriveKeys keys) {
     testing::internal::CaptureStdout();
-    const bool collided = w.advance(STEP, keys);
+    const bool collided = w.advance(STEP_SECONDS, keys);
     return testing::internal::GetCapturedStdout() + (collided ? "collided" : "");
 }
 
@@ -160,7 +159,7 @@ TEST(AxleCollisionTest, ABlockedAxleReportsOneCollisionPerStepAndStopsTheWheels)
     EXPECT_EQ(advanceReporting(*blocked, DriveKeys{}), "collided");
     EXPECT_EQ(blocked->leftSpeed, 0.0f);
     EXPECT_EQ(blocked->rightSpeed, 0.0f);
-    clear->advance(STEP, DriveKeys{});
+    clear->advance(STEP_SECONDS, DriveKeys{});
     EXPECT_TRUE(sameBits(blocked->leftWheel, clear->leftWheel));
     EXPECT_TRUE(sameBits(blocked->rightWheel, clear->rightWheel));
     // The blocked cells the axle crossed hold MARK_OBSTACLE: the fan saw them before the sweep.
@@ -170,13 +169,12 @@ TEST(AxleCollisionTest, ABlockedAxleReportsOneCollisionPerStepAndStopsTheWheels)
     // key first moves its wheel by one step's speed increment, as it would on free ground.
     clear->leftSpeed = 0.0f;
     clear->rightSpeed = 0.0f;
-    DriveKeys u;
-    u.leftFaster = true;
+    const DriveKeys u(DriveKeys::LEFT_FASTER);
     const Vec3 before = blocked->leftWheel;
     EXPECT_EQ(advanceReporting(*blocked, u), "collided");
     EXPECT_EQ(blocked->leftSpeed, 0.0f);
     EXPECT_EQ(blocked->rightSpeed, 0.0f);
-    clear->advance(STEP, u);
+    clear->advance(STEP_SECONDS, u);
     EXPECT_NEAR(clear->leftSpeed, 0.027, 1e-6);
     EXPECT_TRUE(sameBits(blocked->leftWheel, clear->leftWheel));
     EXPECT_TRUE(sameBits(blocked->rightWheel, clear->rightWheel));

@@ -11,7 +11,7 @@
 // and the speeds, hashed with 64-bit FNV-1a. Any change to the step's arithmetic, to the order of
 // its roundings or to the marking shows as a different number.
 
-// One leg of the drive: `keys` held (any of u, j, o, l) for `steps` steps.
+// One leg of the drive: `keys` held (a word of u, j, o, l; "-" for none) for `steps` steps.
 struct DriveLeg {
     const char* keys;
     int steps;
@@ -21,15 +21,12 @@ struct DriveLeg {
 // 4000 steps in all from the starting pose.
 inline const std::vector<DriveLeg>& driveTimeline() {
     static const std::vector<DriveLeg> legs = {
-        {"uo", 600}, {"ul", 120}, {"uo", 500}, {"", 60},   {"jo", 200}, {"u", 300},
+        {"uo", 600}, {"ul", 120}, {"uo", 500}, {"-", 60},  {"jo", 200}, {"u", 300},
         {"jl", 250}, {"o", 350},  {"uo", 400}, {"ul", 90}, {"uo", 450}, {"uj", 40},
-        {"jo", 140}, {"uo", 300}, {"l", 80},   {"", 120},
+        {"jo", 140}, {"uo", 300}, {"l", 80},   {"-", 120},
     };
     return legs;
 }
-
-// The step the frame loop takes: its float 0.01 widened.
-constexpr double DRIVE_STEP = double(0.01f);
 
 class Fnv1a {
   public:
@@ -71,7 +68,7 @@ inline std::uint64_t driveTimelineHash(RobotWorld& world, int& collisions) {
     collisions = 0;
     for (const DriveLeg& leg : driveTimeline()) {
         const DriveKeys keys = heldDriveKeys(leg.keys);
-        for (int i = 0; i < leg.steps; ++i) collisions += world.advance(DRIVE_STEP, keys);
+        for (int i = 0; i < leg.steps; ++i) collisions += world.advance(STEP_SECONDS, keys);
     }
     return worldStateHash(world);
 }

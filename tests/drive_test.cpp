@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <ios>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/held_keys.h"
@@ -13,8 +15,6 @@
 
 namespace {
 
-// The frame loop's step: the float 0.01 widened.
-const double STEP = double(0.01f);
 const double PI = std::acos(-1.0);
 
 RobotWorld freeWorld() {
@@ -23,11 +23,6 @@ RobotWorld freeWorld() {
 
 double axleLength(const RobotWorld& w) {
     return lengthOf(difference(w.rightWheel, w.leftWheel));
-}
-
-Vec3 midpoint(const RobotWorld& w) {
-    return {float((double(w.leftWheel.x) + w.rightWheel.x) * 0.5),
-            float((double(w.leftWheel.y) + w.rightWheel.y) * 0.5), 0.0f};
 }
 
 // The heading in radians: the direction of forward = up x axle.
@@ -46,10 +41,10 @@ TEST(DriveTest, ARestingAxleSettlesAtItsRestLengthAboutTheMidpoint) {
         EXPECT_NEAR(axleLength(w), lengths[i], 1e-6);
         EXPECT_EQ(w.leftWheel.x, 1.5f);
         EXPECT_EQ(w.rightWheel.x, 1.5f);
-        EXPECT_NEAR(midpoint(w).y, 1.5, 1e-6);
+        EXPECT_NEAR(w.axleMidpoint().y, 1.5, 1e-6);
         EXPECT_EQ(w.leftSpeed, 0.0f);
         EXPECT_EQ(w.rightSpeed, 0.0f);
-        w.advance(STEP, none);
+        w.advance(STEP_SECONDS, none);
     }
     EXPECT_NEAR(w.leftWheel.y, 1.55, 1e-6);
     EXPECT_NEAR(w.rightWheel.y, 1.45, 1e-6);
@@ -61,12 +56,12 @@ TEST(DriveTest, ARestingAxleSettlesAtItsRestLengthAboutTheMidpoint) {
 TEST(DriveTest, AHeldSpeedKeyApproachesItsFixedPointAndDecaysWhenReleased) {
     RobotWorld w = freeWorld();
     const DriveKeys u = heldDriveKeys("u");
-    w.advance(STEP, u);
+    w.advance(STEP_SECONDS, u);
     EXPECT_NEAR(w.leftSpeed, 0.027, 1e-6);
     EXPECT_EQ(w.rightSpeed, 0.0f);
     for (int i = 1; i < 100; ++i) {
         const float before = w.leftSpeed;
-        w.advance(STEP, u);
+        w.advance(STEP_SECONDS, u);
         ASSERT_GT(w.leftSpeed, before) << "step " << i;
         ASSERT_LT(w.leftSpeed, 0.27 + 1e-6) << "step " << i;
     }
@@ -75,7 +70,7 @@ TEST(DriveTest, AHeldSpeedKeyApproachesItsFixedPointAndDecaysWhenReleased) {
     const DriveKeys none;
     for (int i = 0; i < 10; ++i) {
         const float before = w.leftSpeed;
-        w.advance(STEP, none);
+        w.advance(STEP_SECONDS, none);
         ASSERT_NEAR(w.leftSpeed, before * 0.9, 1e-7) << "released step " << i;
     }
     EXPECT_EQ(w.rightSpeed, 0.0f);
@@ -91,21 +86,20 @@ TEST(DriveTest, SpeedKeysDampingAndLimits) {
         double expectLeft, expectRight;
     };
     const Case cases[] = {
-        {"no key damps", "", STEP, 0.5f, -0.25f, 0.45, -0.225},
-        {"u and j cancel", "uj", STEP, 0.5f, 0.0f, 0.45, 0.0},
-        {"o and l cancel", "ol", STEP, 0.0f, -0.5f, 0.0, -0.45},
+        {"no key damps", "-", STEP_SECONDS, 0.5f, -0.25f, 0.45, -0.225},
+        {"u and j cancel", "uj", STEP_SECONDS, 0.5f, 0.0f, 0.45, 0.0},
+        {"o and l cancel", "ol", STEP_SECONDS, 0.0f, -0.5f, 0.0, -0.45},
         {"all four cancel", "ujol", 0.2, 0.3f, 0.2f, 0.27, 0.18},
-        {"u alone", "u", STEP, 0.1f, 0.1f, 0.117, 0.09},
-        {"j alone", "j", STEP, 0.1f, 0.1f, 0.063, 0.09},
-        {"o alone", "o", STEP, 0.1f, 0.1f, 0.09, 0.117},
-        {"l alone", "l", STEP, 0.1f, 0.1f, 0.09, 0.063},
+        {"u alone", "u", STEP_SECONDS, 0.1f, 0.1f, 0.117, 0.09},
+        {"j alone", "j", STEP_SECONDS, 0.1f, 0.1f, 0.063, 0.09},
+        {"o alone", "o", STEP_SECONDS, 0.1f, 0.1f, 0.09, 0.117},
+        {"l alone", "l", STEP_SECONDS, 0.1f, 0.1f, 0.09, 0.063},
         {"u at dt 1 reaches the upper limit", "u", 1.0, 0.0f, 0.0f, 1.0, 0.0},
         {"j at dt 1 reaches the lower limit", "j", 1.0, 0.0f, 0.0f, -1.0, 0.0},
         {"o and l at dt 1", "ol", 1.0, 0.0f, 0.0f, 0.0, 0.0},
         {"o at dt 1 from the lower limit", "o", 1.0, 0.0f, -1.0f, 0.0, 1.0},
         {"l at dt 1 from the upper limit", "l", 1.0, 0.0f, 1.0f, 0.0, -1.0},
-        {"damping from the limits", "", STEP, 1.0f, -1.0f, 0.9, -0.9},
-        {"upper-case keys do nothing", "UJOL", 1.0, 0.0f, 0.0f, 0.0, 0.0},
+        {"damping from the limits", "-", STEP_SECONDS, 1.0f, -1.0f, 0.9, -0.9},
     };
     for (const Case& c : cases) {
         RobotWorld w = freeWorld();
@@ -117,26 +111,68 @@ TEST(DriveTest, SpeedKeysDampingAndLimits) {
     }
 }
 
-// Only u, j, o and l drive: every other code held, upper case included, changes nothing.
-TEST(DriveTest, NoKeyButTheFourDriveKeysAffectsTheStep) {
-    KeyTable others;
-    for (int code = 0; code < 256; ++code) others[static_cast<unsigned char>(code)] = 1;
+// Among held key codes only u, j, o and l drive: every other code held, upper case included,
+// holds no key, and each letter held holds its own key alone.
+TEST(DriveKeysTest, OnlyTheFourLettersAmongHeldCodesDrive) {
+    std::uint8_t others[256];
+    for (std::uint8_t& held : others) held = 1;
     for (unsigned char key : {'u', 'j', 'o', 'l'}) others[key] = 0;
-    RobotWorld driven = freeWorld();
-    RobotWorld plain = freeWorld();
-    for (RobotWorld* w : {&driven, &plain}) {
-        w->leftSpeed = 0.4f;
-        w->rightSpeed = 0.2f;
+    EXPECT_EQ(DriveKeys::heldIn(others), DriveKeys());
+    const struct {
+        unsigned char letter;
+        DriveKeys::Key key;
+    } letters[] = {{'u', DriveKeys::LEFT_FASTER},
+                   {'j', DriveKeys::LEFT_SLOWER},
+                   {'o', DriveKeys::RIGHT_FASTER},
+                   {'l', DriveKeys::RIGHT_SLOWER}};
+    for (const auto& l : letters) {
+        std::uint8_t table[256] = {};
+        table[l.letter] = 1;
+        EXPECT_EQ(DriveKeys::heldIn(table), DriveKeys(l.key)) << l.letter;
     }
-    for (int i = 0; i < 4; ++i) {
-        driven.advance(STEP, driveKeysOf(others));
-        plain.advance(STEP, DriveKeys{});
+}
+
+// A word of letters reads as its set and the set writes back in the order u, j, o, l; anything
+// else is refused with what is wrong, an unknown byte as it is.
+TEST(DriveKeysTest, KeysReadAndWriteBack) {
+    struct Case {
+        const char* word;
+        unsigned keys;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"-", 0, "-"},
+        {"u", DriveKeys::LEFT_FASTER, "u"},
+        {"j", DriveKeys::LEFT_SLOWER, "j"},
+        {"o", DriveKeys::RIGHT_FASTER, "o"},
+        {"l", DriveKeys::RIGHT_SLOWER, "l"},
+        {"ou", DriveKeys::LEFT_FASTER | DriveKeys::RIGHT_FASTER, "uo"},
+        {"ljou", 15, "ujol"},
+        {"uu", DriveKeys::LEFT_FASTER, "u"},
+    };
+    for (const Case& c : cases) {
+        DriveKeys keys(6);
+        EXPECT_EQ(DriveKeys::parse(c.word, keys), "") << c.word;
+        EXPECT_EQ(keys.bits(), c.keys) << c.word;
+        EXPECT_EQ(keys.word(), c.written) << c.word;
     }
-    EXPECT_TRUE(sameBits(driven.leftWheel, plain.leftWheel));
-    EXPECT_TRUE(sameBits(driven.rightWheel, plain.rightWheel));
-    EXPECT_EQ(driven.leftSpeed, plain.leftSpeed);
-    EXPECT_EQ(driven.rightSpeed, plain.rightSpeed);
-    EXPECT_TRUE(driven.known.cells == plain.known.cells);
+    struct Bad {
+        std::string word;
+        std::string problem;
+    };
+    const Bad bad[] = {
+        {"", "no keys (\"-\" holds none)"},
+        {"U", "unknown key 'U' (the keys are u, j, o, l)"},
+        {"uw", "unknown key 'w' (the keys are u, j, o, l)"},
+        {"--", "unknown key '-' (the keys are u, j, o, l)"},
+        {"u-", "unknown key '-' (the keys are u, j, o, l)"},
+        {std::string("u\x01", 2), std::string("unknown key '\x01' (the keys are u, j, o, l)")},
+    };
+    for (const Bad& b : bad) {
+        DriveKeys keys(15);
+        EXPECT_EQ(DriveKeys::parse(b.word, keys), b.problem) << b.word;
+        EXPECT_EQ(keys, DriveKeys()) << b.word;
+    }
 }
 
 struct Pose {
@@ -162,12 +198,12 @@ TEST(DriveTest, EqualSpeedsTranslateAlongForwardWithoutTurning) {
         w.leftSpeed = 0.5f;
         w.rightSpeed = 0.5f;
         const Vec3 axle = difference(pose.right, pose.left);
-        const Vec3 start = midpoint(w);
+        const Vec2 start = w.axleMidpoint();
         const double headingBefore = heading(w);
-        w.advance(STEP, DriveKeys{});
+        w.advance(STEP_SECONDS, DriveKeys{});
         const double advance = 0.45 * 0.1;
-        EXPECT_NEAR(midpoint(w).x - start.x, -axle.y * advance, 1e-6);
-        EXPECT_NEAR(midpoint(w).y - start.y, axle.x * advance, 1e-6);
+        EXPECT_NEAR(w.axleMidpoint().x - start.x, -axle.y * advance, 1e-6);
+        EXPECT_NEAR(w.axleMidpoint().y - start.y, axle.x * advance, 1e-6);
         EXPECT_NEAR(heading(w), headingBefore, 1e-5);
         EXPECT_NEAR(axleLength(w), 0.1, 1e-6);
     }
@@ -190,11 +226,11 @@ TEST(DriveTest, OppositeSpeedsTurnAboutTheMidpoint) {
             w.rightWheel = pose.right;
             w.leftSpeed = c.left;
             w.rightSpeed = c.right;
-            const Vec3 start = midpoint(w);
+            const Vec2 start = w.axleMidpoint();
             const double headingBefore = heading(w);
-            w.advance(STEP, DriveKeys{});
-            EXPECT_NEAR(midpoint(w).x, start.x, 1e-6);
-            EXPECT_NEAR(midpoint(w).y, start.y, 1e-6);
+            w.advance(STEP_SECONDS, DriveKeys{});
+            EXPECT_NEAR(w.axleMidpoint().x, start.x, 1e-6);
+            EXPECT_NEAR(w.axleMidpoint().y, start.y, 1e-6);
             EXPECT_NEAR(std::remainder(heading(w) - headingBefore, 2 * PI), c.turn, 1e-5);
         }
     }
@@ -202,7 +238,7 @@ TEST(DriveTest, OppositeSpeedsTurnAboutTheMidpoint) {
 
 TEST(DriveTest, BothForwardKeysFromTheStartDriveTowardLargerX) {
     RobotWorld w = freeWorld();
-    w.advance(STEP, heldDriveKeys("uo"));
+    w.advance(STEP_SECONDS, heldDriveKeys("uo"));
     EXPECT_GT(w.leftWheel.x, 1.5f);
     EXPECT_GT(w.rightWheel.x, 1.5f);
     // forward at the start is (0.06, 0): each wheel moves 0.027 x 0.1 x 0.06.
@@ -227,7 +263,7 @@ TEST(DriveTest, EachWheelMoveIsRoundedToFloatBeforeThePull) {
     RobotWorld w = freeWorld();
     w.leftWheel = {0x1.13f2ccp+1f, 0x1.8ccc6cp+0f, 0.0f};
     w.rightWheel = {0x1.13bdbcp+1f, 0x1.733394p+0f, 0.0f};
-    w.advance(STEP, heldDriveKeys("ul"));
+    w.advance(STEP_SECONDS, heldDriveKeys("ul"));
     EXPECT_TRUE(sameBits(w.leftWheel, {0x1.13fba4p+1f, 0x1.8ccc14p+0f, 0.0f}));
     EXPECT_TRUE(sameBits(w.rightWheel, {0x1.13b4e4p+1f, 0x1.7333ecp+0f, 0.0f}))
         << std::hexfloat << w.rightWheel.x << ", " << w.rightWheel.y;
@@ -236,7 +272,7 @@ TEST(DriveTest, EachWheelMoveIsRoundedToFloatBeforeThePull) {
 TEST(DriveTest, TheClockAddsEachStepLength) {
     RobotWorld w = freeWorld();
     double expected = 0.0;
-    for (double dt : {STEP, 0.25, 0.0, 1e-3, STEP, 2.0}) {
+    for (double dt : {double(STEP_SECONDS), 0.25, 0.0, 1e-3, double(STEP_SECONDS), 2.0}) {
         w.advance(dt, DriveKeys{});
         expected = expected + dt;
         EXPECT_EQ(w.time, expected);
@@ -266,7 +302,7 @@ TEST(DriveTest, AZeroAxleStaysFiniteAndSensesOnlyItsOwnCell) {
         w.rightSpeed = -0.3f;
         for (int i = 0; i < 5; ++i) {
             testing::internal::CaptureStdout();
-            const bool collided = w.advance(STEP, heldDriveKeys("uo"));
+            const bool collided = w.advance(STEP_SECONDS, heldDriveKeys("uo"));
             EXPECT_EQ(testing::internal::GetCapturedStdout() + (collided ? "collided" : ""),
                       c.output)
                 << "step " << i;

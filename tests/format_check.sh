@@ -12,7 +12,7 @@ if ! command -v clang-format >/dev/null; then
 fi
 
 cd "$source_dir"
-mapfile -t files < <(find app display world occupancy headless tests bench fuzz \
+mapfile -t files < <(find app display world image occupancy headless tests bench fuzz \
     -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) | sort)
 [ ${#files[@]} -gt 0 ] || { echo "no sources found under $source_dir" >&2; exit 1; }
 

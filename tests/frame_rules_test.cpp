@@ -1,4 +1,4 @@
-#include "app/frame_rules.h"
+#include "app/frame_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/millisecond_clock.h"
+#include "app/clock.h"
+#include "world/robot_world.h"
 
 namespace {
-
-constexpr float SIM_STEP = 0.01f;
 
 // Runs catchUp and records the clock as each step sees it.
 struct CatchUpRun {
@@ -21,7 +20,7 @@ struct CatchUpRun {
 
 CatchUpRun runCatchUp(float simTime, double target, bool paused) {
     CatchUpRun run;
-    run.steps = catchUp(simTime, SIM_STEP, target, paused,
+    run.steps = catchUp(simTime, STEP_SECONDS, target, paused,
                         [&] { run.timesSeenBySteps.push_back(simTime); });
     run.finalTime = simTime;
     return run;
@@ -41,7 +40,7 @@ TEST(CatchUp, StepCountsAndFinalClock) {
     const CatchUpCase cases[] = {
         {"0.035 s behind", 1.0f, 1.035, false, 4, 1.04, 1e-6},
         {"0.035 s behind from zero", 0.0f, 0.035, false, 4, 0.04, 1e-6},
-        {"one step exactly", 2.0f, double(2.0f + SIM_STEP), false, 1, 2.01, 1e-6},
+        {"one step exactly", 2.0f, double(2.0f + STEP_SECONDS), false, 1, 2.01, 1e-6},
         {"already ahead", 2.0f, 1.5, false, 0, 2.0, 0.0},
         {"target equal to the clock", 2.0f, 2.0, false, 0, 2.0, 0.0},
         {"paused while behind", 1.0f, 1.035, true, 0, double(float(1.035)), 0.0},
@@ -62,7 +61,7 @@ TEST(CatchUp, StepCountsAndFinalClock) {
             // Never short of the target, and less than one step past it when steps ran.
             EXPECT_GE(double(run.finalTime), c.target);
             if (c.steps > 0) {
-                EXPECT_LT(double(run.finalTime), c.target + SIM_STEP);
+                EXPECT_LT(double(run.finalTime), c.target + STEP_SECONDS);
             }
         }
     }
@@ -73,7 +72,7 @@ TEST(CatchUp, EachStepSeesTheClockAlreadyAdvanced) {
     ASSERT_EQ(run.timesSeenBySteps.size(), 4u);
     float expected = 1.0f;
     for (float seen : run.timesSeenBySteps) {
-        expected = expected + SIM_STEP;
+        expected = expected + STEP_SECONDS;
         EXPECT_EQ(seen, expected);
     }
     EXPECT_EQ(run.finalTime, expected);

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "app/camera.h"
-#include "app/gl_check.h"
-#include "app/glut.h"
-#include "app/robot_step.h"
+#include "app/frame_loop.h"
+#include "app/gl_calls.h"
 #include "display/map_texture.h"
 #include "tests/map_painter.h"
 #include "tests/test_window.h"
@@ -30,6 +29,7 @@ constexpr long long BLINK_ON_MS = 2000;
 class GLContext : public ::testing::Test {
   protected:
     void SetUp() override {
+        SKIP_WITHOUT_DISPLAY();
         ASSERT_EQ(testWindowProblem(), "") << "no GL context";
         // Start every test with no error pending (GLEW's probing may leave one behind).
         while (glGetError() != GL_NO_ERROR) {
@@ -183,7 +183,7 @@ TEST_F(GLContext, StepAndDrawAxleLeaveTheLineStateTheFrameReliesOn) {
     }
 
     dirtyDrawingState();
-    step(world, 0.01);
+    step(world, STEP_SECONDS);
     {
         SCOPED_TRACE("step");
         expectAxleDrawingState();

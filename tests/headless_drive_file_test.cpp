@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "headless/drive_file.h"
-#include "headless/drive_keys_text.h"
 
 namespace {
 
@@ -51,48 +50,10 @@ TEST(DriveTimeTest, ABadTimeIsRefused) {
     EXPECT_EQ(stepOfTime("1000000000", step), "time '1000000000' is too large");
 }
 
-TEST(HeldKeysTest, KeysReadAndWriteBack) {
-    struct Case {
-        const char* word;
-        unsigned keys;
-        const char* written;
-    };
-    const Case cases[] = {
-        {"-", 0, "-"},
-        {"u", KEY_LEFT_FASTER, "u"},
-        {"lojUu" + 4, KEY_LEFT_FASTER, "u"},
-        {"ou", KEY_LEFT_FASTER | KEY_RIGHT_FASTER, "uo"},
-        {"ljou", 15, "ujol"},
-        {"uu", KEY_LEFT_FASTER, "u"},
-    };
-    for (const Case& c : cases) {
-        unsigned keys = 99;
-        EXPECT_EQ(parseHeldKeys(c.word, keys), "") << c.word;
-        EXPECT_EQ(keys, c.keys) << c.word;
-        EXPECT_EQ(heldKeysWord(keys), c.written) << c.word;
-    }
-    struct Bad {
-        std::string word;
-        const char* problem;
-    };
-    const Bad bad[] = {
-        {"", "no keys (\"-\" holds none)"},
-        {"U", "unknown key 'U' (the keys are u, j, o, l)"},
-        {"uw", "unknown key 'w' (the keys are u, j, o, l)"},
-        {"--", "unknown key '-' (the keys are u, j, o, l)"},
-        {"u-", "unknown key '-' (the keys are u, j, o, l)"},
-        {std::string("u\x01", 2), "unknown key '\\x01' (the keys are u, j, o, l)"},
-    };
-    for (const Bad& b : bad) {
-        unsigned keys = 0;
-        EXPECT_EQ(parseHeldKeys(b.word, keys), b.problem) << b.word;
-    }
-}
-
 std::string keysOfSteps(const DriveTimeline& timeline, long long steps) {
     std::string out;
     std::size_t cursor = 0;
-    for (long long n = 0; n < steps; ++n) out += heldKeysWord(timeline.keysAt(n, cursor)) + " ";
+    for (long long n = 0; n < steps; ++n) out += timeline.keysAt(n, cursor).word() + " ";
     return out;
 }
 
@@ -137,6 +98,8 @@ TEST(DriveTimelineTest, TheFirstBadLineIsNamedWithWhatIsWrong) {
          "d.txt: no timeline lines (\"TIME KEYS\", one a line)"},
         {"unknown key", "0 uo\n1 uk\n", "d.txt:2: unknown key 'k' (the keys are u, j, o, l)"},
         {"capital key", "0 U\n", "d.txt:1: unknown key 'U' (the keys are u, j, o, l)"},
+        {"control byte as a key", "0 u\x01\n",
+         "d.txt:1: unknown key '\\x01' (the keys are u, j, o, l)"},
         {"time going backwards", "0 u\n2 o\n1.5 -\n", "d.txt:3: time 1.5 goes back before 2"},
         {"backwards within a step", "0.005 u\n0.001 o\n",
          "d.txt:2: time 0.001 goes back before 0.005"},

@@ -9,34 +9,30 @@
 #include <string>
 #include <vector>
 
-#include "display/map_texture.h"
 #include "headless/output_folder.h"
 #include "headless/run_outputs.h"
 #include "tests/map_painter.h"
+#include "world/marks.h"
 #include "world/robot_world.h"
 
 namespace {
 
-// learnt.png shows what the ground shows with the blink off: for every mark a cell can hold, and
-// for every byte value a mark could take, the grey is the texture's byte for that cell, the rows
-// turned over so that the top row comes first as in the map image.
-TEST(LearntGreysTest, AreTheGroundTextureWithTheBlinkOffTopRowFirst) {
+// learnt.png shows what the ground shows with the blink off: for every byte value a mark could
+// take, the grey is the ground's grey for the cell's mark, the rows turned over so that the top
+// row comes first as in the map image.
+TEST(LearntGreysTest, AreTheGroundsGreysTopRowFirst) {
     const int width = 17;
     const int height = 16;
     RobotWorld world = MapPainter(width, height, 0).build();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) world.known.at(x, y) = std::uint8_t(y * width + x);
-    fillTexture(world, 0);
-    ASSERT_EQ(blinkFactor(0), 0.0f);
     const std::vector<std::uint8_t> greys = learntGreys(world);
-    ASSERT_EQ(greys.size(), world.texture.size());
+    ASSERT_EQ(greys.size(), world.known.cells.size());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             ASSERT_EQ(greys[std::size_t(height - 1 - y) * width + x],
-                      world.texture[std::size_t(y) * width + x])
+                      groundGrey(world.known.at(x, y)))
                 << "mark " << int(world.known.at(x, y));
-    for (int mark = 0; mark < 256; ++mark)
-        EXPECT_EQ(groundGrey(std::uint8_t(mark)), mark >= 16 ? 255 : (255 * mark) / 16) << mark;
 }
 
 // The summary counts marks over the whole grid and the share of the map's free cells seen free

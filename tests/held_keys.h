@@ -1,11 +1,15 @@
 #pragma once
 
-#include "app/key_table.h"
+#include <stdexcept>
+#include <string>
 
-// The drive keys a step sees while the key codes in `keys` are held, as the program takes them
-// from its key table: only u, j, o and l drive.
-inline DriveKeys heldDriveKeys(const char* keys) {
-    KeyTable table;
-    for (const char* key = keys; *key != '\0'; ++key) table[static_cast<unsigned char>(*key)] = 1;
-    return driveKeysOf(table);
+#include "world/drive_keys.h"
+
+// The drive keys a word of their letters names ("uo"; "-" for none), read as a drive file's line
+// or a controller's answer is read. A word that names no keys is a mistake in the test.
+inline DriveKeys heldDriveKeys(const char* word) {
+    DriveKeys keys;
+    const std::string problem = DriveKeys::parse(word, keys);
+    if (!problem.empty()) throw std::invalid_argument(problem);
+    return keys;
 }

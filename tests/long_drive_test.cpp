@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr double STEP = 0.01;
 const char* const MAP_PATH = ROBOTNAV_SOURCE_DIR "/maps/sensors.jpg";
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -142,7 +141,7 @@ class Drive {
     bool step(const char* keys) {
         if (!ok()) return false;
         tap_.take();
-        const bool collided = w_.advance(STEP, heldDriveKeys(keys));
+        const bool collided = w_.advance(STEP_SECONDS, heldDriveKeys(keys));
         const std::string printed = tap_.take();
         ++steps;
         check(keys, printed, collided);
@@ -241,7 +240,7 @@ class Drive {
 
 // Legs of the random part besides the drives to targets: backing, turns on the spot, arcs,
 // coasting and both keys of one wheel together.
-const char* const OTHER_LEGS[] = {"jl", "ul", "jo", "u", "o", "", "uj", "jlo"};
+const char* const OTHER_LEGS[] = {"jl", "ul", "jo", "u", "o", "-", "uj", "jlo"};
 
 // A number in [low, high) from the generator; std::mt19937's output is fixed by the standard,
 // so the whole schedule is.

@@ -16,16 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "app/elapsed_clock.h"
+#include "app/clock.h"
 #include "app/frame_loop.h"
-#include "app/glut.h"
+#include "app/gl_calls.h"
 #include "app/input.h"
 #include "tests/map_painter.h"
 #include "tests/test_window.h"
 #include "world/robot_world.h"
-
-// The frame loop's world, which the program itself makes in main.
-RobotWorld* world = nullptr;
 
 namespace {
 
@@ -40,6 +37,8 @@ struct Frame {
     long long clockAfterMs;   // ... and after it: every reading in the frame lies in between
     long long steps;
     double lastReportTime;
+    double frameTime;   // as the frame measured itself
+    double motionStep;  // the fly camera's motion for the next frames
 };
 
 // Where a long run is put, and what its simulated clock can still do there.
@@ -60,6 +59,7 @@ void PrintTo(const LongRunCase& c, std::ostream* out) {
 class LongRun : public ::testing::TestWithParam<LongRunCase> {
   protected:
     void SetUp() override {
+        SKIP_WITHOUT_DISPLAY();
         ASSERT_EQ(testWindowProblem(), "") << "no GL context";
         while (glGetError() != GL_NO_ERROR) {
         }
@@ -104,6 +104,7 @@ TEST_P(LongRun, FramesEndTheSimulatedClockKeepsItsStepsAndReportsGoOn) {
     simTime = c.simTime;
     lastReportTime = clockSeconds(c.clockMs);
     const double startReport = lastReportTime;
+    const double motionStepBefore = motionStep;
 
     // Frames until the clock has moved on well past the first report, or a generous bound on
     // the real time; a frame that never ends is caught by the test's timeout.
@@ -121,6 +122,8 @@ TEST_P(LongRun, FramesEndTheSimulatedClockKeepsItsStepsAndReportsGoOn) {
         f.clockAfterMs = elapsedClock.milliseconds;
         f.steps = std::llround((world->time - worldTime) / double(simStep));
         f.lastReportTime = lastReportTime;
+        f.frameTime = frameTime;
+        f.motionStep = motionStep;
         if (lastReportTime != (frames.empty() ? startReport : frames.back().lastReportTime))
             ++reports;
         frames.push_back(f);
@@ -135,6 +138,7 @@ TEST_P(LongRun, FramesEndTheSimulatedClockKeepsItsStepsAndReportsGoOn) {
                 frames.back().clockAfterMs);
 
     double previousReport = startReport;
+    double previousMotion = motionStepBefore;
     std::size_t reportFrames = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const Frame& f = frames[i];
@@ -172,6 +176,12 @@ TEST_P(LongRun, FramesEndTheSimulatedClockKeepsItsStepsAndReportsGoOn) {
             EXPECT_LE(f.lastReportTime, after);
             previousReport = f.lastReportTime;
             ++reportFrames;
+            // The camera moves by the reported frame's time and a millisecond more, so that it
+            // still moves when frames take less than the clock's millisecond.
+            EXPECT_EQ(f.motionStep, f.frameTime + 0.001);
+            previousMotion = f.motionStep;
+        } else {
+            EXPECT_EQ(f.motionStep, previousMotion);
         }
     }
     if (c.standsAt != 0.0f) {

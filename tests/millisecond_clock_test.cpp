@@ -1,10 +1,10 @@
-#include "app/millisecond_clock.h"
+#include "app/clock.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "app/frame_rules.h"
+#include "app/frame_loop.h"
 
 namespace {
 

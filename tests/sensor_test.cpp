@@ -252,14 +252,47 @@ TEST(RayRangeTest, EachRayReportsTheSampleWhereItEnded) {
         SCOPED_TRACE(c.map);
         c.world->rayRanges.fill(-1.0);
         c.world->sweepSensors(STRIP_ORIGIN, PLUS_X, MINUS_Y);
-        EXPECT_EQ(c.world->rayRanges[SENSOR_RAY_COUNT / 2], c.middle);
-        for (int k = 0; k < SENSOR_RAY_COUNT; ++k) {
+        EXPECT_EQ(c.world->rayRanges[FAN_RAY_COUNT / 2], c.middle);
+        for (int k = 0; k < FAN_RAY_COUNT; ++k) {
             if (c.others != 0.0) {
                 EXPECT_EQ(c.world->rayRanges[k], c.others) << "ray " << k;
             }
             EXPECT_GE(c.world->rayRanges[k], c.middle) << "ray " << k;
             EXPECT_LE(c.world->rayRanges[k], 0.2) << "ray " << k;
         }
+    }
+}
+
+// The rays run from the left wheel's side to the right wheel's, as a controller reads them: with
+// a wall beside the robot on one side only, the first rays end in it and the last ones see
+// nothing, or the other way round. The robot starts at the middle facing +x, its left wheel
+// toward +y; the wall is a band 0.1 to 0.15 beyond the midpoint.
+TEST(RayRangeTest, TheFirstRayIsOnTheLeftWheelsSide) {
+    struct Case {
+        const char* side;
+        int row0, row1;  // of the wall, on a 600 x 600 map: a cell is 0.005 wide
+        bool leftShort;  // the rays on the left wheel's side end in the wall
+    };
+    const Case cases[] = {
+        {"a wall on the left wheel's side", 320, 330, true},
+        {"a wall on the right wheel's side", 270, 280, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        auto w = MapPainter(600, 600, 0).paint(0, 600, c.row0, c.row1, 255).world();
+        ASSERT_LT(w->rightWheel.y, w->leftWheel.y);
+        ASSERT_EQ(w->rightWheel.x, w->leftWheel.x);
+        w->advance(STEP_SECONDS, DriveKeys{});
+        const int last = FAN_RAY_COUNT - 1;
+        // The first and last rays point 118.8 degrees from ahead, across the band.
+        EXPECT_EQ(w->rayRanges[0] < RAY_BOUND, c.leftShort);
+        EXPECT_EQ(w->rayRanges[last] < RAY_BOUND, !c.leftShort);
+        // The ray a quarter turn to each side meets the band at 0.1 and ends just inside it.
+        const double quarterLeft = w->rayRanges[last / 2 - 50];
+        const double quarterRight = w->rayRanges[last / 2 + 50];
+        EXPECT_NEAR(c.leftShort ? quarterLeft : quarterRight, 0.105, 0.003);
+        EXPECT_EQ(c.leftShort ? quarterRight : quarterLeft, RAY_BOUND);
+        EXPECT_EQ(w->rayRanges[last / 2], RAY_BOUND);
     }
 }
 
@@ -307,7 +340,7 @@ TEST_F(FanTest, TheStepsFanFollowsTheEntryHeadingFromTheMovedMidpoint) {
     world_->rightSpeed = -0.2f;
     const Vec3 entryLeft = world_->leftWheel;
     const Vec3 entryRight = world_->rightWheel;
-    world_->advance(double(0.01f), DriveKeys{});
+    world_->advance(STEP_SECONDS, DriveKeys{});
     const std::vector<std::uint8_t> stepped = grid();
 
     auto directions = [](const Vec3& left, const Vec3& right, Vec2& forward, Vec2& axle) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/glut.h"
+#include "app/gl_calls.h"
 
 namespace {
 
@@ -25,9 +25,8 @@ void keepDriverLoaded() {
 }
 
 std::string openWindow() {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        return "DISPLAY is not set: the GL tests need an X display (for instance Xvfb)";
+    const std::string missing = missingDisplay();
+    if (!missing.empty()) return missing;
     int argc = 1;
     char name[] = "robotnav_test";
     char* argv[] = {name, nullptr};
@@ -44,6 +43,13 @@ std::string openWindow() {
 }
 
 }  // namespace
+
+std::string missingDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        return "DISPLAY is not set: the GL tests need an X display (for instance Xvfb)";
+    return "";
+}
 
 const std::string& testWindowProblem() {
     static const std::string problem = openWindow();

@@ -262,6 +262,13 @@ TEST(MarkSeen, DropsMarksOffTheGrid) {
     EXPECT_EQ(world.known.cells, expected);
 }
 
+// The ground's grey for every byte a mark could be, as both the texture (blink off) and the
+// runner's learnt.png show it: the integer part of 255 * mark / 16, 255 from 16 on.
+TEST(GroundGrey, IsTheMarkScaledToSixteenthsOfFullBrightness) {
+    for (int mark = 0; mark < 256; ++mark)
+        EXPECT_EQ(groundGrey(std::uint8_t(mark)), mark >= 16 ? 255 : (255 * mark) / 16) << mark;
+}
+
 // ---- Initial state ----
 
 TEST(RobotWorldState, StartsWithTheRobotInTheMiddleAtRest) {

@@ -22,7 +22,7 @@ bool RobotWorld::sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle) {
                 std::uint8_t& mark = cells[map.index(cell)];
                 if (mark < MARK_ROBOT) mark = MARK_ROBOT;
             }
-            if (value > 0.5) collided = true;
+            if (blocked(value)) collided = true;
         } else {
             map.markSeen(cells, cell, value);
         }

@@ -9,6 +9,15 @@
 // The edge length of the square world, in world units: the map covers (0, 0) to (3, 3).
 constexpr float WORLD_SIZE = 3.0f;
 
+// A cell is blocked where its obstacle value (its blue scaled to [0, 1], 1.0 off the map) lies
+// above this: from a blue byte of 128 on. The sensors mark it an obstacle, the axle collides
+// with it and the map picture draws it.
+constexpr double BLOCKED_ABOVE = 0.5;
+
+constexpr bool blocked(double obstacleValue) {
+    return obstacleValue > BLOCKED_ABOVE;
+}
+
 // A map cell: column from the image's left edge, row from its bottom row. May lie off the map.
 struct Cell {
     int column = 0;
@@ -50,7 +59,7 @@ struct MapView {
         return c.column >= 0 && c.column < width && c.row >= 0 && c.row < height;
     }
 
-    // The blue component scaled to [0, 1]; 1.0 off the map. Blocked above 0.5.
+    // The blue component scaled to [0, 1]; 1.0 off the map.
     double obstacleValue(Cell c) const {
         if (!contains(c)) return 1.0;
         const std::size_t pixel = std::size_t(height - 1 - c.row) * std::size_t(width) + c.column;
@@ -64,7 +73,7 @@ struct MapView {
     void markSeen(std::uint8_t* cells, Cell c, double value) const {
         if (!contains(c)) return;
         std::uint8_t& m = cells[index(c)];
-        if (value > 0.5)
+        if (blocked(value))
             m = MARK_OBSTACLE;
         else if (m < MARK_FREE)
             m = MARK_FREE;

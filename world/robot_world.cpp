@@ -38,7 +38,7 @@ std::string RobotWorld::mapPicture() const {
         for (int j = 0; j < PICTURE_EDGE; ++j) {
             int x = (width * j) / PICTURE_EDGE;
             int y = (height * i) / PICTURE_EDGE;
-            picture += obstacleValue(x, y) > 0.5 ? 'X' : ' ';
+            picture += blocked(obstacleValue(x, y)) ? 'X' : ' ';
         }
         picture += '\n';
     }

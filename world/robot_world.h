@@ -1,5 +1,12 @@
 #pragma once
 
+// The simulation, with no window, no GL and no keyboard: the world record below, which every
+// program builds around a map. Its step, RobotWorld::advance, is step.cpp (drive, sensor fan, axle
+// sweep, collision); the fan is sensors.cpp with its geometry and the plain ray in sensor_fan.h
+// (sensor_ray_wide.cpp the same ray several samples at a time); the axle sweep axle.cpp; the
+// keys a step holds drive_keys.h; the cell geometry and the blocked rule map_view.h; the marks
+// and their ground greys marks.h.
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -8,6 +15,7 @@
 #include "world/drive_keys.h"
 #include "world/map_view.h"
 #include "world/marks.h"
+#include "world/sensor_fan.h"
 #include "world/sensor_image.h"
 #include "world/vec3.h"
 
@@ -23,9 +31,14 @@ struct MarkGrid {
     std::uint8_t at(int x, int y) const { return cells[std::size_t(y) * width + x]; }
 };
 
-// The sensor fan's rays: from -0.33 turns (a float) in steps of 0.005 added in double, as long as
-// the angle stays below 0.33 turns.
-constexpr int SENSOR_RAY_COUNT = 133;
+// The simulation advances in steps of a hundredth of a second.
+constexpr int STEPS_PER_SECOND = 100;
+// A step's length as the frame loop adds it to its float clock and hands it to advance: the float
+// nearest 0.01, widened to double by the call. Every program steps by it.
+constexpr float STEP_SECONDS = 1.0f / STEPS_PER_SECOND;
+// Step n begins at n x SECONDS_PER_STEP: the double nearest 0.01, in which the runner counts
+// simulated time (not the length a step takes, the float above).
+constexpr double SECONDS_PER_STEP = 1.0 / STEPS_PER_SECOND;
 
 // Everything the simulation knows: the obstacle map, the learnt grid, the texture bytes made
 // from both (display/map_texture.h composes them), the world's edge length, its clock and the
@@ -46,9 +59,9 @@ struct RobotWorld {
     // shows the map; the map never changes.
     std::vector<std::uint8_t> blueBytes;
     // Where each ray of the last sensor fan ended, in world units from the axle's midpoint, first
-    // ray on the forward direction's axle-ward side: the distance of the sample at which its
-    // obstacle sum ran over, or the full range 0.2 where it saw nothing.
-    std::array<double, SENSOR_RAY_COUNT> rayRanges{};
+    // ray on the left wheel's side, each next one further to the right: the distance of the
+    // sample at which its obstacle sum ran over, or the full range 0.2 where it saw nothing.
+    std::array<double, FAN_RAY_COUNT> rayRanges{};
 
     // The map file the simulator starts from, in the working directory.
     static constexpr const char* MAP_FILE = "sensors.jpg";
@@ -68,8 +81,15 @@ struct RobotWorld {
     std::string mapPicture() const;
     void printMapPicture() const;
 
-    // One simulation step of `dt` seconds with `keys` held: drive, sensor fan, axle sweep and
-    // collision response. Returns whether the axle collided; draws and prints nothing.
+    // The axle's midpoint, from which the sensor fan looks out.
+    Vec2 axleMidpoint() const {
+        return {float((double(leftWheel.x) + rightWheel.x) * 0.5),
+                float((double(leftWheel.y) + rightWheel.y) * 0.5)};
+    }
+
+    // One simulation step (step.cpp) of `dt` seconds, STEP_SECONDS in every program, with `keys`
+    // held: drive, sensor fan, axle sweep and collision response. Returns whether the axle
+    // collided; draws and prints nothing.
     bool advance(double dt, DriveKeys keys);
     void sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirection);
     // Returns whether the axle proper touches a blocked cell or leaves the map.

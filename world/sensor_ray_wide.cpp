@@ -16,9 +16,11 @@ constexpr int BLOCKS = (RAY_SAMPLE_COUNT + BLOCK - 1) / BLOCK;
 // Eight at a time: the cells past the last sample in its eight are worked out too.
 constexpr int PADDED_SAMPLES = (RAY_SAMPLE_COUNT + 7) / 8 * 8;
 
-// The smallest blue whose obstacle value, blue / 255, lies above 0.5: 127 / 255 = 0.498 and
-// 128 / 255 = 0.502 are far from 0.5 for any rounding.
+// The smallest blue whose obstacle value, blue / 255, is blocked: 127 / 255 = 0.498 and
+// 128 / 255 = 0.502 are far from the bound 0.5 for any rounding.
 constexpr unsigned BLOCKED_BLUE = 128;
+static_assert(blocked(BLOCKED_BLUE * (1.0 / 255.0)) && !blocked((BLOCKED_BLUE - 1) * (1.0 / 255.0)),
+              "the wide ray's blocked blue is the map's blocked rule");
 // Stands for the blue of a cell off the map, which reads as 1.0, blocked.
 constexpr unsigned OFF_MAP = 256;
 

@@ -3,8 +3,6 @@
 #include "world/robot_world.h"
 #include "world/sensor_fan.h"
 
-static_assert(FAN_RAY_COUNT == SENSOR_RAY_COUNT, "one range for every ray of the fan");
-
 namespace {
 
 // The cosine and sine of each ray's angle from forward, as floats: the same in every step.

@@ -1,6 +1,14 @@
-#include "app/gl_entry.h"
+#include "app/gl_calls.h"
 
-#include "display/gl.h"
+#include <cstdio>
+#include <cstdlib>
+
+void checkGLError(const char* label) {
+    const GLenum code = glGetError();
+    if (code == GL_NO_ERROR) return;
+    std::fprintf(stderr, "OpenGL error %d at %s\n", int(code), label);
+    std::exit(1);
+}
 
 void bindWindowFramebuffer() {
     if (glBindFramebufferEXT)

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+// The one clock of the frame loop and the texture blink: GLUT's elapsed milliseconds since its
+// initialisation, unwrapped past 2^31 ms.
+
 constexpr double SECONDS_PER_MILLISECOND = 0.001;
 
 // Seconds on GLUT's elapsed-time clock for its millisecond count.
@@ -22,3 +25,8 @@ struct MillisecondClock {
         return milliseconds;
     }
 };
+
+extern MillisecondClock elapsedClock;
+
+// Reads GLUT's clock into elapsedClock and returns its count.
+long long elapsedMilliseconds();

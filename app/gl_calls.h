@@ -1,5 +1,14 @@
 #pragma once
 
+// The GL and GLUT headers in the one order that compiles (GLEW's first, GLUT's after the GL
+// ones), and the GL calls the frame makes beyond plain drawing.
+#include "display/gl.h"
+
+#include <GL/freeglut.h>
+
+// Ends the program with "OpenGL error <code> at <label>" and status 1 if GL has an error pending.
+void checkGLError(const char* label);
+
 // The framebuffer-object and anisotropy features the frame uses, each through the entry point the
 // context offers: the EXT one, else the core or ARB one. Without any, the call is skipped: binding
 // 0 selects the window's framebuffer anyway, and mipmaps are not sampled with linear minification.

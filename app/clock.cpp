@@ -1,6 +1,6 @@
-#include "app/elapsed_clock.h"
+#include "app/clock.h"
 
-#include "app/glut.h"
+#include "app/gl_calls.h"
 
 MillisecondClock elapsedClock;
 

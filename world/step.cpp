@@ -7,7 +7,6 @@ constexpr float SPEED_DAMPING = 0.9f;
 constexpr float SPEED_LIMIT = 1.0f;
 constexpr float ADVANCE_FACTOR = 0.1f;
 constexpr float AXLE_GAIN = 10.0f;
-constexpr float MIDPOINT_FACTOR = 0.5f;
 
 // The ground-plane direction of `v`. A vector without length has no direction; it gives the zero
 // direction rather than not-a-number, so coincident wheels sense only their own cell.
@@ -36,10 +35,10 @@ bool RobotWorld::advance(double dt, DriveKeys keys) {
     const Vec2 forwardDirection = directionOf(forward, lengthOf(forward));
 
     const double speedChange = dt * SPEED_CHANGE_PER_SECOND;
-    if (keys.leftFaster) leftSpeed = float(leftSpeed + speedChange);
-    if (keys.leftSlower) leftSpeed = float(leftSpeed - speedChange);
-    if (keys.rightFaster) rightSpeed = float(rightSpeed + speedChange);
-    if (keys.rightSlower) rightSpeed = float(rightSpeed - speedChange);
+    if (keys.held(DriveKeys::LEFT_FASTER)) leftSpeed = float(leftSpeed + speedChange);
+    if (keys.held(DriveKeys::LEFT_SLOWER)) leftSpeed = float(leftSpeed - speedChange);
+    if (keys.held(DriveKeys::RIGHT_FASTER)) rightSpeed = float(rightSpeed + speedChange);
+    if (keys.held(DriveKeys::RIGHT_SLOWER)) rightSpeed = float(rightSpeed - speedChange);
 
     leftSpeed = float(double(leftSpeed) * SPEED_DAMPING);
     rightSpeed = float(double(rightSpeed) * SPEED_DAMPING);
@@ -56,10 +55,7 @@ bool RobotWorld::advance(double dt, DriveKeys keys) {
     leftWheel = plusScaled(leftWheel, axle, correction);
 
     const Vec3 movedAxle = difference(rightWheel, leftWheel);
-    const Vec2 midpoint{float((double(leftWheel.x) + rightWheel.x) * MIDPOINT_FACTOR),
-                        float((double(leftWheel.y) + rightWheel.y) * MIDPOINT_FACTOR)};
-
-    sweepSensors(midpoint, forwardDirection, axleDirection);
+    sweepSensors(axleMidpoint(), forwardDirection, axleDirection);
     const bool collided = sweepAxle({leftWheel.x, leftWheel.y}, {movedAxle.x, movedAxle.y});
     if (collided) {
         rightSpeed = 0.0f;
