@@ -50,8 +50,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-CC=clang CXX=clang++ "$here/scripts/configure.sh" "$build" RelWithDebInfo FUZZ
-cmake --build "$build" --target robotnav_map_fuzz -j "$(nproc)" >/dev/null
+cmake --preset fuzz -S "$here" >/dev/null
+cmake --build --preset fuzz --target robotnav_map_fuzz -j "$(nproc)" >/dev/null
 fuzzer=$build/fuzz/robotnav_map_fuzz
 
 rm -rf "$build/seeds"
