@@ -19,14 +19,14 @@ for argument in "$@"; do
 done
 
 scripts/setup.sh bench
-scripts/configure.sh "$build" Release BENCHMARKS
-cmake --build "$build" -j "$(nproc)" --target robotnav_bench reference_frame robotnav-headless \
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" --target robotnav_bench reference_frame robotnav-headless \
     steady_controller >/dev/null
 
 # Construction inputs: the same plan at two sizes, made afresh, so that every run decodes the
 # same bytes.
 mkdir -p "$build/maps"
-for edge in 600 4096; do bench/make-map.sh "$edge" "$build/maps/plan-$edge.jpg"; done
+for edge in 600 4096; do scripts/make-map.sh "$build/maps/plan-$edge.jpg" "$edge" >/dev/null; done
 bundled=()
 [ -f maps/sensors.jpg ] && bundled=(--bundled-map="$here/maps/sensors.jpg")
 

@@ -68,31 +68,40 @@ else
 fi
 cd "$here/run"
 
-source "$here/scripts/virtual-display.sh"
+source "$here/scripts/helper-processes.sh"
 work=$(mktemp -d)
 trap 'stop_virtual_display; rm -rf "$work"' EXIT
+end_on_signals
 if [ -z "${DISPLAY:-}" ]; then
     no_display_notice
     # In a session of its own, so that Ctrl-C reaches only the simulator, which ends first: an X
     # server gone before its client would have the client complain on the way out.
-    start_virtual_display "$work" run.sh setsid
+    start_virtual_display "$work" run.sh
 fi
 
-# Ctrl-C ends the simulator (it shares this terminal's signals); this script then ends as an
-# interrupted command does.
-interrupted=
-trap 'interrupted=1' INT
-status=0
 # Its standard error is shown as it comes and kept, to tell a map it could not load. The shell's
 # own report of a program ended by a signal ("Aborted") is left out: the program's message says it.
-exec 4> >(trap '' INT && exec tee "$work/stderr" >&2)
+exec 4> >(trap '' INT TERM HUP && exec tee "$work/stderr" >&2)
 tee=$!
-{ (ulimit -c 0 && exec "$here/build/robotnav" 2>&4 4>&-); } 2>/dev/null || status=$?
+(trap - INT QUIT && ulimit -c 0 && exec "${OWNED[@]}" "$here/build/robotnav" 2>&4 4>&-) 2>/dev/null &
+program=$!
 exec 4>&-
+# Ctrl-C ends the simulator (it shares this terminal's signals); SIGTERM and SIGHUP sent to this
+# script alone are passed on to it. Either way the script waits for it to end, then ends as a
+# command ended by that signal does (130, 143, 129). Should the script die outright, the
+# simulator gets SIGTERM from the kernel (OWNED).
+ended_by=
+trap 'ended_by=130' INT
+trap 'ended_by=143; kill -TERM "$program" 2>/dev/null || true' TERM
+trap 'ended_by=129; kill -TERM "$program" 2>/dev/null || true' HUP
+# A trapped signal ends the wait early, with the simulator still running.
+while :; do
+    status=0
+    wait "$program" 2>/dev/null || status=$?
+    kill -0 "$program" 2>/dev/null || break
+done
 wait "$tee" 2>/dev/null || true
-if [ -n "$interrupted" ]; then
-    exit 130
-fi
+[ -z "$ended_by" ] || exit "$ended_by"
 if [ "$status" -ne 0 ] && grep -q "^Can't load sensor image file" "$work/stderr"; then
     echo "run.sh: the map $map (copied as run/sensors.jpg) could not be loaded" >&2
 fi

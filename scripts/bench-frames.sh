@@ -12,7 +12,7 @@
 # Environment:
 #   PAIRS          runs of each program per map (default 5)
 #   SECONDS_EACH   length of one run in seconds (default 4)
-#   DISPLAY_NUMBER X display number for the virtual server (default: one the server picks)
+#   DISPLAY_NUMBER X display number for the virtual server (default: a free one)
 #   ROBOTNAV       the simulator (default build/robotnav, built when missing, by scripts/build-program.sh)
 #   REFERENCE      the reference program (default build-bench/reference_frame, built here)
 #   STAGE_FRAMES   frames the stage split times per map (default 100)
@@ -40,28 +40,16 @@ if [ -z "${ROBOTNAV:-}" ] && [ ! -x "$robotnav" ]; then
 fi
 targets=(frame_stages)
 [ -n "${REFERENCE:-}" ] || targets+=(reference_frame)
-scripts/configure.sh build-bench Release BENCHMARKS
-cmake --build build-bench --target "${targets[@]}" -j "$(nproc)" >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target "${targets[@]}" -j "$(nproc)" >/dev/null
 [ -x "$robotnav" ] || { echo "bench-frames: no simulator at $robotnav" >&2; exit 1; }
 [ -x "$reference" ] || { echo "bench-frames: no reference program at $reference" >&2; exit 1; }
 
-source scripts/virtual-display.sh
+source scripts/helper-processes.sh
 work=$(mktemp -d)
 trap 'stop_virtual_display; rm -rf "$work"' EXIT
-
-if [ -n "${DISPLAY_NUMBER:-}" ]; then
-    Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" &
-    VIRTUAL_DISPLAY_PID=$!
-    export DISPLAY=":$DISPLAY_NUMBER"
-else
-    start_virtual_display "$work" bench-frames
-fi
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getdisplaygeometry >/dev/null 2>&1 || {
-    cat "$work/xvfb.log" >&2
-    echo "bench-frames: the X server on $DISPLAY does not answer" >&2
-    exit 1
-}
+end_on_signals
+start_virtual_display "$work" bench-frames "${DISPLAY_NUMBER:-}"
 
 # Prefixes every line with the time it arrived, in seconds.
 stamp() {
@@ -150,7 +138,7 @@ ending() {
 }
 
 mkdir -p "$work/maps"
-for edge in "${edges[@]}"; do bench/make-map.sh "$edge" "$work/maps/$edge.jpg"; done
+for edge in "${edges[@]}"; do scripts/make-map.sh "$work/maps/$edge.jpg" "$edge" >/dev/null; done
 
 load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
 for edge in "${edges[@]}"; do

@@ -2,7 +2,8 @@
 # The order a newcomer follows, on a fresh clone of this working tree's HEAD with nothing built:
 # ./run.sh, until its first frame-rate line, then ended with Escape (status 0); then ./test.sh as
 # far as its configuration (--configure-only), after which both test build folders must have the
-# tests on and list them, and the clone must be as clean as it was cloned. On the way, run.sh as a
+# tests on and list them, run.sh's build/ must still have them off, and the clone must be as
+# clean as it was cloned. On the way, run.sh as a
 # user meets it: an occupancy map converted on the way, its usage, the maps it refuses, a map the
 # program cannot load, and a run without a display ended with Ctrl-C.
 #   scripts/fresh-clone-check.sh
@@ -22,7 +23,7 @@ trap 'e2e_cleanup; [ -n "${E2E_KEEP:-}" ] && echo "kept: $work" >&2 || rm -rf "$
 
 note "./run.sh in $clone"
 start=$SECONDS
-(cd "$clone" && exec ./run.sh >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr") &
+(cd "$clone" && exec "${OWNED[@]}" ./run.sh >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr") &
 ROBOTNAV_PID=$!
 # The first run installs what is missing and builds: minutes on a small machine.
 for ((i = 0; i < 9000; i++)); do
@@ -51,7 +52,7 @@ run_sh() {
 # on the way by --occupancy: the picture shows the walls.
 bash "$here/tests/occupancy_fixture.sh" "$work/occupancy"
 note "./run.sh --occupancy"
-(cd "$clone" && exec ./run.sh --occupancy "$work/occupancy/walls.yaml" >"$E2E_DIR/stdout" \
+(cd "$clone" && exec "${OWNED[@]}" ./run.sh --occupancy "$work/occupancy/walls.yaml" >"$E2E_DIR/stdout" \
     2>"$E2E_DIR/stderr") &
 ROBOTNAV_PID=$!
 wait_window
@@ -117,7 +118,9 @@ noise=$(grep -v '^run.sh: ' "$E2E_DIR/headless.err" || true)
 
 note "./test.sh --configure-only"
 (cd "$clone" && ./test.sh --configure-only) || fail "./test.sh --configure-only failed"
-for folder in build build-sanitize; do
+grep -qx 'ROBOTNAV_TESTS:BOOL=OFF' "$clone/build/CMakeCache.txt" ||
+    fail "build: ./test.sh turned the tests on in run.sh's folder"
+for folder in build-test build-sanitize; do
     grep -qx 'ROBOTNAV_TESTS:BOOL=ON' "$clone/$folder/CMakeCache.txt" ||
         fail "$folder: the tests are not on after ./run.sh and ./test.sh"
     list=$(ctest --test-dir "$clone/$folder" -N)

@@ -50,12 +50,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-CC=clang CXX=clang++ "$here/scripts/configure.sh" "$build" RelWithDebInfo FUZZ
-cmake --build "$build" --target robotnav_map_fuzz -j "$(nproc)" >/dev/null
+(cd "$here" && cmake --preset fuzz >/dev/null &&
+    cmake --build --preset fuzz --target robotnav_map_fuzz -j "$(nproc)" >/dev/null)
 fuzzer=$build/fuzz/robotnav_map_fuzz
 
 rm -rf "$build/seeds"
-"$here/scripts/make-fuzz-corpus.sh" "$build/seeds"
+"$here/tests/make-fixtures.sh" --seeds "$build/seeds"
 mkdir -p "$build/corpus" "$build/crashes" "$build/logs"
 log=$build/logs/fuzz-$(date +%Y%m%d-%H%M%S).log
 marker=$(mktemp)

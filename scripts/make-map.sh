@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Draws the bundled obstacle map, a 600 x 600 floor plan, with ImageMagick's convert.
-#   scripts/make-map.sh          writes maps/sensors.jpg
-#   scripts/make-map.sh FILE     writes FILE instead (e.g. a lossless .png of the same plan)
+# Draws the bundled obstacle map's floor plan with ImageMagick's convert: a plan of 600 x 600
+# pixels, scaled to EDGE x EDGE for the measurements' maps.
+#   scripts/make-map.sh                 writes maps/sensors.jpg
+#   scripts/make-map.sh FILE [EDGE]     writes FILE instead (e.g. a lossless .png of the same plan),
+#                                       EDGE pixels on a side (default 600)
 #
 # The simulator reads only the blue component: blue >= 128 is blocked, below is free. Walls and
 # pillars are drawn with blue 255, the floor with blue 0 and the carpet with blue 96, far enough
@@ -9,14 +11,16 @@
 # obstacle sum: over the floor a ray takes all its 200 samples, over the carpet only 14, and the
 # carpet room shows what grey ground does to what the robot learns. The JPEG is baseline, 4:4:4 (no chroma
 # subsampling, so thin walls keep their blue at the edges), at a fixed quality and without
-# metadata, so the same convert writes the same bytes every time. The rays of the written map are
-# checked (scripts/map-rays.sh): the longest from the start must take its 200 samples.
+# metadata, so the same convert writes the same bytes every time. The rays of a map of 600 pixels
+# are checked (scripts/map-rays.sh): the longest from the start must take its 200 samples.
 #
-# Pixel (300,300) is the world centre (1.5,1.5), where the robot starts facing right. Image rows
-# count from the top here; world y runs toward the top of the image.
+# Pixel (300,300) of the plan is the world centre (1.5,1.5), where the robot starts facing
+# right. Image rows count from the top here; world y runs toward the top of the image.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$here/maps/sensors.jpg}
+edge=${2:-600}
+[ $# -le 2 ] && [ "$edge" -ge 64 ] 2>/dev/null || { echo "usage: $0 [FILE [EDGE]] (EDGE at least 64)" >&2; exit 2; }
 
 SIZE=600        # image edge in pixels (3 world units)
 WALL=12         # wall thickness
@@ -36,13 +40,15 @@ SOUTH_Y=420                 # top side of the wall between the hall and the sout
 EAST_Y=290                  # top side of the wall between the two east rooms
 ROOM_X=200                  # west side of the walls splitting the north and the south rooms
 
+# p N: the plan's pixel N on a map of EDGE pixels.
+p() { echo $(($1 * edge / SIZE)); }
 # rect X0 Y0 X1 Y1: a filled rectangle, corners included.
-rect() { printf 'rectangle %d,%d %d,%d ' "$@"; }
+rect() { printf 'rectangle %d,%d %d,%d ' "$(p "$1")" "$(p "$2")" "$(p "$3")" "$(p "$4")"; }
 # wall_h Y X0 X1 / wall_v X Y0 Y1: a wall of thickness WALL whose top / left side is at Y / X.
 wall_h() { rect "$2" "$1" "$3" $(($1 + WALL - 1)); }
 wall_v() { rect "$1" "$2" $(($1 + WALL - 1)) "$3"; }
 # disk X Y R: a round pillar.
-disk() { printf 'circle %d,%d %d,%d ' "$1" "$2" $(($1 + $3)) "$2"; }
+disk() { printf 'circle %d,%d %d,%d ' "$(p "$1")" "$(p "$2")" "$(p $(($1 + $3)))" "$(p "$2")"; }
 
 # Every doorway is 70 px wide; a wall with a doorway is drawn as the two pieces beside it.
 walls=(
@@ -77,10 +83,10 @@ pillars=(
 carpet="$(rect 40 40 $((ROOM_X - 27)) $((NORTH_Y - 27)))"  # 26 px clear of the carpet room's walls
 
 mkdir -p "$(dirname "$out")"
-convert -size ${SIZE}x${SIZE} "xc:$FLOOR" +antialias \
+convert -size "${edge}x${edge}" "xc:$FLOOR" +antialias \
     -fill "$CARPET" -draw "$carpet" \
     -fill "$WALLS" -draw "${walls[*]}" \
     -fill "$PILLARS" -draw "${pillars[*]}" \
     -strip -type TrueColor -interlace none -sampling-factor 1x1 -quality $QUALITY \
     "$out"
-"$here/scripts/map-rays.sh" "$out"
+[ "$edge" -ne "$SIZE" ] || "$here/scripts/map-rays.sh" "$out"

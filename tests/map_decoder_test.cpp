@@ -1,4 +1,4 @@
-// The map decoder on small images made by scripts/make-fixtures.sh (in MAP_FIXTURE_DIR): every
+// The map decoder on small images made by tests/make-fixtures.sh (in MAP_FIXTURE_DIR): every
 // format it reads must give the same 8-bit RGB, top row first, and every broken, foreign or
 // oversized file must be refused with a reason and no pixels.
 #include <gtest/gtest.h>

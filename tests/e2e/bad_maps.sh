@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 fx=$E2E_DIR/fixtures
 mkdir -p "$fx"
 # The decoder tests' images: the formats that are refused, and the largest edge and one more.
-bash "$ROBOTNAV_SOURCE/scripts/make-fixtures.sh" "$fx/stock" >/dev/null
+bash "$ROBOTNAV_SOURCE/tests/make-fixtures.sh" "$fx/stock" >/dev/null
 # Lets ImageMagick decode those long images.
 export MAGICK_CONFIGURE_PATH=$fx/stock/policy
 

@@ -12,14 +12,13 @@ set -euo pipefail
 : "${ROBOTNAV:?path of the robotnav program}"
 : "${ROBOTNAV_SOURCE:?path of the project}"
 
+# The private X server, and the helpers' ending with the script, however it ends.
+source "$ROBOTNAV_SOURCE/scripts/helper-processes.sh"
 E2E_DIR=$(mktemp -d)
 ROBOTNAV_PID=
-E2E_XVFB_PID=
-E2E_WATCH_PID=
 WINDOW=
 trap 'e2e_cleanup' EXIT
-# A script that is told to stop cleans up too.
-trap 'exit 143' TERM INT HUP
+end_on_signals
 
 # The title robotnav gives its one window.
 ROBOTNAV_TITLE='Robot Navigation Planning'
@@ -30,14 +29,7 @@ e2e_cleanup() {
         kill "$ROBOTNAV_PID" 2>/dev/null || true
         wait "$ROBOTNAV_PID" 2>/dev/null || true
     fi
-    if [ -n "$E2E_XVFB_PID" ]; then
-        kill "$E2E_XVFB_PID" 2>/dev/null || true
-        wait "$E2E_XVFB_PID" 2>/dev/null || true
-    fi
-    if [ -n "$E2E_WATCH_PID" ]; then
-        kill "$E2E_WATCH_PID" 2>/dev/null || true
-        wait "$E2E_WATCH_PID" 2>/dev/null || true
-    fi
+    stop_virtual_display
     if [ -n "${E2E_KEEP:-}" ]; then
         echo "kept: $E2E_DIR" >&2
     else
@@ -47,7 +39,7 @@ e2e_cleanup() {
 
 fail() {
     echo "FAIL: $*" >&2
-    if [ -n "$E2E_XVFB_PID" ] && ! running "$E2E_XVFB_PID"; then
+    if [ -n "$VIRTUAL_DISPLAY_PID" ] && ! running "$VIRTUAL_DISPLAY_PID"; then
         echo "the test's X server ($DISPLAY) has ended; its log:" >&2
         cat "$E2E_DIR/xvfb.log" >&2
     fi
@@ -66,46 +58,10 @@ note() {
     echo "-- $*" >&2
 }
 
-# e2e_start_display: starts a private Xvfb with a 1280x1024 24-bit screen and exports DISPLAY.
-# Display numbers are tried from a random point in a high range, away from those people pick.
-# -noreset: otherwise the server resets whenever its last client leaves, and a robotnav started
-# right after the previous one ended can find the display closed.
-e2e_start_display() {
-    local n first log=$E2E_DIR/xvfb.log fd=$E2E_DIR/xvfb.display i
-    first=$((400 + RANDOM % 500))
-    for ((n = first; n < first + 40; n++)); do
-        [ -e "/tmp/.X$n-lock" ] && continue
-        : >"$fd"
-        Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd" 2>"$log" &
-        E2E_XVFB_PID=$!
-        for ((i = 0; i < 100; i++)); do
-            [ -s "$fd" ] && break
-            kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
-            sleep 0.1
-        done
-        if [ -s "$fd" ]; then
-            export DISPLAY=":$(head -n 1 "$fd")"
-            # Should the script be killed outright, the server (and with it robotnav, which ends
-            # when its display goes) is ended all the same.
-            (
-                while kill -0 $$ 2>/dev/null; do sleep 1; done
-                kill "$E2E_XVFB_PID" 2>/dev/null
-            ) </dev/null >/dev/null 2>&1 &
-            E2E_WATCH_PID=$!
-            return 0
-        fi
-        kill "$E2E_XVFB_PID" 2>/dev/null || true
-        wait "$E2E_XVFB_PID" 2>/dev/null || true
-        E2E_XVFB_PID=
-    done
-    cat "$log" >&2
-    fail "could not start Xvfb"
-}
-
 if [ -n "${E2E_USE_DISPLAY:-}" ]; then
     : "${DISPLAY:?an X display}"
 else
-    e2e_start_display
+    start_virtual_display "$E2E_DIR" e2e
 fi
 
 # make_map FILE ARGUMENTS...: an image made with ImageMagick's convert from the arguments.
@@ -153,7 +109,8 @@ start_robotnav() {
     mkdir -p "$RUN_DIR"
     [ "$map" = - ] || cp -RP -- "$map" "$RUN_DIR/sensors.jpg"
     WINDOW=
-    (cd "$RUN_DIR" && ulimit -c 0 && exec env ${ROBOTNAV_PRELOAD:+"LD_PRELOAD=$ROBOTNAV_PRELOAD"} \
+    (cd "$RUN_DIR" && ulimit -c 0 && exec "${OWNED[@]}" \
+        env ${ROBOTNAV_PRELOAD:+"LD_PRELOAD=$ROBOTNAV_PRELOAD"} \
         "$ROBOTNAV" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr") &
     ROBOTNAV_PID=$!
 }

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Makes the small map images the decoder tests read, in OUTDIR:
-#   scripts/make-fixtures.sh OUTDIR
+# Makes map images in every form the decoders take, from small raw pixel data, in OUTDIR:
+#   tests/make-fixtures.sh OUTDIR           the images the decoder tests read
+#   tests/make-fixtures.sh --seeds OUTDIR   the map fuzzer's seed corpus
 # Each image is written by ImageMagick from raw pixel data made here (*.rgb, *.rgba, *.gray, 8 or
 # 16 bits a sample, 16-bit samples most significant byte first). For a lossless format that raw
 # data is the reference; for a JPEG the reference is ImageMagick's own decode of it (*.jpg.rgb).
 # Widths are odd so that no RGB row is a multiple of 4 bytes long and chroma blocks are partial.
 # Each image's header is checked afterwards: the tests count on these kinds of file.
+#
+# The seed corpus is the same images, bounded for the fuzzer (none larger than its 64 KiB inputs,
+# the inflating PNG inflates to 4 MiB, not 512), without the raw references, and with more
+# variants (grey with alpha, 1-bit, run-length BMP, PSD at 16 bits and with alpha, ...) and the
+# hostile kinds the loader refuses or bounds: each format cut short, headers claiming
+# 16384 x 16384 over a few bytes, a JPEG without its end marker. Since the fuzzer drives the
+# robot from the last byte of its input, one map is also written with two different last bytes.
 set -euo pipefail
 
-[ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
+seeds=
+[ "${1:-}" != --seeds ] || { seeds=1; shift; }
+[ $# -eq 1 ] || { echo "usage: $0 [--seeds] OUTDIR" >&2; exit 2; }
 out=$1
-scripts=$(cd "$(dirname "$0")" && pwd)
+tests=$(cd "$(dirname "$0")" && pwd)
 convert=${CONVERT:-convert}
 mkdir -p "$out"
 cd "$out"
@@ -97,28 +107,30 @@ in8 13x9 gray:gray-13x9.gray PGM:other.pgm
 in8 13x9 rgb:rgb-13x9.rgb GIF:other.gif
 in8 13x9 rgb:rgb-13x9.rgb HDR:other.hdr
 
-# The largest edge a map may have, and one pixel more. ImageMagick's own policy may stop short of
-# these sizes; a policy file of ours lets it go that far.
-mkdir -p policy
-cat >policy/policy.xml <<'POLICY'
+if [ -z "$seeds" ]; then
+    # The largest edge a map may have, and one pixel more. ImageMagick's own policy may stop
+    # short of these sizes; a policy file of ours lets it go that far.
+    mkdir -p policy
+    cat >policy/policy.xml <<'POLICY'
 <policymap>
   <policy domain="resource" name="width" value="32KP"/>
   <policy domain="resource" name="height" value="32KP"/>
 </policymap>
 POLICY
-for edge in 16384 16385; do
-    MAGICK_CONFIGURE_PATH=$PWD/policy "$convert" -size "${edge}x1" xc:'#204080' \
-        PNG24:"png-${edge}x1.png"
-    MAGICK_CONFIGURE_PATH=$PWD/policy "$convert" -size "1x${edge}" xc:'#204080' -quality 90 \
-        "jpeg-1x${edge}.jpg"
-    MAGICK_CONFIGURE_PATH=$PWD/policy "$convert" -size "${edge}x1" xc:'#204080' -compress None \
-        TGA:"tga-${edge}x1.tga"
-done
+    for edge in 16384 16385; do
+        MAGICK_CONFIGURE_PATH=$PWD/policy "$convert" -size "${edge}x1" xc:'#204080' \
+            PNG24:"png-${edge}x1.png"
+        MAGICK_CONFIGURE_PATH=$PWD/policy "$convert" -size "1x${edge}" xc:'#204080' -quality 90 \
+            "jpeg-1x${edge}.jpg"
+        MAGICK_CONFIGURE_PATH=$PWD/policy "$convert" -size "${edge}x1" xc:'#204080' \
+            -compress None TGA:"tga-${edge}x1.tga"
+    done
+fi
 
 : >empty.bin
 
-# A 1 x 1 PNG with 512 MiB of compressed zeros after its one row.
-bash "$scripts/make-inflating-png.sh" png-1x1-inflating.png 512
+# A 1 x 1 PNG with compressed zeros after its one row: 512 MiB of them, or 4 MiB for the fuzzer.
+bash "$tests/make-inflating-png.sh" png-1x1-inflating.png "$([ -n "$seeds" ] && echo 4 || echo 512)"
 
 # A 4 x 1 RGBA PSD, raw: greys 20, 100, 188 and 250 at alpha 48, as stored over a white matte.
 {
@@ -175,3 +187,55 @@ expect jpeg-cmyk.jpg 4 "0 14 65 100 111 98 101"
 # PSD channels (3), depth (8), colour mode (RGB); the compression follows the colour data.
 expect psd-rle.psd 12 "0 3 0 0 0 9 0 0 0 13 0 8 0 3"
 expect psd-raw.psd 12 "0 3 0 0 0 5 0 0 0 7 0 8 0 3"
+
+[ -n "$seeds" ] || exit 0
+
+# The fuzzer's further variants.
+in8 13x9 gray:gray-13x9.gray -define png:color-type=4 -alpha set -channel A -evaluate set 60% \
+    +channel png-grey-alpha.png
+in8 13x9 gray:gray-13x9.gray -threshold 50% -define png:color-type=0 -define png:bit-depth=1 \
+    png-grey-1bit.png
+in16 13x9 rgb:rgb16-13x9.rgb -interlace PNG PNG48:png-rgb16-interlaced.png
+in8 13x9 rgba:rgba-13x9.rgba BMP:bmp-rgba32.bmp
+in8 13x9 rgb:rgb-13x9.rgb -type Palette -compress RLE BMP3:bmp-rle8.bmp
+in8 13x9 gray:gray-13x9.gray -monochrome BMP3:bmp-1bit.bmp
+in8 13x9 gray:gray-13x9.gray -type Grayscale -compress None TGA:tga-grey.tga
+in8 7x5 rgb:rgb-7x5.rgb -type Palette -compress None TGA:tga-palette.tga
+in16 13x9 rgb:rgb16-13x9.rgb -compress None PSD:psd-rgb16.psd
+in8 13x9 rgba:rgba-13x9.rgba -compress None PSD:psd-rgba.psd
+in8 13x9 rgba:rgba-13x9.rgba -compress RLE PSD:psd-rgba-rle.psd
+
+# Cut short: each format ends halfway through its pixels.
+for name in jpeg-baseline-444.jpg png-rgb8.png bmp-rgb24.bmp tga-rle-bottomleft.tga psd-rle.psd; do
+    head -c $(($(stat -c %s "$name") / 2)) "$name" >"cut-$name"
+done
+head -c -2 jpeg-baseline-420.jpg >jpeg-no-end.jpg
+
+# poke FILE OFFSET OCTAL...: writes the bytes (printf octal escapes) at OFFSET.
+poke() {
+    local file=$1 at=$2
+    shift 2
+    printf "$(printf '\\%s' "$@")" | dd of="$file" bs=1 seek="$at" conv=notrunc status=none
+}
+# Headers claiming 16384 x 16384 (0x4000) over the few bytes of a small map.
+cp png-rgb8.png claims-huge.png
+poke claims-huge.png 16 000 000 100 000 000 000 100 000
+cp bmp-rgb24.bmp claims-huge.bmp
+poke claims-huge.bmp 18 000 100 000 000 000 100 000 000
+cp tga-topleft.tga claims-huge.tga
+poke claims-huge.tga 12 000 100 000 100
+cp psd-raw.psd claims-huge.psd
+poke claims-huge.psd 14 000 000 100 000 000 000 100 000
+# The JPEG's frame header follows its tables; its size is 5 bytes into the segment.
+frame=$(LC_ALL=C grep -obUaP '\xff\xc0' jpeg-baseline-444.jpg | head -n 1 | cut -d: -f1)
+cp jpeg-baseline-444.jpg claims-huge.jpg
+poke claims-huge.jpg $((frame + 5)) 100 000 100 000
+
+# The same map driven differently: the last byte holds keys and the number of steps.
+cp png-rgb8.png png-rgb8-drive-forward.png
+printf '\x75' >>png-rgb8-drive-forward.png   # "u" and "o", eight steps
+cp png-rgb8.png png-rgb8-drive-turn.png
+printf '\xf9' >>png-rgb8-drive-turn.png      # "u" and "l", released halfway
+
+# Only maps: the raw references go.
+rm -f ./*.rgb ./*.rgba ./*.gray

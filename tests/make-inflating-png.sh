@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes a 1 x 1 RGB PNG whose image data goes on to inflate to about MIB mebibytes of zeros:
-#   scripts/make-inflating-png.sh OUTFILE MIB
+#   tests/make-inflating-png.sh OUTFILE MIB
 # One final deflate block of fixed codes: a literal zero, then matches of 258 bytes at distance
 # 1, 13 bits each, so that the stream repeats every 13 bytes (8 matches, 2064 bytes). The stream
 # is not ended, nor its chunk's check value right: a reader that stops at the one row the
