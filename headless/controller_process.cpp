@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "headless/printable_text.h"
 #include "headless/stop_request.h"
+#include "image/printable_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "headless/printable_text.h"
+#include "image/printable_text.h"
 #include "world/robot_world.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "headless/decimal_seconds.h"
-#include "headless/printable_text.h"
+#include "image/printable_text.h"
 #include "image/regular_file.h"
 #include "world/robot_world.h"
 
@@ -55,7 +55,7 @@ std::string parseDriveTimeline(const std::string& text, const std::string& name,
     int lastNumber = 0;
     DriveKeys keysBefore;
     const auto at = [&](const std::string& what) {
-        return name + ":" + std::to_string(number) + ": " + what;
+        return printableName(name) + ":" + std::to_string(number) + ": " + what;
     };
     while (std::getline(lines, line)) {
         ++number;
@@ -85,7 +85,8 @@ std::string parseDriveTimeline(const std::string& text, const std::string& name,
         lastText = words[0];
         lastNumber = number;
     }
-    if (timeline.changes.empty()) return name + ": no timeline lines (\"TIME KEYS\", one a line)";
+    if (timeline.changes.empty())
+        return printableName(name) + ": no timeline lines (\"TIME KEYS\", one a line)";
     timeline.endStep = timeline.changes.back().step;
     // The last line's time is where the run ends: its keys are held by no step.
     number = lastNumber;
@@ -103,6 +104,6 @@ std::string parseDriveTimeline(const std::string& text, const std::string& name,
 std::string readDriveFile(const std::string& path, DriveTimeline& timeline) {
     std::vector<unsigned char> bytes;
     const std::string reason = readRegularFile(path.c_str(), MAX_FILE_BYTES, "drive file", bytes);
-    if (!reason.empty()) return path + ": " + reason;
+    if (!reason.empty()) return printableName(path) + ": " + reason;
     return parseDriveTimeline(std::string(bytes.begin(), bytes.end()), path, timeline);
 }

@@ -3,10 +3,10 @@
 #include <chrono>
 
 #include "headless/controller_process.h"
-#include "headless/printable_text.h"
 #include "headless/progress_line.h"
 #include "headless/state_line.h"
 #include "headless/stop_request.h"
+#include "image/printable_text.h"
 #include "world/robot_world.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "headless/stop_request.h"
 #include "image/map_decoder.h"
 #include "image/png_writer.h"
+#include "image/printable_text.h"
 #include "occupancy/occupancy_map.h"
 #include "world/map_view.h"
 #include "world/robot_world.h"
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
         decoded.height = occupancy.height;
     } else {
         const std::string problem = loadMapFile(options.mapPath.c_str(), decoded);
-        if (!problem.empty()) return refuse("can't load map '" + options.mapPath + "': " + problem);
+        if (!problem.empty())
+            return refuse("can't load map '" + printableName(options.mapPath) + "': " + problem);
     }
     if (decoded.width != decoded.height)
         say("the map is " + std::to_string(decoded.width) + " x " + std::to_string(decoded.height) +
@@ -120,7 +122,8 @@ int main(int argc, char** argv) {
     TrackFile track;
     if (problem.empty()) {
         problem = track.open(folder.partPath("track.csv"));
-        if (!problem.empty()) problem = folder.finalPath("track.csv") + ": " + problem;
+        if (!problem.empty())
+            problem = printableName(folder.finalPath("track.csv")) + ": " + problem;
     }
     if (!problem.empty()) return refuse("can't write the outputs: " + problem);
 

@@ -1,4 +1,5 @@
 #include "headless/output_folder.h"
+#include "image/printable_text.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,13 +19,13 @@ std::string OutputFolder::open(const std::string& path) {
     path_ = path;
     std::error_code error;
     std::filesystem::create_directories(path, error);
-    if (error) return path + ": " + error.message();
+    if (error) return printableName(path) + ": " + error.message();
     // Close-on-exec: a controller's leftover must not keep the folder locked after the run.
     lock_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock_ < 0) return path + ": " + std::strerror(errno);
+    if (lock_ < 0) return printableName(path) + ": " + std::strerror(errno);
     if (flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return path + ": another run is writing into it";
-        return path + ": cannot lock it: " + std::strerror(errno);
+        if (errno == EWOULDBLOCK) return printableName(path) + ": another run is writing into it";
+        return printableName(path) + ": cannot lock it: " + std::strerror(errno);
     }
     return "";
 }
@@ -41,7 +42,8 @@ std::vector<std::string> OutputFolder::publish(const std::vector<Output>& output
     std::vector<std::string> missing;
     const auto removeFile = [&](const std::string& file) {
         if (unlink(file.c_str()) != 0 && errno != ENOENT)
-            missing.push_back(file + ": cannot remove the earlier run's: " + std::strerror(errno));
+            missing.push_back(printableName(file) +
+                              ": cannot remove the earlier run's: " + std::strerror(errno));
     };
     if (outputs.empty()) return missing;
     const Output& last = outputs.back();
@@ -59,7 +61,7 @@ std::vector<std::string> OutputFolder::publish(const std::vector<Output>& output
             problem = std::string("cannot put it in place: ") + std::strerror(errno);
         if (problem.empty()) continue;
         allPlaced = false;
-        missing.push_back(place + ": " + problem);
+        missing.push_back(printableName(place) + ": " + problem);
         unlink(part.c_str());
         if (&output != &last) removeFile(place);
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "image/printable_text.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
 
@@ -206,8 +207,8 @@ std::string summaryText(const RunSummary& s, const std::string& outDir) {
            std::to_string(s.cellsFree) + " free, " + std::to_string(s.cellsTrack) + " track and " +
            std::to_string(s.cellsObstacle) +
            " obstacle cells: " + number("%.1f", s.freeSeenShare * 100.0) +
-           "% of the free floor seen\n" + "ended: " + s.ended + "\n" + "outputs in " + outDir +
-           "\n";
+           "% of the free floor seen\n" + "ended: " + s.ended + "\n" + "outputs in " +
+           printableName(outDir) + "\n";
 }
 
 std::string writeFile(const std::string& path, const std::string& bytes) {

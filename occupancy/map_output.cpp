@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "image/png_writer.h"
+#include "image/printable_text.h"
 #include "occupancy/occupancy_map.h"
 
 namespace {
@@ -202,6 +203,6 @@ std::string writeMapOutput(const OccupancyMap& map, const std::string& output) {
     if (!reason.empty()) return reason;
     reason = target.direct ? writeDirect(map, target.path) : writeReplacing(map, target.path);
     if (!reason.empty() && target.path != output)
-        reason = "it links to " + target.path + ": " + reason;
+        reason = "it links to " + printableName(target.path) + ": " + reason;
     return reason;
 }

@@ -8,6 +8,7 @@
 
 #include "image/map_decoder.h"
 #include "image/png_writer.h"
+#include "image/printable_text.h"
 #include "image/regular_file.h"
 #include "occupancy/map_description.h"
 #include "occupancy/occupancy_cells.h"
@@ -72,15 +73,18 @@ std::string loadDescribed(const std::string& path, UnknownCells unknown, Occupan
     if (reason.empty())
         reason =
             parseMapDescription(std::string(content.begin(), content.end()), path, description);
-    if (!reason.empty()) return path + ": " + reason;
+    if (!reason.empty()) return printableName(path) + ": " + reason;
     description.rules.unknown = unknown;
     if (inputs) inputs->push_back(description.imagePath);
     reason = loadImage(description.imagePath, description.rules, out);
-    if (!reason.empty()) return description.imagePath + " (the image of " + path + "): " + reason;
+    if (!reason.empty())
+        return printableName(description.imagePath) + " (the image of " + printableName(path) +
+               "): " + reason;
     if (description.placesMap) {
         char edge[32];
         std::snprintf(edge, sizeof edge, "%g", double(WORLD_SIZE));
-        notice = path + ": resolution and origin do not apply: the simulator's world is " + edge +
+        notice = printableName(path) +
+                 ": resolution and origin do not apply: the simulator's world is " + edge +
                  " units on a side, whatever the map's size";
     }
     return {};
@@ -109,10 +113,10 @@ std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, Occu
             OccupancyRules rules;
             rules.unknown = unknown;
             reason = loadImage(path, rules, out);
-            if (!reason.empty()) reason = path + ": " + reason;
+            if (!reason.empty()) reason = printableName(path) + ": " + reason;
         }
     } catch (const std::bad_alloc&) {
-        reason = path + ": not enough memory for the map";
+        reason = printableName(path) + ": not enough memory for the map";
     }
     if (!reason.empty()) {
         out = {};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "image/printable_text.h"
 #include "occupancy/map_output.h"
 #include "occupancy/occupancy_map.h"
 #include "world/map_view.h"
@@ -61,7 +62,8 @@ std::string overwritesInput(const std::string& output, const std::vector<std::st
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (!isSameFile(output, inputs[i])) continue;
         const std::string input =
-            i == 0 ? "the input " + inputs[0] : inputs[i] + " (the image of " + inputs[0] + ")";
+            i == 0 ? "the input " + printableName(inputs[0])
+                   : printableName(inputs[i]) + " (the image of " + printableName(inputs[0]) + ")";
         return "the same file as " + input + ", which it would overwrite";
     }
     return {};
@@ -103,12 +105,13 @@ int main(int argc, char** argv) {
             } else if (value == "free") {
                 unknown = UnknownCells::Free;
             } else {
-                return usageError("--unknown is blocked or free, not '" + value + "'");
+                return usageError("--unknown is blocked or free, not '" + printableText(value) +
+                                  "'");
             }
         } else if (!optionsEnd && arg == "--") {
             optionsEnd = true;
         } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option '" + arg + "'");
+            return usageError("unknown option '" + printableText(arg) + "'");
         } else if (pathCount < 2) {
             paths[pathCount++] = arg;
         } else {
@@ -119,7 +122,7 @@ int main(int argc, char** argv) {
 
     removeTemporaryOnEndingSignals();
     const std::string& output = paths[1];
-    const std::string outputName = output == "-" ? "standard output" : output;
+    const std::string outputName = output == "-" ? "standard output" : printableName(output);
     OccupancyMap map;
     std::string notice;
     std::vector<std::string> inputs;

@@ -257,4 +257,21 @@ for row in "${signals[@]}"; do
     leftovers "$signal"
 done
 
+# Names from outside reach stderr quoted: control bytes as escapes, on one line, and a very long
+# name cut with its length said; a letter beyond ASCII stays as it is. Each row: the image as the
+# YAML file writes it (with YAML's own escapes), then the name as the message must show it.
+long=$(head -c 1000000 /dev/zero | tr '\0' n)
+written=('esc\e[2J bell\a' 'new\nline' 'carte-é' "$long")
+shown=('esc\x1b[2J bell\x07' 'new\x0aline' 'carte-é' "${long:0:120}... (1000000 bytes)")
+for i in "${!written[@]}"; do
+    what=${shown[i]:0:40}
+    printf 'image: "%s"\n' "${written[i]}" >named.yaml
+    run named.yaml named.png
+    [ "$status" -eq 2 ] || fail "name $what: status $status"
+    [ "$(wc -l <err.txt)" -eq 1 ] || fail "name $what: $(wc -l <err.txt) lines on stderr"
+    [ "$(wc -c <err.txt)" -lt 400 ] || fail "name $what: $(wc -c <err.txt) bytes on stderr"
+    grep -qF "robotnav-map: ${shown[i]} (the image of named.yaml): " err.txt ||
+        fail "name $what: $(head -c 300 err.txt)"
+done
+
 echo "robotnav-map: options, kinds of output, signals and $((${#failures[@]} + ${#same_input[@]} + ${#lost_output[@]})) failures as expected"

@@ -274,6 +274,18 @@ run_headless blocked-out --out "$H_DIR/garbage.jpg/out" --seconds 1 "$MAP"
 grep -qF "robotnav-headless: can't write the outputs: $H_DIR/garbage.jpg/out: Not a directory" \
     "$H_DIR/blocked-out.stderr" || fail "blocked output folder: $(cat "$H_DIR/blocked-out.stderr")"
 
+# Names reach stdout and stderr quoted: control bytes as escapes, so that a name can neither
+# split a line nor reach the terminal as a command.
+run_headless quoted-out --out "$H_DIR/o"$'\n'"ut" --seconds 0.1 "$MAP"
+[ "$STATUS" -eq 0 ] || fail "an output folder with a newline: status $STATUS"
+[ "$(tail -n 1 "$H_DIR/quoted-out.stdout")" = "outputs in $H_DIR/o\x0aut" ] ||
+    fail "the summary splits the folder's name: $(tail -n 2 "$H_DIR/quoted-out.stdout")"
+check_outputs "$H_DIR/o"$'\n'"ut" 120 80 10
+run_headless quoted-drive --drive "$H_DIR/"$'\e[31mred\a' "$MAP"
+[ "$STATUS" -eq 2 ] && [ "$(cat "$H_DIR/quoted-drive.stderr")" = \
+    "robotnav-headless: $H_DIR/\x1b[31mred\x07: No such file or directory" ] ||
+    fail "a drive file's name with escapes: $STATUS, $(cat -v "$H_DIR/quoted-drive.stderr")"
+
 # A drive file whose last line's keys no step holds is run as asked, with a warning; --seconds
 # says how long, and then nothing is said.
 printf '0 uo\n' >"$H_DIR/only-start.txt"
