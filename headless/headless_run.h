@@ -1,5 +1,10 @@
 #pragma once
 
+// The windowless runner, robotnav-headless: main.cpp reads the command line (run_options.h) and
+// the map, runSteps below runs the steps with the keys of a drive file (drive_file.h) or of a
+// program at the wheel (controller_process.h, the pipe and its protocol), and run_outputs.h and
+// output_folder.h leave the pictures, track and summary, whole, in the output folder.
+
 #include <string>
 
 #include "headless/drive_file.h"
