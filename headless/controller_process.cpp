@@ -120,6 +120,7 @@ std::string ControllerProcess::start(const std::string& command) {
         close(input[1]);
         return std::string("no pipe: ") + std::strerror(error);
     }
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         const int error = errno;
@@ -129,6 +130,10 @@ std::string ControllerProcess::start(const std::string& command) {
     if (pid == 0) {
         // The child: only async-signal-safe calls until exec.
         setpgid(0, 0);
+        // A runner killed outright (SIGKILL) takes its controller with it, which would otherwise
+        // run on without anyone to read its answers.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
         signal(SIGPIPE, SIG_DFL);
         if (dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0) _exit(127);
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));

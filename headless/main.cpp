@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     if (problem.empty()) {
         problem = track.open(folder.partPath("track.csv"));
         if (!problem.empty())
-            problem = printableName(folder.finalPath("track.csv")) + ": " + problem;
+            problem = printableName(folder.partPath("track.csv")) + ": " + problem;
     }
     if (!problem.empty()) return refuse("can't write the outputs: " + problem);
 

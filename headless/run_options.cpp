@@ -48,8 +48,8 @@ std::string runUsage() {
            "\n"
            "Exit status: 0 when the run completed, 2 for a bad command line, map, drive file or\n"
            "output folder (one another run is writing too), 3 when the controller failed, 130\n"
-           "when interrupted (SIGINT or SIGTERM), with the outputs of the steps so far written\n"
-           "in both cases; 1 when an output, standard output too, could not be written.\n";
+           "when interrupted (SIGINT, SIGTERM or SIGHUP), with the outputs of the steps so far\n"
+           "written in both cases; 1 when an output, standard output too, could not be written.\n";
 }
 
 std::string runVersion() {
@@ -59,8 +59,20 @@ std::string runVersion() {
 std::string parseRunOptions(int argc, const char* const* argv, RunOptions& options) {
     options = RunOptions{};
     bool haveMap = false;
+    bool operandsOnly = false;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+        const std::string arg = argv[i];
+        // What follows "--" is the map, even if it looks like an option.
+        if (!operandsOnly && arg == "--") {
+            operandsOnly = true;
+            continue;
+        }
+        if (operandsOnly || arg == "-" || arg[0] != '-') {
+            if (haveMap) return "more than one map given: '" + printableName(arg) + "'";
+            options.mapPath = arg;
+            haveMap = true;
+            continue;
+        }
         if (arg == "--help" || arg == "-h") {
             options.help = true;
             return "";
@@ -72,18 +84,6 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
         if (arg == "--version") {
             options.version = true;
             return "";
-        }
-        // What follows "--" is the map, even if it looks like an option.
-        const bool afterDashes = arg == "--";
-        if (afterDashes) {
-            if (i + 1 >= argc) break;
-            arg = argv[++i];
-        }
-        if (afterDashes || arg.compare(0, 2, "--") != 0) {
-            if (haveMap) return "more than one map given: '" + printableText(arg) + "'";
-            options.mapPath = arg;
-            haveMap = true;
-            continue;
         }
         std::string name = arg;
         std::string value;

@@ -1,5 +1,8 @@
 #include "headless/run_outputs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -31,6 +34,22 @@ constexpr Rgb COLLISION{255, 0, 0};
 Cell midpointCell(const RobotWorld& world) {
     const Vec2 midpoint = world.axleMidpoint();
     return world.view().cellOf(midpoint.x, midpoint.y);
+}
+
+// A new file at `path`, in place of whatever a killed run left there. Never opened through what
+// is found at `path`: a link left there would lead the write to another file, and a pipe would
+// wait for a reader for ever.
+std::FILE* createFile(const std::string& path) {
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "w");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 std::uint8_t mix(std::uint8_t a, std::uint8_t b, double t) {
@@ -100,7 +119,7 @@ std::vector<std::uint8_t> TrackLayer::overlay(const RobotWorld& world) const {
 }
 
 std::string TrackFile::open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "we");
+    file_ = createFile(path);
     if (!file_) return std::strerror(errno);
     buffer_.resize(TRACK_BUFFER);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
@@ -212,7 +231,7 @@ std::string summaryText(const RunSummary& s, const std::string& outDir) {
 }
 
 std::string writeFile(const std::string& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "we");
+    std::FILE* file = createFile(path);
     if (!file) return std::strerror(errno);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     int error = errno;

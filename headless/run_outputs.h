@@ -36,8 +36,8 @@ class TrackFile {
     TrackFile& operator=(const TrackFile&) = delete;
     ~TrackFile() { close(); }
 
-    // Opens the file and writes its header. Returns an empty string, or why not (the reason
-    // alone, without the path).
+    // Makes the file anew, in place of whatever is at `path` (never written through), and writes
+    // its header. Returns an empty string, or why not (the reason alone, without the path).
     std::string open(const std::string& path);
     // The row of the state after step n.
     void add(const RobotWorld& world, long long n, bool collided);
@@ -74,5 +74,6 @@ std::string summaryJson(const RunSummary& summary);
 // The lines for a person on standard output.
 std::string summaryText(const RunSummary& summary, const std::string& outDir);
 
-// Writes `bytes` to `path` whole. Returns an empty string, or why not.
+// Writes `bytes` whole to a new file at `path`, made as TrackFile::open makes its file. Returns
+// an empty string, or why not.
 std::string writeFile(const std::string& path, const std::string& bytes);

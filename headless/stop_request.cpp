@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <initializer_list>
 
 namespace {
 
@@ -43,8 +44,8 @@ void installStopHandlers() {
     sigemptyset(&action.sa_mask);
     // Restarted, so that the outputs' stdio calls never see EINTR; poll ends early all the same.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // SIGHUP too: a closed terminal ends a run as Ctrl-C does, with the outputs so far.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
     // A controller that stops reading shows as a failed write, not as a signal that ends the run
     // with nothing written.
     std::signal(SIGPIPE, SIG_IGN);

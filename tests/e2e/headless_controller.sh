@@ -146,4 +146,23 @@ for pidfile in daemon grandchild; do
         fail "the controller's $pidfile (process $pid, in a session of its own) still runs"
     fi
 done
+# A runner killed outright takes its controller with it, even one that never reads its input.
+"$ROBOTNAV_HEADLESS" --controller "echo \$\$ >'$H_DIR/killed.pid'; exec sleep 300" \
+    --timeout 86400 --out "$H_DIR/killed" "$MAP" >/dev/null 2>&1 &
+runner=$!
+# Killed once the controller sleeps, waiting for a line it will never read.
+pid=
+for _ in $(seq 50); do
+    pid=$(cat "$H_DIR/killed.pid" 2>/dev/null || true)
+    [ -n "$pid" ] && [ "$(ps -o comm= -p "$pid" || true)" = sleep ] && break
+    sleep 0.1
+done
+kill -KILL "$runner"
+wait "$runner" || true
+[ -n "$pid" ] || fail "the controller of the runner to kill never started"
+for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    fail "the controller (process $pid) of a runner killed with SIGKILL still runs"
+fi
 echo "headless_controller: ok"

@@ -147,6 +147,8 @@ TERM|$SLOW|no
 INT|$SLOW|no
 TERM|read -r line; sleep 30|yes
 INT|read -r line; sleep 30|yes
+HUP|$SLOW|no
+HUP|read -r line; sleep 30|yes
 ROWS
 # While the map loads, there is nothing to write: a signal ends the program at once, saying so.
 # An 8000 x 8000 occupancy image takes seconds to convert.
@@ -160,7 +162,7 @@ header = struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0)
 with open(sys.argv[1], "wb") as out:
     out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
 PY
-for signal in TERM INT; do
+for signal in TERM INT HUP; do
     "$ROBOTNAV_HEADLESS" --occupancy --out "$H_DIR/loading-$signal" "$H_DIR/large.png" \
         >"$H_DIR/loading.stdout" 2>"$H_DIR/loading.stderr" &
     runner=$!
@@ -208,6 +210,38 @@ the outputs before it are not all there" "$H_DIR/half.stderr" ||
 check_track "$H_DIR/half" 50
 cmp -s "$H_DIR/half/learnt.png" "$H_DIR/out/learnt.png" && fail "learnt.png is the earlier run's"
 ls -A "$H_DIR/half" | grep -q '\.part\.' && fail "a temporary file is left: $(ls -A "$H_DIR/half")"
+# What a killed run left at the temporary names is replaced, never written through: a link to
+# another file leaves that file as it was, and a pipe is not waited on.
+printf 'kept\n' >"$H_DIR/victim.txt"
+# name | what is made at each temporary name ($1)
+while IFS='|' read -r name make; do
+    [ -n "$name" ] || continue
+    mkdir "$H_DIR/stale-$name"
+    for output in track.csv learnt.png overlay.png summary.json; do
+        sh -c "$make" sh "$H_DIR/stale-$name/$output.part"
+    done
+    STATUS=0
+    timeout 20 "$ROBOTNAV_HEADLESS" --drive "$H_DIR/drive.txt" --out "$H_DIR/stale-$name" "$MAP" \
+        >/dev/null 2>"$H_DIR/stale-$name.stderr" || STATUS=$?
+    [ "$STATUS" -eq 0 ] || fail "stale $name: status $STATUS: $(cat "$H_DIR/stale-$name.stderr")"
+    [ "$(cat "$H_DIR/victim.txt")" = kept ] || fail "stale $name: the run wrote through it"
+    check_outputs "$H_DIR/stale-$name" 120 80 100
+    for output in track.csv learnt.png overlay.png summary.json; do
+        [ -f "$H_DIR/stale-$name/$output" ] && [ ! -L "$H_DIR/stale-$name/$output" ] ||
+            fail "stale $name: $output is not a file of its own"
+    done
+    [ -z "$(ls -A "$H_DIR/stale-$name" | grep '\.part')" ] || fail "stale $name: left $(ls -A "$H_DIR/stale-$name")"
+done <<ROWS
+link|ln -s "$H_DIR/victim.txt" "\$1"
+dangling link|ln -s "$H_DIR/nowhere" "\$1"
+pipe|mkfifo "\$1"
+file|printf 'old\\n' >"\$1"
+ROWS
+mkdir -p "$H_DIR/stale-folder/track.csv.part"
+run_headless stale-folder --drive "$H_DIR/drive.txt" --out "$H_DIR/stale-folder" "$MAP"
+[ "$STATUS" -eq 2 ] && grep -qxF "robotnav-headless: can't write the outputs: \
+$H_DIR/stale-folder/track.csv.part: Is a directory" "$H_DIR/stale-folder.stderr" ||
+    fail "a folder at track.csv.part: $STATUS, $(cat "$H_DIR/stale-folder.stderr")"
 
 # --- standard output ---------------------------------------------------------------------------------
 # Standard output that cannot take the summary (or the help) is said once, status 1; a closed
@@ -251,6 +285,9 @@ while IFS='|' read -r name args message; do
 done <<ROWS
 no map||robotnav-headless: no map given
 unknown option|--fast "$MAP"|robotnav-headless: unknown option '--fast'
+short option|-x "$MAP"|robotnav-headless: unknown option '-x'
+option after the dashes|-- -x|robotnav-headless: can't load map '-x': No such file or directory
+two maps after the dashes|-- "$MAP" --seconds|robotnav-headless: more than one map given: '--seconds'
 two holders|--drive "$H_DIR/drive.txt" --controller cat "$MAP"|exclude each other
 missing map|"$H_DIR/none.png"|robotnav-headless: can't load map '$H_DIR/none.png': No such file or directory
 garbage map|"$H_DIR/garbage.jpg"|robotnav-headless: can't load map '$H_DIR/garbage.jpg': 
