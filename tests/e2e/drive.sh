@@ -192,14 +192,24 @@ screenshot "$SHOTS/paused-2.png"
 for shot in "$SHOTS/paused-1.png" "$SHOTS/paused-2.png"; do
     [ "$(red_count "$shot")" -eq 0 ] || fail "the axle line is drawn while space is held ($shot)"
 done
-# The learnt grid around the robot, up to just short of the wall (whose blue blinks), is the same
-# a second apart: the robot did not move and saw nothing new.
+# The learnt grid around the robot, up to just short of the wall, is the same a second apart: the
+# robot did not move and saw nothing new. The wall's blue blinks on and off every 1.25 s, and the
+# texture's filtering can carry a little of it into the area, so the first picture is held to
+# pictures taken half a second apart over a whole blink: one of them shows the same phase. A robot
+# still driving would change them all.
 read -r w h x y <<<"$(box 1.2 1.95 1.2 1.8)"
-for n in 1 2; do
-    convert "$SHOTS/paused-$n.png" -crop "${w}x$h+$x+$y" +repage "$SHOTS/paused-$n-area.png"
+area() { convert "$1" -crop "${w}x$h+$x+$y" +repage "$2"; }
+area "$SHOTS/paused-1.png" "$SHOTS/paused-1-area.png"
+changes=()
+for n in 2 3 4 5 6 7; do
+    [ "$n" -eq 2 ] || { sleep 0.5; screenshot "$SHOTS/paused-$n.png"; }
+    area "$SHOTS/paused-$n.png" "$SHOTS/paused-$n-area.png"
+    changed=$(differing_pixels "$SHOTS/paused-1-area.png" "$SHOTS/paused-$n-area.png")
+    changes+=("$changed")
+    [ "$changed" = 0 ] && break
 done
-changed=$(differing_pixels "$SHOTS/paused-1-area.png" "$SHOTS/paused-2-area.png")
-[ "$changed" = 0 ] || fail "the robot's surroundings changed while space was held: $changed pixels differ"
+[ "$changed" = 0 ] ||
+    fail "the robot's surroundings changed while space was held: ${changes[*]} pixels differ"
 
 # Space released, u and o still held: the drive goes on into the wall.
 keys_up space
