@@ -8,6 +8,8 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "headless/headless_run.h"
+
 namespace {
 
 volatile std::sig_atomic_t running = 0;
@@ -17,14 +19,13 @@ int stopPipe[2] = {-1, -1};
 
 constexpr char LOADING_MESSAGE[] =
     "robotnav-headless: interrupted while loading, nothing written\n";
-constexpr int EXIT_INTERRUPTED_STATUS = 130;
 
 extern "C" void onStopSignal(int) {
     if (!running) {
         // Only async-signal-safe calls: nothing is open for writing yet.
         const ssize_t ignored = write(2, LOADING_MESSAGE, sizeof LOADING_MESSAGE - 1);
         (void)ignored;
-        _exit(EXIT_INTERRUPTED_STATUS);
+        _exit(EXIT_INTERRUPTED);
     }
     stopped = 1;
     if (stopPipe[1] >= 0) {
