@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "headless/controller_process.h"
 #include "headless/progress_line.h"
-#include "headless/state_line.h"
-#include "headless/stop_request.h"
 #include "image/printable_text.h"
+#include "session/controller_process.h"
+#include "session/state_line.h"
+#include "session/stop_request.h"
 #include "world/robot_world.h"
 
 namespace {

@@ -7,9 +7,10 @@
 
 #include <string>
 
-#include "headless/drive_file.h"
 #include "headless/run_options.h"
-#include "headless/run_outputs.h"
+#include "session/drive_file.h"
+#include "session/exit_status.h"
+#include "session/run_outputs.h"
 
 struct RobotWorld;
 
@@ -19,13 +20,6 @@ struct RunPlan {
     long long steps = 0;
     const DriveTimeline* timeline = nullptr;  // null: no drive file
 };
-
-// Exit statuses of the runner.
-constexpr int EXIT_COMPLETED = 0;
-constexpr int EXIT_OUTPUT_FAILED = 1;
-constexpr int EXIT_BAD_INPUT = 2;
-constexpr int EXIT_CONTROLLER_FAULT = 3;
-constexpr int EXIT_INTERRUPTED = 130;
 
 // Runs the steps of `plan` on `world`, with the controller of `options` if it names one, recording
 // each into `track` and `layer`, and fills `summary` (all but the wall time's effects on the

@@ -7,16 +7,16 @@
 #include <string>
 #include <utility>
 
-#include "headless/drive_file.h"
 #include "headless/headless_run.h"
-#include "headless/output_folder.h"
 #include "headless/run_options.h"
-#include "headless/run_outputs.h"
-#include "headless/stop_request.h"
 #include "image/map_decoder.h"
 #include "image/png_writer.h"
 #include "image/printable_text.h"
 #include "occupancy/occupancy_map.h"
+#include "session/drive_file.h"
+#include "session/output_folder.h"
+#include "session/run_outputs.h"
+#include "session/stop_request.h"
 #include "world/map_view.h"
 #include "world/robot_world.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "headless/run_outputs.h"
+#include "session/run_outputs.h"
 
 namespace {
 

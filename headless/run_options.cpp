@@ -1,7 +1,7 @@
 #include "headless/run_options.h"
 
-#include "headless/decimal_seconds.h"
 #include "image/printable_text.h"
+#include "session/decimal_seconds.h"
 #include "world/robot_world.h"
 
 namespace {

@@ -12,8 +12,9 @@ if ! command -v clang-format >/dev/null; then
 fi
 
 cd "$source_dir"
-mapfile -t files < <(find app display world image occupancy headless tests bench fuzz \
-    -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) | sort)
+# Every source folder of the tree; build folders, the run folder and git's own are not sources.
+mapfile -t files < <(find . \( -name 'build*' -o -name run -o -name .git \) -prune -o \
+    -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print | sed 's|^\./||' | sort)
 [ ${#files[@]} -gt 0 ] || { echo "no sources found under $source_dir" >&2; exit 1; }
 
 unformatted=()

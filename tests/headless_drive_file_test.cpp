@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/drive_file.h"
+#include "session/drive_file.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "headless/output_folder.h"
-#include "headless/run_outputs.h"
+#include "session/output_folder.h"
+#include "session/run_outputs.h"
 #include "tests/map_painter.h"
 #include "world/marks.h"
 #include "world/robot_world.h"

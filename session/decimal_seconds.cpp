@@ -1,4 +1,4 @@
-#include "headless/decimal_seconds.h"
+#include "session/decimal_seconds.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "headless/run_outputs.h"
+#include "session/run_outputs.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
-#include "headless/state_line.h"
+#include "session/state_line.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "headless/run_outputs.h"
+#include "session/run_outputs.h"
 #include "world/robot_world.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "headless/controller_process.h"
+#include "session/controller_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "headless/stop_request.h"
 #include "image/printable_text.h"
+#include "session/stop_request.h"
 
 namespace {
 

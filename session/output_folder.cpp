@@ -1,4 +1,4 @@
-#include "headless/output_folder.h"
+#include "session/output_folder.h"
 #include "image/printable_text.h"
 
 #include <fcntl.h>

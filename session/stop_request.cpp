@@ -1,4 +1,4 @@
-#include "headless/stop_request.h"
+#include "session/stop_request.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <initializer_list>
 
-#include "headless/headless_run.h"
+#include "session/exit_status.h"
 
 namespace {
 

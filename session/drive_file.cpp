@@ -1,11 +1,11 @@
-#include "headless/drive_file.h"
+#include "session/drive_file.h"
 
 #include <cstring>
 #include <sstream>
 
-#include "headless/decimal_seconds.h"
 #include "image/printable_text.h"
 #include "image/regular_file.h"
+#include "session/decimal_seconds.h"
 #include "world/robot_world.h"
 
 namespace {
