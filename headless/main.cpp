@@ -121,11 +121,8 @@ int main(int argc, char** argv) {
     std::string startWarning;
     const std::string startRefusal =
         applyStart(world, options.start, options.seed, start, startWarning);
-    if (!startRefusal.empty())
-        return refuse("--start " + printableText(options.startText) + ": " + startRefusal);
-    if (!startWarning.empty())
-        say("warning: at the default start, " + startWarning +
-            "; the run starts there as ever (--start X,Y,DEG or --start random starts elsewhere)");
+    if (!startRefusal.empty()) return refuse("--start refused: " + startRefusal);
+    if (!startWarning.empty()) say("warning: " + startWarning);
     if (options.start.random) {
         // The start drawn, in the words --start takes, so that the run can be repeated from it.
         std::printf("start: %s (drawn from seed %s)\n", startText(start).c_str(),

@@ -130,7 +130,6 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
         } else if (name == "--start") {
             const std::string problem = parseStart(value, options.start);
             if (!problem.empty()) return "--start: " + problem;
-            options.startText = value;
         } else if (name == "--seed") {
             const std::string problem = parseSeed(value, options.seed);
             if (!problem.empty()) return "--seed: " + problem;

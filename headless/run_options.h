@@ -16,7 +16,6 @@ struct RunOptions {
     double answerTimeout = 5.0;   // seconds a controller may take to answer
     bool occupancy = false;       // MAP is an occupancy map (dark = occupied) or its YAML file
     StartChoice start;            // not given: the default start
-    std::string startText;        // --start as given, for what a refusal says
     std::uint64_t seed = 1;       // what --start random draws from
     bool help = false;
     bool version = false;
