@@ -288,13 +288,27 @@ TEST(Coverage, ReachableCellsAreThoseJoinedToTheStartByEdges) {
 TEST(Coverage, TheStepByStepCountIsTheWholeGridsCount) {
     // The fixed drive from the default start, and drives from random starts, on the bundled map:
     // after every step the count looked for about the robot is the count over the whole grid.
-    for (const std::uint64_t seed : {0, 3, 11}) {  // 0: the default start
-        SCOPED_TRACE(seed);
+    // The last case pushes the wheels apart, so that the axle's sweep reaches past the fan.
+    struct Case {
+        const char* name;
+        std::uint64_t seed;  // 0: the default start
+        float wheelsApart;   // 0: as the start puts them
+    };
+    const Case cases[] = {{"default start", 0, 0.0f},
+                          {"random start 3", 3, 0.0f},
+                          {"random start 11", 11, 0.0f},
+                          {"wheels pushed apart", 0, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         RobotWorld world{SensorImage(BUNDLED_MAP)};
-        if (seed) {
+        if (c.seed) {
             StartPose pose;
-            ASSERT_EQ(randomStart(world, seed, pose), "");
+            ASSERT_EQ(randomStart(world, c.seed, pose), "");
             placeRobot(world, pose);
+        }
+        if (c.wheelsApart > 0.0f) {
+            world.leftWheel.y = 1.5f + c.wheelsApart * 0.5f;
+            world.rightWheel.y = 1.5f - c.wheelsApart * 0.5f;
         }
         Coverage coverage(world);
         ASSERT_GT(coverage.reachableCells(), 1000);
