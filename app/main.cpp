@@ -127,6 +127,20 @@ int main(int argc, char** argv) {
         beginRun();
         // The map loads first: a map that cannot be loaded aborts before anything is written.
         makeWorld();
+        StartPose used;
+        std::string warning;
+        const std::string startProblem =
+            applyStart(*world, options.start, options.seed, used, warning);
+        if (!startProblem.empty()) {
+            std::fprintf(stderr, "robotnav: can't start there: %s\n", startProblem.c_str());
+            return EXIT_BAD_INPUT;
+        }
+        if (options.start.random)
+            std::fprintf(stderr, "robotnav: the start drawn from seed %llu: --start %s\n",
+                         static_cast<unsigned long long>(options.seed), startText(used).c_str());
+        if (!warning.empty())
+            std::fprintf(stderr, "robotnav: warning: the default start is blocked: %s\n",
+                         warning.c_str());
         const std::string refusal = run.prepare(options);
         if (!refusal.empty()) {
             std::fprintf(stderr, "robotnav: %s\n", refusal.c_str());

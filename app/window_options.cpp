@@ -12,13 +12,14 @@ constexpr double MAX_SPEED = 100.0;
 
 bool WindowOptions::any() const {
     return !drivePath.empty() || !controller.empty() || !recordPath.empty() || !outDir.empty() ||
-           steps >= 0 || speed != 1.0 || showRays;
+           steps >= 0 || speed != 1.0 || showRays || start.given || seedGiven;
 }
 
 std::string windowUsage() {
     return std::string(WINDOW_USAGE_LINE) +
            "Options: [--drive FILE | --controller CMD] [--every N] [--timeout S] [--seconds S]\n"
            "         [--record FILE] [--out DIR] [--speed F] [--show-rays]\n"
+           "         [--start X,Y,DEG | --start random] [--seed N]\n"
            "\n"
            "Opens the 3D window on the map sensors.jpg of the working folder. Without options\n"
            "the keys u, j, o and l drive the wheels; the steps of 0.01 simulated seconds follow\n"
@@ -34,6 +35,10 @@ std::string windowUsage() {
            "  --out DIR          at the end, write robotnav-headless's outputs into DIR\n"
            "  --speed F          the simulated clock runs F times the wall clock (0 < F <= 100)\n"
            "  --show-rays        draw the rays of the last sensor fan\n"
+           "  --start X,Y,DEG    start with the axle's midpoint at (X, Y), heading DEG degrees\n"
+           "                     counter-clockwise from +x; \"random\": a free start drawn\n"
+           "                     from --seed\n"
+           "  --seed N           the seed of --start random (default: 0)\n"
            "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"
@@ -83,7 +88,8 @@ std::string parseWindowOptions(int argc, const char* const* argv, WindowOptions&
         }
         const bool known = name == "--drive" || name == "--controller" || name == "--seconds" ||
                            name == "--out" || name == "--every" || name == "--timeout" ||
-                           name == "--record" || name == "--speed";
+                           name == "--record" || name == "--speed" || name == "--start" ||
+                           name == "--seed";
         if (!known) return "unknown option '" + printableText(name) + "'";
         if (!inlineValue) {
             if (i + 1 >= argc) return name + " needs a value";
@@ -109,6 +115,13 @@ std::string parseWindowOptions(int argc, const char* const* argv, WindowOptions&
         } else if (name == "--every") {
             const std::string problem = readExchangeEvery(value, options.exchangeEvery);
             if (!problem.empty()) return problem;
+        } else if (name == "--start") {
+            const std::string problem = parseStart(value, options.start);
+            if (!problem.empty()) return "--start: " + problem;
+        } else if (name == "--seed") {
+            const std::string problem = parseSeed(value, options.seed);
+            if (!problem.empty()) return "--seed: " + problem;
+            options.seedGiven = true;
         } else if (name == "--speed") {
             const std::string problem = readDecimalSeconds(value, seconds);
             options.speed = seconds.value();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "session/start_option.h"
 
 // What robotnav is asked to do beyond the interactive window, from its command line. Without any
 // option it is the interactive program as ever: the keyboard drives, nothing is written.
@@ -14,6 +17,9 @@ struct WindowOptions {
     double answerTimeout = 5.0;
     double speed = 1.0;  // simulated seconds per second of the wall clock
     bool showRays = false;
+    StartChoice start;
+    std::uint64_t seed = 0;
+    bool seedGiven = false;
     bool help = false;
     bool version = false;
 
