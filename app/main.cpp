@@ -125,7 +125,13 @@ int main(int argc, char** argv) {
         // A signal from here on ends the run in order, with its record and outputs.
         installStopHandlers();
         beginRun();
-        // The map loads first: a map that cannot be loaded aborts before anything is written.
+        std::string refusal = run.prepare(options);
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "robotnav: %s\n", refusal.c_str());
+            return EXIT_BAD_INPUT;
+        }
+        // The map loads before the files are made: a map that cannot be loaded aborts with
+        // nothing written.
         makeWorld();
         StartPose used;
         std::string warning;
@@ -141,7 +147,7 @@ int main(int argc, char** argv) {
         if (!warning.empty())
             std::fprintf(stderr, "robotnav: warning: the default start is blocked: %s\n",
                          warning.c_str());
-        const std::string refusal = run.prepare(options);
+        refusal = run.makeFiles();
         if (!refusal.empty()) {
             std::fprintf(stderr, "robotnav: %s\n", refusal.c_str());
             return EXIT_BAD_INPUT;

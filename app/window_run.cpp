@@ -38,6 +38,10 @@ std::string WindowRun::prepare(const WindowOptions& options) {
     keys_ = std::make_unique<StepKeys>(KeySourcePlan{
         options_.drivePath.empty() ? nullptr : &timeline_, options_.controller,
         options_.exchangeEvery, options_.answerTimeout});
+    return "";
+}
+
+std::string WindowRun::makeFiles() {
     if (!options_.recordPath.empty()) {
         const std::string problem = record_.open(options_.recordPath);
         if (!problem.empty()) return "can't write the record: " + problem;

@@ -22,9 +22,11 @@ struct RobotWorld;
 
 class WindowRun {
   public:
-    // Reads the drive file and makes the record and the output folder, before the window opens:
-    // returns an empty string, or why the command line cannot be run (a status 2 refusal).
+    // Before the window opens, each returning an empty string or why the command line cannot
+    // be run (a status 2 refusal): prepare reads the drive file, before the map loads; makeFiles,
+    // once the map has loaded, makes the record and the output folder.
     std::string prepare(const WindowOptions& options);
+    std::string makeFiles();
     // Takes back what prepare made, for a window that could not open.
     void abandon();
     // Once the world is made: begins the run and starts the controller.

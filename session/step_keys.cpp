@@ -20,19 +20,25 @@ std::string StepKeys::start() {
 
 StepKeys::Outcome StepKeys::keysFor(const RobotWorld& world, long long n, bool collided,
                                     DriveKeys& keys, std::string& fault) {
-    if (plan_.timeline) keys = plan_.timeline->keysAt(n, cursor_);
-    if (plan_.controller.empty() || n % plan_.exchangeEvery != 0) return Outcome::KEYS;
-    std::string answer;
-    std::string problem =
-        controller_.exchange(stateLine(world, n, collided), plan_.answerTimeout, answer);
-    if (problem.empty()) {
-        problem = printableText(DriveKeys::parse(answer, keys));
-        if (!problem.empty()) problem = "it answered '" + printableText(answer) + "': " + problem;
+    if (!drives()) return Outcome::KEYS;
+    if (plan_.timeline) held_ = plan_.timeline->keysAt(n, cursor_);
+    if (!plan_.controller.empty() && n % plan_.exchangeEvery == 0) {
+        std::string answer;
+        std::string problem =
+            controller_.exchange(stateLine(world, n, collided), plan_.answerTimeout, answer);
+        if (problem.empty()) {
+            problem = printableText(DriveKeys::parse(answer, held_));
+            if (!problem.empty())
+                problem = "it answered '" + printableText(answer) + "': " + problem;
+        }
+        if (!problem.empty() && stopRequested()) return Outcome::INTERRUPTED;
+        if (!problem.empty()) {
+            fault = faultAt(n, problem);
+            return Outcome::FAULT;
+        }
     }
-    if (problem.empty()) return Outcome::KEYS;
-    if (stopRequested()) return Outcome::INTERRUPTED;
-    fault = faultAt(n, problem);
-    return Outcome::FAULT;
+    keys = held_;
+    return Outcome::KEYS;
 }
 
 std::string interruptedAt(long long n) {

@@ -35,7 +35,8 @@ class StepKeys {
     // run before its first step ("controller fault at step 0: ...").
     std::string start();
 
-    // Sets `keys` to those step n holds; `collided` says whether the step before it collided.
+    // Sets `keys` to those step n holds (leaves them when the caller's keys drive); `collided`
+    // says whether the step before it collided.
     // FAULT fills `fault` with what ended the run ("controller fault at step N: ..."); a stop
     // request heard in the wait for an answer is INTERRUPTED, not the controller's fault.
     Outcome keysFor(const RobotWorld& world, long long n, bool collided, DriveKeys& keys,
@@ -48,6 +49,7 @@ class StepKeys {
     KeySourcePlan plan_;
     ControllerProcess controller_;
     std::size_t cursor_ = 0;
+    DriveKeys held_;  // the keys of the last line or answer, held on between exchanges
 };
 
 // What a run's summary says when a stop request ended it before step n.
