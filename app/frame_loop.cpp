@@ -207,7 +207,8 @@ void displayFrame() {
 
     if (windowRun) windowRun->beginFrame();
     const double target = windowRun ? windowRun->clockTarget(elapsedTime()) : elapsedTime();
-    catchUp(simTime, simStep, target, keyDown[KEY_SPACE] != 0, [] { return step(*world, simStep); });
+    catchUp(simTime, simStep, target, keyDown[KEY_SPACE] != 0,
+            [] { return step(*world, simStep); });
     if (windowRun && windowRun->halted()) drawAxle(*world);
     if (windowRun && windowRun->showRays()) drawRays(*world);
     drawAxes();

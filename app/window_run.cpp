@@ -35,9 +35,9 @@ std::string WindowRun::prepare(const WindowOptions& options) {
         const std::string problem = readDriveFile(options_.drivePath, timeline_);
         if (!problem.empty()) return problem;
     }
-    keys_ = std::make_unique<StepKeys>(KeySourcePlan{
-        options_.drivePath.empty() ? nullptr : &timeline_, options_.controller,
-        options_.exchangeEvery, options_.answerTimeout});
+    keys_ = std::make_unique<StepKeys>(
+        KeySourcePlan{options_.drivePath.empty() ? nullptr : &timeline_, options_.controller,
+                      options_.exchangeEvery, options_.answerTimeout});
     return "";
 }
 
@@ -66,7 +66,8 @@ void WindowRun::abandon() {
 
 void WindowRun::begin(const RobotWorld& world) {
     layer_ = std::make_unique<TrackLayer>(
-        world.width, world.height, options_.steps >= 0 ? options_.steps : TrackLayer::UNKNOWN_STEPS);
+        world.width, world.height,
+        options_.steps >= 0 ? options_.steps : TrackLayer::UNKNOWN_STEPS);
     runStart_ = frameStart_ = std::chrono::steady_clock::now();
     if (!options_.drivePath.empty())
         say("the wheels follow the drive file '" + printableName(options_.drivePath) +

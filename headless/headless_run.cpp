@@ -12,7 +12,8 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, 
     const auto start = std::chrono::steady_clock::now();
     int status = EXIT_COMPLETED;
     summary.ended = "completed";
-    StepKeys source({plan.timeline, options.controller, options.exchangeEvery, options.answerTimeout});
+    StepKeys source(
+        {plan.timeline, options.controller, options.exchangeEvery, options.answerTimeout});
     const std::string fault = source.start();
     if (!fault.empty()) {
         summary.ended = fault;

@@ -5,7 +5,6 @@
 #include "session/option_values.h"
 #include "world/robot_world.h"
 
-
 std::string runUsage() {
     return std::string(RUN_USAGE_LINE) +
            "Options: [--drive FILE | --controller CMD] [--seconds S] [--out DIR] [--every N]\n"
