@@ -36,7 +36,9 @@ struct Spinning {
     CoverageFile file;
     long long n = 0;
 
-    explicit Spinning(SensorImage map) : world(std::move(map)), coverage(world), file(world) {}
+    explicit Spinning(SensorImage map) : world(std::move(map)), coverage(world) {
+        file.begin(world);
+    }
 
     std::string open() {
         if (!file.open("/dev/null").empty()) return "cannot write to /dev/null";

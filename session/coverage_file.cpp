@@ -12,7 +12,10 @@ constexpr std::size_t COVERAGE_BUFFER = 1 << 16;
 
 }  // namespace
 
-CoverageFile::CoverageFile(const RobotWorld& world) : coverage_(world), floor_(freeFloor(world)) {}
+void CoverageFile::begin(const RobotWorld& world) {
+    coverage_.emplace(world);
+    floor_ = freeFloor(world);
+}
 
 std::string CoverageFile::open(const std::string& path) {
     file_ = createFile(path);
@@ -27,9 +30,9 @@ std::string CoverageFile::open(const std::string& path) {
 void CoverageFile::add(const RobotWorld& world, long long n) {
     // Only a step that adds reachable cells seen can reach a share; with no cell reachable, none
     // ever does.
-    if (coverage_.update(world) > 0) {
-        const long long cells = coverage_.reachableCells();
-        const long long seen = coverage_.reachableSeen();
+    if (coverage_->update(world) > 0) {
+        const long long cells = coverage_->reachableCells();
+        const long long seen = coverage_->reachableSeen();
         for (std::size_t i = 0; i < SHARE_MARKS.size(); ++i)
             if (stepsToShare_[i] < 0 &&
                 seen * SHARE_MARKS[i].denominator >= cells * SHARE_MARKS[i].numerator)
@@ -50,11 +53,11 @@ void CoverageFile::writeRow(const RobotWorld& world, long long steps) {
     const MarkCounts counts = markCounts(world.known, floor_);
     std::fprintf(file_, "%s,%lld,%lld,%lld,%.6f,%.6f\n", simulatedTime(steps).c_str(), counts.free,
                  counts.track, counts.obstacle, counts.floorSeenShare(),
-                 coverage_.reachableSeenShare());
+                 coverage_->reachableSeenShare());
 }
 
 void CoverageFile::report(RunSummary& summary) const {
-    summary.reachableCells = coverage_.reachableCells();
-    summary.reachableSeenShare = coverage_.reachableSeenShare();
+    summary.reachableCells = coverage_->reachableCells();
+    summary.reachableSeenShare = coverage_->reachableSeenShare();
     summary.stepsToShare = stepsToShare_;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,7 @@ struct RobotWorld;
 // first reached each of SHARE_MARKS.
 class CoverageFile {
   public:
-    // The robot where it starts, before any step: its cell is where the reachable cells are
-    // counted from.
-    explicit CoverageFile(const RobotWorld& world);
+    CoverageFile() = default;
     CoverageFile(const CoverageFile&) = delete;
     CoverageFile& operator=(const CoverageFile&) = delete;
     ~CoverageFile() { closeFile(file_); }
@@ -27,6 +26,9 @@ class CoverageFile {
     // Makes the file anew with createFile and writes its header. Returns an empty string, or
     // why not (the reason alone, without the path).
     std::string open(const std::string& path);
+    // The robot where it starts, before any step: its cell is where the reachable cells are
+    // counted from. Before or after open; what follows needs it.
+    void begin(const RobotWorld& world);
     // After step n: counts what the step marked, and at the end of a whole second writes its row.
     void add(const RobotWorld& world, long long n);
     // The row of the run's end after `steps` steps, unless the last whole second's row is it.
@@ -39,8 +41,8 @@ class CoverageFile {
   private:
     void writeRow(const RobotWorld& world, long long steps);
 
-    Coverage coverage_;
-    std::vector<std::uint8_t> floor_;  // freeFloor of the world
+    std::optional<Coverage> coverage_;  // from begin on
+    std::vector<std::uint8_t> floor_;   // freeFloor of the world
     std::FILE* file_ = nullptr;
     std::vector<char> buffer_;
     std::array<long long, SHARE_MARKS.size()> stepsToShare_{-1, -1, -1};

@@ -81,17 +81,40 @@ TrackLayer::TrackLayer(int width, int height, long long steps)
       shade_(std::size_t(width) * height, 0),
       collided_(std::size_t(width) * height, 0) {}
 
+namespace {
+
+// The shade of the track's cell after step n of `steps`: 1 at the first step, 254 at the last.
+std::uint8_t shadeOf(long long n, long long steps) {
+    return std::uint8_t(1 + (steps > 1 ? (n * 253) / (steps - 1) : 0));
+}
+
+}  // namespace
+
 void TrackLayer::add(const RobotWorld& world, long long n, bool collided) {
     const Cell cell = midpointCell(world);
     if (!world.view().contains(cell)) return;
     const std::size_t index = world.view().index(cell);
-    shade_[index] = std::uint8_t(1 + (steps_ > 1 ? (n * 253) / (steps_ - 1) : 0));
     if (collided) collided_[index] = 1;
+    if (steps_ != UNKNOWN_STEPS) {
+        shade_[index] = shadeOf(n, steps_);
+        return;
+    }
+    lastStep_ = n;
+    if (!visits_.empty() && visits_.back().index == index)
+        visits_.back().n = n;
+    else
+        visits_.push_back({index, n});
 }
 
 std::vector<std::uint8_t> TrackLayer::overlay(const RobotWorld& world) const {
     std::vector<std::uint8_t> rgb(std::size_t(width_) * height_ * 3);
     const MapView map = world.view();
+    std::vector<std::uint8_t> shades;
+    if (steps_ == UNKNOWN_STEPS) {
+        shades.assign(shade_.size(), 0);
+        for (const Visit& visit : visits_) shades[visit.index] = shadeOf(visit.n, lastStep_ + 1);
+    }
+    const std::vector<std::uint8_t>& trackShade = steps_ == UNKNOWN_STEPS ? shades : shade_;
     const auto paint = [&](int x, int y, Rgb c) {
         std::uint8_t* p = &rgb[(std::size_t(height_ - 1 - y) * width_ + x) * 3];
         p[0] = c.r;
@@ -105,7 +128,7 @@ std::vector<std::uint8_t> TrackLayer::overlay(const RobotWorld& world) const {
             if (mark == MARK_FREE) c = SEEN_FREE;
             if (mark == MARK_ROBOT) c = SWEPT;
             if (mark == MARK_OBSTACLE) c = SEEN_OBSTACLE;
-            const std::uint8_t shade = shade_[map.index({x, y})];
+            const std::uint8_t shade = trackShade[map.index({x, y})];
             if (shade) {
                 const double t = (shade - 1) / 253.0;
                 c = {mix(TRACK_FIRST.r, TRACK_LAST.r, t), mix(TRACK_FIRST.g, TRACK_LAST.g, t),

@@ -142,7 +142,8 @@ TEST(CoverageFileTest, TheSharesAreReachedOfTheCellsJoinedToTheStartAtTheirFirst
         MapPainter painter(60, 60, 0);
         c.paint(painter);
         RobotWorld world = painter.build();
-        CoverageFile coverage(world);
+        CoverageFile coverage;
+        coverage.begin(world);
         const ScratchFile file;
         ASSERT_EQ(coverage.open(file.path), "");
         for (std::size_t n = 0; n < marked.size(); ++n) {
@@ -182,7 +183,8 @@ TEST(CoverageFileTest, HasARowEachSecondAndOneAtTheEnd) {
         // A track cell in the room from the start; after step n, n / 10 of the room's other cells
         // free (99 at most), and from step 150 on an obstacle seen on the wall.
         world.known.at(34, 34) = MARK_ROBOT;
-        CoverageFile coverage(world);
+        CoverageFile coverage;
+        coverage.begin(world);
         const ScratchFile file;
         ASSERT_EQ(coverage.open(file.path), "");
         for (long long n = 0; n < c.steps; ++n) {
