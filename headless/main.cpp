@@ -120,12 +120,13 @@ int main(int argc, char** argv) {
     std::string startWarning;
     const std::string startRefusal =
         applyStart(world, options.start, options.seed, start, startWarning);
-    if (!startRefusal.empty()) return refuse("--start refused: " + startRefusal);
-    if (!startWarning.empty()) say("warning: " + startWarning);
+    // In the window's words, but for the start drawn, which goes to standard output here.
+    if (!startRefusal.empty()) return refuse("can't start there: " + startRefusal);
+    if (!startWarning.empty()) say("warning: the default start is blocked: " + startWarning);
     if (options.start.random) {
-        // The start drawn, in the words --start takes, so that the run can be repeated from it.
-        std::printf("start: %s (drawn from seed %s)\n", startText(start).c_str(),
-                    std::to_string(options.seed).c_str());
+        // The start drawn, as --start takes it, so that the run can be repeated from it.
+        std::printf("the start drawn from seed %s: --start %s\n",
+                    std::to_string(options.seed).c_str(), startText(start).c_str());
         std::fflush(stdout);
     }
     // Before the first step: the reachable cells are counted from where the robot starts.

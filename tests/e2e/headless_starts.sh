@@ -60,7 +60,7 @@ cmp -s "$H_DIR/default/track.csv" "$H_DIR/seed-only/track.csv" &&
 # The start drawn is the first line on stdout, in the words --start takes; the same seed draws it
 # again, another seed elsewhere, and given back it runs the same steps.
 drawn() {
-    sed -n '1s/^start: \([-0-9.]*,[-0-9.]*,[0-9]*\) (drawn from seed '"$2"')$/\1/p' "$H_DIR/$1.stdout"
+    sed -n '1s/^the start drawn from seed '"$2"': --start \([-0-9.]*,[-0-9.]*,[0-9]*\)$/\1/p' "$H_DIR/$1.stdout"
 }
 for run in 1 2; do
     run_headless random-$run --drive "$H_DIR/wander.txt" --start random --seed 7 \
@@ -98,7 +98,7 @@ ACROSS=$H_DIR/across.png
 make_map "$ACROSS" -size 120x120 xc:black -fill 'rgb(0,0,255)' -draw 'rectangle 0,59 119,59'
 run_headless blocked --seconds 2 --out "$H_DIR/blocked" "$ACROSS"
 [ "$STATUS" -eq 0 ] || fail "a blocked default start: status $STATUS"
-grep -qx 'robotnav-headless: warning: the start 1.5,1.5,0: the axle at ([0-9.]*, [0-9.]*) is on an obstacle (the robot starts there all the same)' \
+grep -qx 'robotnav-headless: warning: the default start is blocked: the start 1.5,1.5,0: the axle at ([0-9.]*, [0-9.]*) is on an obstacle (the robot starts there all the same)' \
     "$H_DIR/blocked.stderr" && [ "$(wc -l <"$H_DIR/blocked.stderr")" -eq 1 ] ||
     fail "a blocked default start: stderr: $(cat "$H_DIR/blocked.stderr")"
 check_outputs "$H_DIR/blocked" 120 120 200
@@ -123,11 +123,11 @@ while IFS='|' read -r name args message; do
     [ ! -s "$H_DIR/$name.stdout" ] || fail "$name: wrote to stdout: $(cat "$H_DIR/$name.stdout")"
     [ ! -e "$H_DIR/refused-$name" ] || fail "$name: made the output folder"
 done <<ROWS
-on an obstacle|--start 0.5,0.5,0 "$BLOCK"|robotnav-headless: --start refused: the start 0.5,0.5,0: the left wheel at (0.5, 0.53) is on an obstacle
-right wheel off the map|--start 1.5,0.02,0 "$BLOCK"|robotnav-headless: --start refused: the start 1.5,0.02,0: the right wheel at (1.5, -0.01) is off the map
-far off the map|--start 7,1.5,90 "$BLOCK"|robotnav-headless: --start refused: the start 7,1.5,90: the left wheel at (6.97, 1.5) is off the map
-the axle on a wall|--start 1.5,1.5,0 "$ACROSS"|robotnav-headless: --start refused: the start 1.5,1.5,0: the axle at (1.5, 1.5245454) is on an obstacle
-no room for a random start|--start random "$H_DIR/full.png"|robotnav-headless: --start refused: no free start found in 100000 draws: the map has no room for the robot
+on an obstacle|--start 0.5,0.5,0 "$BLOCK"|robotnav-headless: can't start there: the start 0.5,0.5,0: the left wheel at (0.5, 0.53) is on an obstacle
+right wheel off the map|--start 1.5,0.02,0 "$BLOCK"|robotnav-headless: can't start there: the start 1.5,0.02,0: the right wheel at (1.5, -0.01) is off the map
+far off the map|--start 7,1.5,90 "$BLOCK"|robotnav-headless: can't start there: the start 7,1.5,90: the left wheel at (6.97, 1.5) is off the map
+the axle on a wall|--start 1.5,1.5,0 "$ACROSS"|robotnav-headless: can't start there: the start 1.5,1.5,0: the axle at (1.5, 1.5245454) is on an obstacle
+no room for a random start|--start random "$H_DIR/full.png"|robotnav-headless: can't start there: no free start found in 100000 draws: the map has no room for the robot
 two numbers|--start 1,2 "$BLOCK"|robotnav-headless: --start: bad start '1,2' (X,Y,DEG in world units and degrees, or random)
 an exponent|--start 1e0,1,0 "$BLOCK"|robotnav-headless: --start: bad start '1e0,1,0' (X,Y,DEG in world units and degrees, or random)
 empty|--start= "$BLOCK"|robotnav-headless: --start: bad start '' (X,Y,DEG in world units and degrees, or random)
