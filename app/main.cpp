@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
         glutCloseFunc(endOnWindowClose);
         glErrorEnding = endOnGLError;
         glutTimerFunc(STOP_POLL_MS, pollStopRequest, 0);
-        run.begin(*world);
+        run.begin(*world, used);
     } else {
         openWindow(argv[0]);
         makeWorld();

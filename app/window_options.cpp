@@ -38,7 +38,7 @@ std::string windowUsage() {
            "  --start X,Y,DEG    start with the axle's midpoint at (X, Y), heading DEG degrees\n"
            "                     counter-clockwise from +x; \"random\": a free start drawn\n"
            "                     from --seed\n"
-           "  --seed N           the seed of --start random (default: 0)\n"
+           "  --seed N           the seed of --start random (default: 1)\n"
            "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"

@@ -18,7 +18,7 @@ struct WindowOptions {
     double speed = 1.0;  // simulated seconds per second of the wall clock
     bool showRays = false;
     StartChoice start;
-    std::uint64_t seed = 0;
+    std::uint64_t seed = 1;
     bool seedGiven = false;
     bool help = false;
     bool version = false;

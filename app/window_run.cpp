@@ -47,7 +47,7 @@ std::string WindowRun::makeFiles() {
         if (!problem.empty()) return "can't write the record: " + problem;
     }
     if (!options_.outDir.empty()) {
-        const std::string problem = openRunOutputs(options_.outDir, folder_, track_);
+        const std::string problem = openRunOutputs(options_.outDir, folder_, track_, coverage_);
         if (!problem.empty()) {
             record_.discard();
             return "can't write the outputs: " + problem;
@@ -61,13 +61,17 @@ void WindowRun::abandon() {
     if (!options_.outDir.empty()) {
         track_.close();
         unlink(folder_.partPath("track.csv").c_str());
+        unlink(folder_.partPath("coverage.csv").c_str());
     }
 }
 
-void WindowRun::begin(const RobotWorld& world) {
+void WindowRun::begin(const RobotWorld& world, const StartPose& start) {
+    summary_.start = start;
+    summary_.seed = options_.seed;
     layer_ = std::make_unique<TrackLayer>(
         world.width, world.height,
         options_.steps >= 0 ? options_.steps : TrackLayer::UNKNOWN_STEPS);
+    if (!options_.outDir.empty()) coverage_.begin(world);
     runStart_ = frameStart_ = std::chrono::steady_clock::now();
     if (!options_.drivePath.empty())
         say("the wheels follow the drive file '" + printableName(options_.drivePath) +
@@ -106,6 +110,7 @@ void WindowRun::stepped(const RobotWorld& world, DriveKeys keys, bool collided) 
     if (!options_.outDir.empty()) {
         track_.add(world, steps_, collided);
         layer_->add(world, steps_, collided);
+        coverage_.add(world, steps_);
     }
     record_.add(steps_, keys);
     collided_ = collided;
@@ -137,8 +142,9 @@ void WindowRun::end(const RobotWorld& world, int status, const std::string& ende
     if (status == EXIT_INTERRUPTED) say(summary_.ended);
     if (!options_.outDir.empty()) {
         countMarks(world, summary_);
+        coverage_.report(summary_);
         const std::vector<std::string> missing =
-            writeRunOutputs(folder_, track_, *layer_, world, summary_);
+            writeRunOutputs(folder_, track_, coverage_, *layer_, world, summary_);
         std::fputs(summaryText(summary_, options_.outDir).c_str(), stdout);
         for (const std::string& why : missing) say("can't write the outputs: " + why);
         if (!missing.empty() && status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/window_options.h"
+#include "session/coverage_file.h"
 #include "session/drive_file.h"
 #include "session/drive_record.h"
 #include "session/output_folder.h"
@@ -29,8 +30,9 @@ class WindowRun {
     std::string makeFiles();
     // Takes back what prepare made, for a window that could not open.
     void abandon();
-    // Once the world is made: begins the run and starts the controller.
-    void begin(const RobotWorld& world);
+    // Once the world is made and its robot put at `start`: begins the run and starts the
+    // controller.
+    void begin(const RobotWorld& world, const StartPose& start);
 
     // The keys the next step holds, `keys` coming in as the keyboard's. False when no step may
     // run now: the run has reached its end or a fault, or this frame's time for steps is spent.
@@ -63,6 +65,7 @@ class WindowRun {
     DriveRecord record_;
     OutputFolder folder_;
     TrackFile track_;
+    CoverageFile coverage_;
     std::unique_ptr<TrackLayer> layer_;
     RunSummary summary_;
     long long steps_ = 0;

@@ -6,5 +6,6 @@
 // Each registers its benchmarks with Google Benchmark; file arguments that are empty or missing
 // leave their cases out.
 void registerStepBenchmarks(const std::string& bundledMap);
+void registerCoverageBenchmarks(const std::string& bundledMap);
 void registerTextureBenchmarks();
 void registerConstructionBenchmarks(const std::vector<std::string>& jpegFiles);

@@ -45,6 +45,20 @@ def time($x; $scale; $n): if $x then ($x | micros) / $scale | dec($n) else "-" e
     "|---|---:|---:|---:|---:|",
     ($names[] | select(startswith("construct/")) | ltrimstr("construct/") as $c
       | $m["construct/" + $c] as $s | $m["decode/" + $c] as $b
-      | "| \($c) | \(time($s; 1000; 2)) | \(time($b; 1000; 2)) | \(ratio($s; $b)) | \(if $b then (($s | micros) - ($b | micros)) / 1000 | dec(2) else "-" end) |")
+      | "| \($c) | \(time($s; 1000; 2)) | \(time($b; 1000; 2)) | \(ratio($s; $b)) | \(if $b then (($s | micros) - ($b | micros)) / 1000 | dec(2) else "-" end) |"),
+    "",
+    "Coverage bookkeeping, the robot spinning on the spot. Paired: each iteration a simulated",
+    "second of steps alone, then one with the bookkeeping, each timed; the ratio of the totals is",
+    "the step with it against the step without it. The bookkeeping is the reachable count's update",
+    "(`Coverage::update`) or all of coverage.csv's work (`CoverageFile::add`: the update, the",
+    "shares' times and a row of whole-grid counts each simulated second). Alone: the same after",
+    "a step, without the step:",
+    "",
+    "| case | bookkeeping | step alone (µs) | step with it (µs) | with / without | alone (µs) |",
+    "|---|---|---:|---:|---:|---:|",
+    ($names[] | select(startswith("coverage/paired/")) | ltrimstr("coverage/paired/") as $c
+      | $m["coverage/paired/" + $c] as $p | $m["coverage/alone/" + $c] as $a
+      | ($c | split("/")) as $parts
+      | "| \($parts[1]) | \(if $parts[0] == "update" then "update" else "coverage.csv" end) | \($p.step_us | dec(1)) | \($p.kept_us | dec(1)) | \($p.ratio | dec(3)) | \(time($a; 1; 2)) |")
   ]
 | .[]

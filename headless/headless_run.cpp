@@ -8,7 +8,7 @@
 #include "world/robot_world.h"
 
 int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, TrackFile& track,
-             TrackLayer& layer, RunSummary& summary) {
+             TrackLayer& layer, CoverageFile& coverage, RunSummary& summary) {
     const auto start = std::chrono::steady_clock::now();
     int status = EXIT_COMPLETED;
     summary.ended = "completed";
@@ -45,6 +45,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, 
         summary.collisions += collided;
         track.add(world, n, collided);
         layer.add(world, n, collided);
+        coverage.add(world, n);
         if (plan.record) plan.record->add(n, keys);
         progress.update(n + 1);
     }

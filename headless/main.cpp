@@ -12,9 +12,11 @@
 #include "image/map_decoder.h"
 #include "image/printable_text.h"
 #include "occupancy/occupancy_map.h"
+#include "session/coverage_file.h"
 #include "session/drive_file.h"
 #include "session/output_files.h"
 #include "session/run_outputs.h"
+#include "session/start_option.h"
 #include "session/stop_request.h"
 #include "world/map_view.h"
 #include "world/robot_world.h"
@@ -114,6 +116,23 @@ int main(int argc, char** argv) {
                          : SensorImage(std::move(decoded)));
     occupancy.rgb = {};
 
+    StartPose start;
+    std::string startWarning;
+    const std::string startRefusal =
+        applyStart(world, options.start, options.seed, start, startWarning);
+    // In the window's words, but for the start drawn, which goes to standard output here.
+    if (!startRefusal.empty()) return refuse("can't start there: " + startRefusal);
+    if (!startWarning.empty()) say("warning: the default start is blocked: " + startWarning);
+    if (options.start.random) {
+        // The start drawn, as --start takes it, so that the run can be repeated from it.
+        std::printf("the start drawn from seed %s: --start %s\n",
+                    std::to_string(options.seed).c_str(), startText(start).c_str());
+        std::fflush(stdout);
+    }
+    // Before the first step: the reachable cells are counted from where the robot starts.
+    CoverageFile coverage;
+    coverage.begin(world);
+
     // From here on a signal ends the run with its outputs, not the program at once.
     beginRun();
     DriveRecord record;
@@ -124,7 +143,7 @@ int main(int argc, char** argv) {
     }
     OutputFolder folder;
     TrackFile track;
-    std::string problem = openRunOutputs(options.outDir, folder, track);
+    std::string problem = openRunOutputs(options.outDir, folder, track, coverage);
     if (!problem.empty()) {
         record.discard();
         return refuse("can't write the outputs: " + problem);
@@ -132,10 +151,14 @@ int main(int argc, char** argv) {
 
     TrackLayer layer(world.width, world.height, plan.steps);
     RunSummary summary;
-    int status = runSteps(world, options, plan, track, layer, summary);
+    summary.start = start;
+    summary.seed = options.seed;
+    int status = runSteps(world, options, plan, track, layer, coverage, summary);
+    coverage.report(summary);
 
     // Every output is written whatever ended the run, and put in place only when whole.
-    const std::vector<std::string> missing = writeRunOutputs(folder, track, layer, world, summary);
+    const std::vector<std::string> missing =
+        writeRunOutputs(folder, track, coverage, layer, world, summary);
     std::fputs(summaryText(summary, options.outDir).c_str(), stdout);
     if (status != EXIT_COMPLETED) say(summary.ended);
     for (const std::string& why : missing) say("can't write the outputs: " + why);

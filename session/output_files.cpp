@@ -4,20 +4,27 @@
 #include "image/printable_text.h"
 #include "world/robot_world.h"
 
-std::string openRunOutputs(const std::string& outDir, OutputFolder& folder, TrackFile& track) {
+std::string openRunOutputs(const std::string& outDir, OutputFolder& folder, TrackFile& track,
+                           CoverageFile& coverage) {
     std::string problem = folder.open(outDir);
     if (problem.empty()) {
         problem = track.open(folder.partPath("track.csv"));
         if (!problem.empty())
             problem = printableName(folder.partPath("track.csv")) + ": " + problem;
     }
+    if (problem.empty()) {
+        problem = coverage.open(folder.partPath("coverage.csv"));
+        if (!problem.empty())
+            problem = printableName(folder.partPath("coverage.csv")) + ": " + problem;
+    }
     return problem;
 }
 
 std::vector<std::string> writeRunOutputs(OutputFolder& folder, TrackFile& track,
-                                         const TrackLayer& layer, const RobotWorld& world,
-                                         const RunSummary& summary) {
+                                         CoverageFile& coverage, const TrackLayer& layer,
+                                         const RobotWorld& world, const RunSummary& summary) {
     const std::string trackProblem = track.close();
+    const std::string coverageProblem = coverage.close(world, summary.steps);
     const std::string learntProblem = writePngFile(
         folder.partPath("learnt.png"), learntGreys(world).data(), world.width, world.height, 1);
     const std::string overlayProblem = writePngFile(
@@ -25,6 +32,7 @@ std::vector<std::string> writeRunOutputs(OutputFolder& folder, TrackFile& track,
     const std::string summaryProblem =
         writeFile(folder.partPath("summary.json"), summaryJson(summary));
     return folder.publish({{"track.csv", trackProblem},
+                           {"coverage.csv", coverageProblem},
                            {"learnt.png", learntProblem},
                            {"overlay.png", overlayProblem},
                            {"summary.json", summaryProblem}});

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "world/start_pose.h"
 
 struct RobotWorld;
 
@@ -60,6 +63,15 @@ class TrackFile {
     long long rows_ = 0;
 };
 
+// The shares of the reachable cells whose first times summary.json reports, as exact fractions,
+// with the names it gives them.
+struct ShareMark {
+    const char* name;
+    long long numerator;
+    long long denominator;
+};
+constexpr std::array<ShareMark, 3> SHARE_MARKS{{{"0.5", 1, 2}, {"0.75", 3, 4}, {"0.9", 9, 10}}};
+
 // The counts summary.json and the closing lines report.
 struct RunSummary {
     long long steps = 0;
@@ -69,7 +81,14 @@ struct RunSummary {
     long long cellsTrack = 0;
     long long cellsObstacle = 0;
     double freeSeenShare = 0.0;  // of the map's free cells, the share marked free or track
-    std::string ended;           // "completed", or what ended the run early
+    StartPose start;             // where the robot started
+    std::uint64_t seed = 1;      // what a random start is drawn from
+    long long reachableCells = 0;
+    double reachableSeenShare = 0.0;  // of the reachable cells, the share marked free or track
+    // For each of SHARE_MARKS, the steps at whose end the reachable share first reached it; -1
+    // where it never did.
+    std::array<long long, SHARE_MARKS.size()> stepsToShare{-1, -1, -1};
+    std::string ended;  // "completed", or what ended the run early
 };
 
 // Counts the marks of `world` into `summary`.
@@ -88,6 +107,9 @@ std::string summaryText(const RunSummary& summary, const std::string& outDir);
 // Never opened through what is found at `path`: a link left there would lead the write to another
 // file, and a pipe would wait for a reader for ever.
 std::FILE* createFile(const std::string& path);
+// Closes `file` (nothing when it is null). Returns an empty string, or why what was written to
+// it did not all reach the file (the reason alone).
+std::string closeFile(std::FILE* file);
 
 // Writes `bytes` whole to a new file at `path`, made as TrackFile::open makes its file. Returns
 // an empty string, or why not.

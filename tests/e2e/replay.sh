@@ -38,15 +38,16 @@ headless() {
         2>"$E2E_DIR/$name.stderr" || fail "robotnav-headless $*: $(cat "$E2E_DIR/$name.stderr")"
 }
 
-# same_outputs A B [MEMBER...]: the outputs in folders A and B are the same run's: learnt.png
-# and track.csv byte for byte, summary.json but for the wall clock's members and those named.
+# same_outputs A B [MEMBER...]: the outputs in folders A and B are the same run's: learnt.png,
+# track.csv and coverage.csv byte for byte, summary.json but for the wall clock's members and
+# those named.
 same_outputs() {
     local a=$E2E_DIR/$1 b=$E2E_DIR/$2 member
     shift 2
     local skip='"(wall_seconds|realtime_factor'
     for member in "$@"; do skip+="|$member"; done
     skip+=')"'
-    for file in learnt.png track.csv; do
+    for file in learnt.png track.csv coverage.csv; do
         cmp -s "$a/$file" "$b/$file" || fail "$file differs between $a and $b"
     done
     diff <(grep -Ev "$skip" "$a/summary.json") <(grep -Ev "$skip" "$b/summary.json") >&2 ||
