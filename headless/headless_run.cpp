@@ -17,7 +17,7 @@ constexpr double CONTROLLER_GRACE = 1.0;
 }  // namespace
 
 int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, TrackFile& track,
-             TrackLayer& layer, RunSummary& summary) {
+             TrackLayer& layer, CoverageFile& coverage, RunSummary& summary) {
     const auto start = std::chrono::steady_clock::now();
     int status = EXIT_COMPLETED;
     summary.ended = "completed";
@@ -67,6 +67,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, 
         summary.collisions += collided;
         track.add(world, n, collided);
         layer.add(world, n, collided);
+        coverage.add(world, n);
         progress.update(n + 1);
     }
     progress.finish();

@@ -13,9 +13,11 @@
 #include "image/png_writer.h"
 #include "image/printable_text.h"
 #include "occupancy/occupancy_map.h"
+#include "session/coverage_file.h"
 #include "session/drive_file.h"
 #include "session/output_folder.h"
 #include "session/run_outputs.h"
+#include "session/start_option.h"
 #include "session/stop_request.h"
 #include "world/map_view.h"
 #include "world/robot_world.h"
@@ -115,6 +117,21 @@ int main(int argc, char** argv) {
                          : SensorImage(std::move(decoded)));
     occupancy.rgb = {};
 
+    StartPose start;
+    std::string startWarning;
+    const std::string startRefusal =
+        applyStart(world, options.start, options.seed, start, startWarning);
+    if (!startRefusal.empty()) return refuse("--start refused: " + startRefusal);
+    if (!startWarning.empty()) say("warning: " + startWarning);
+    if (options.start.random) {
+        // The start drawn, in the words --start takes, so that the run can be repeated from it.
+        std::printf("start: %s (drawn from seed %s)\n", startText(start).c_str(),
+                    std::to_string(options.seed).c_str());
+        std::fflush(stdout);
+    }
+    // Before the first step: the reachable cells are counted from where the robot starts.
+    CoverageFile coverage(world);
+
     // From here on a signal ends the run with its outputs, not the program at once.
     beginRun();
     OutputFolder folder;
@@ -125,14 +142,23 @@ int main(int argc, char** argv) {
         if (!problem.empty())
             problem = printableName(folder.partPath("track.csv")) + ": " + problem;
     }
+    if (problem.empty()) {
+        problem = coverage.open(folder.partPath("coverage.csv"));
+        if (!problem.empty())
+            problem = printableName(folder.partPath("coverage.csv")) + ": " + problem;
+    }
     if (!problem.empty()) return refuse("can't write the outputs: " + problem);
 
     TrackLayer layer(world.width, world.height, plan.steps);
     RunSummary summary;
-    int status = runSteps(world, options, plan, track, layer, summary);
+    summary.start = start;
+    summary.seed = options.seed;
+    int status = runSteps(world, options, plan, track, layer, coverage, summary);
+    coverage.report(summary);
 
     // Every output is written whatever ended the run, and put in place only when whole.
     const std::string trackProblem = track.close();
+    const std::string coverageProblem = coverage.close(world, summary.steps);
     const std::string learntProblem = writePngFile(
         folder.partPath("learnt.png"), learntGreys(world).data(), world.width, world.height, 1);
     const std::string overlayProblem = writePngFile(
@@ -140,6 +166,7 @@ int main(int argc, char** argv) {
     const std::string summaryProblem =
         writeFile(folder.partPath("summary.json"), summaryJson(summary));
     const std::vector<std::string> missing = folder.publish({{"track.csv", trackProblem},
+                                                             {"coverage.csv", coverageProblem},
                                                              {"learnt.png", learntProblem},
                                                              {"overlay.png", overlayProblem},
                                                              {"summary.json", summaryProblem}});

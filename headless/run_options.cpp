@@ -24,11 +24,11 @@ bool parseCount(const std::string& text, long long& value) {
 std::string runUsage() {
     return std::string(RUN_USAGE_LINE) +
            "Options: [--drive FILE | --controller CMD] [--seconds S] [--out DIR] [--every N]\n"
-           "         [--timeout S] [--occupancy]\n"
+           "         [--timeout S] [--occupancy] [--start X,Y,DEG | --start random] [--seed N]\n"
            "\n"
            "Runs the robot on the map image MAP in steps of 0.01 simulated seconds, without a\n"
-           "window, as fast as it can, and writes learnt.png, overlay.png, track.csv and\n"
-           "summary.json into the output folder.\n"
+           "window, as fast as it can, and writes learnt.png, overlay.png, track.csv,\n"
+           "coverage.csv and summary.json into the output folder.\n"
            "\n"
            "  --drive FILE       hold the keys of a timeline: lines \"TIME KEYS\", TIME in "
            "seconds,\n"
@@ -43,13 +43,19 @@ std::string runUsage() {
            "  --timeout S        seconds the controller may take to answer (default: 5)\n"
            "  --occupancy        MAP is an occupancy map (dark = occupied), an image or a\n"
            "                     map-server YAML file; unknown cells are blocked\n"
+           "  --start X,Y,DEG    start with the axle's midpoint at (X, Y), heading DEG degrees\n"
+           "                     counter-clockwise from +x (default: 1.5,1.5,0)\n"
+           "  --start random     start where --seed draws, wheels and axle on free cells, and\n"
+           "                     print the start drawn\n"
+           "  --seed N           the draw of --start random, 0 to 2^64-1 (default: 1)\n"
            "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"
-           "Exit status: 0 when the run completed, 2 for a bad command line, map, drive file or\n"
-           "output folder (one another run is writing too), 3 when the controller failed, 130\n"
-           "when interrupted (SIGINT, SIGTERM or SIGHUP), with the outputs of the steps so far\n"
-           "written in both cases; 1 when an output, standard output too, could not be written.\n";
+           "Exit status: 0 when the run completed, 2 for a bad command line, map, start, drive\n"
+           "file or output folder (one another run is writing too), 3 when the controller\n"
+           "failed, 130 when interrupted (SIGINT, SIGTERM or SIGHUP), with the outputs of the\n"
+           "steps so far written in both cases; 1 when an output, standard output too, could\n"
+           "not be written.\n";
 }
 
 std::string runVersion() {
@@ -94,7 +100,8 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
             value = arg.substr(equals + 1);
         }
         const bool known = name == "--drive" || name == "--controller" || name == "--seconds" ||
-                           name == "--out" || name == "--every" || name == "--timeout";
+                           name == "--out" || name == "--every" || name == "--timeout" ||
+                           name == "--start" || name == "--seed";
         if (!known) return "unknown option '" + printableText(name) + "'";
         if (!inlineValue) {
             if (i + 1 >= argc) return name + " needs a value";
@@ -120,6 +127,12 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
                 return "--every takes a whole number of steps from 1 on, not '" +
                        printableText(value) + "'";
             options.exchangeEvery = count;
+        } else if (name == "--start") {
+            const std::string problem = parseStart(value, options.start);
+            if (!problem.empty()) return "--start: " + problem;
+        } else if (name == "--seed") {
+            const std::string problem = parseSeed(value, options.seed);
+            if (!problem.empty()) return "--seed: " + problem;
         } else {
             const std::string problem = readDecimalSeconds(value, seconds);
             if (!problem.empty()) return "--timeout: " + problem;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "session/start_option.h"
 
 // What a run of the windowless runner is asked to do, from its command line.
 struct RunOptions {
@@ -12,6 +15,8 @@ struct RunOptions {
     long long exchangeEvery = 1;  // steps between two controller exchanges
     double answerTimeout = 5.0;   // seconds a controller may take to answer
     bool occupancy = false;       // MAP is an occupancy map (dark = occupied) or its YAML file
+    StartChoice start;            // not given: the default start
+    std::uint64_t seed = 1;       // what --start random draws from
     bool help = false;
     bool version = false;
 };

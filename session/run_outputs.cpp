@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "image/printable_text.h"
+#include "session/mark_counts.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
 
@@ -36,9 +37,12 @@ Cell midpointCell(const RobotWorld& world) {
     return world.view().cellOf(midpoint.x, midpoint.y);
 }
 
-// A new file at `path`, in place of whatever a killed run left there. Never opened through what
-// is found at `path`: a link left there would lead the write to another file, and a pipe would
-// wait for a reader for ever.
+std::uint8_t mix(std::uint8_t a, std::uint8_t b, double t) {
+    return std::uint8_t(std::lround(a + (double(b) - a) * t));
+}
+
+}  // namespace
+
 std::FILE* createFile(const std::string& path) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -52,11 +56,14 @@ std::FILE* createFile(const std::string& path) {
     return file;
 }
 
-std::uint8_t mix(std::uint8_t a, std::uint8_t b, double t) {
-    return std::uint8_t(std::lround(a + (double(b) - a) * t));
+std::string closeFile(std::FILE* file) {
+    if (!file) return "";
+    const bool failed = std::ferror(file) != 0;
+    const int closed = std::fclose(file);
+    const int error = errno;
+    if (failed || closed != 0) return std::strerror(error ? error : EIO);
+    return "";
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> learntGreys(const RobotWorld& world) {
     const MarkGrid& grid = world.known;
@@ -136,31 +143,17 @@ void TrackFile::add(const RobotWorld& world, long long n, bool collided) {
 }
 
 std::string TrackFile::close() {
-    if (!file_) return "";
-    const bool failed = std::ferror(file_) != 0;
-    const int closed = std::fclose(file_);
-    const int error = errno;
+    std::FILE* file = file_;
     file_ = nullptr;
-    if (failed || closed != 0) return std::strerror(error ? error : EIO);
-    return "";
+    return closeFile(file);
 }
 
 void countMarks(const RobotWorld& world, RunSummary& summary) {
-    const MapView map = world.view();
-    long long freeCells = 0;
-    long long freeSeen = 0;
-    summary.cellsFree = summary.cellsTrack = summary.cellsObstacle = 0;
-    for (int y = 0; y < world.known.height; ++y)
-        for (int x = 0; x < world.known.width; ++x) {
-            const std::uint8_t mark = world.known.at(x, y);
-            summary.cellsFree += mark == MARK_FREE;
-            summary.cellsTrack += mark == MARK_ROBOT;
-            summary.cellsObstacle += mark == MARK_OBSTACLE;
-            if (blocked(map.obstacleValue({x, y}))) continue;
-            ++freeCells;
-            freeSeen += mark == MARK_FREE || mark == MARK_ROBOT;
-        }
-    summary.freeSeenShare = freeCells > 0 ? double(freeSeen) / double(freeCells) : 0.0;
+    const MarkCounts counts = markCounts(world.known, freeFloor(world));
+    summary.cellsFree = counts.free;
+    summary.cellsTrack = counts.track;
+    summary.cellsObstacle = counts.obstacle;
+    summary.freeSeenShare = counts.floorSeenShare();
 }
 
 std::string simulatedTime(long long steps) {
@@ -197,6 +190,23 @@ std::string number(const char* format, double value) {
     return text;
 }
 
+// The start as summary.json gives it, [x, y, deg], each number as --start takes it.
+std::string startJson(const StartPose& pose) {
+    std::string out = "[";
+    for (const char c : startText(pose)) out += c == ',' ? std::string(", ") : std::string(1, c);
+    return out + "]";
+}
+
+// {"0.5": t, ...}: for each share of the reachable cells, the simulated time at the end of the
+// step that first reached it, or null.
+std::string secondsToShareJson(const RunSummary& s) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < SHARE_MARKS.size(); ++i)
+        out += std::string(i > 0 ? ", " : "") + jsonString(SHARE_MARKS[i].name) + ": " +
+               (s.stepsToShare[i] < 0 ? "null" : simulatedTime(s.stepsToShare[i]));
+    return out + "}";
+}
+
 }  // namespace
 
 double realtimeFactor(long long steps, double wallSeconds) {
@@ -215,7 +225,11 @@ std::string summaryJson(const RunSummary& s) {
            "  \"cells_track\": " + std::to_string(s.cellsTrack) + ",\n" +
            "  \"cells_obstacle\": " + std::to_string(s.cellsObstacle) + ",\n" +
            "  \"free_seen_share\": " + number("%.6f", s.freeSeenShare) + ",\n" +
-           "  \"ended\": " + jsonString(s.ended) + "\n" + "}\n";
+           "  \"reachable_cells\": " + std::to_string(s.reachableCells) + ",\n" +
+           "  \"reachable_seen_share\": " + number("%.6f", s.reachableSeenShare) + ",\n" +
+           "  \"seconds_to_share\": " + secondsToShareJson(s) + ",\n" +
+           "  \"start\": " + startJson(s.start) + ",\n" + "  \"seed\": " + std::to_string(s.seed) +
+           ",\n" + "  \"ended\": " + jsonString(s.ended) + "\n" + "}\n";
 }
 
 std::string summaryText(const RunSummary& s, const std::string& outDir) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "world/start_pose.h"
 
 struct RobotWorld;
 
@@ -36,8 +39,7 @@ class TrackFile {
     TrackFile& operator=(const TrackFile&) = delete;
     ~TrackFile() { close(); }
 
-    // Makes the file anew, in place of whatever is at `path` (never written through), and writes
-    // its header. Returns an empty string, or why not (the reason alone, without the path).
+    // Makes the file anew with createFile and writes its header. Returns an empty string, or why not (the reason alone, without the path).
     std::string open(const std::string& path);
     // The row of the state after step n.
     void add(const RobotWorld& world, long long n, bool collided);
@@ -50,6 +52,16 @@ class TrackFile {
     long long rows_ = 0;
 };
 
+// The shares of the reachable cells whose first times summary.json reports, as exact fractions,
+// with the names it gives them.
+struct ShareMark {
+    const char* name;
+    long long numerator;
+    long long denominator;
+};
+constexpr std::array<ShareMark, 3> SHARE_MARKS{
+    {{"0.5", 1, 2}, {"0.75", 3, 4}, {"0.9", 9, 10}}};
+
 // The counts summary.json and the closing lines report.
 struct RunSummary {
     long long steps = 0;
@@ -59,7 +71,14 @@ struct RunSummary {
     long long cellsTrack = 0;
     long long cellsObstacle = 0;
     double freeSeenShare = 0.0;  // of the map's free cells, the share marked free or track
-    std::string ended;           // "completed", or what ended the run early
+    StartPose start;             // where the robot started
+    std::uint64_t seed = 1;      // what a random start is drawn from
+    long long reachableCells = 0;
+    double reachableSeenShare = 0.0;  // of the reachable cells, the share marked free or track
+    // For each of SHARE_MARKS, the steps at whose end the reachable share first reached it; -1
+    // where it never did.
+    std::array<long long, SHARE_MARKS.size()> stepsToShare{-1, -1, -1};
+    std::string ended;  // "completed", or what ended the run early
 };
 
 // Counts the marks of `world` into `summary`.
@@ -74,6 +93,14 @@ std::string summaryJson(const RunSummary& summary);
 // The lines for a person on standard output.
 std::string summaryText(const RunSummary& summary, const std::string& outDir);
 
-// Writes `bytes` whole to a new file at `path`, made as TrackFile::open makes its file. Returns
-// an empty string, or why not.
+// Writes `bytes` whole to a new file at `path`, made as createFile makes it. Returns an empty
+// string, or why not.
 std::string writeFile(const std::string& path, const std::string& bytes);
+
+// A new file at `path` for writing, in place of whatever a killed run left there. Never opened
+// through what is found at `path`: a link left there would lead the write to another file, and
+// a pipe would wait for a reader for ever. Null when it cannot be made (errno says why).
+std::FILE* createFile(const std::string& path);
+// Closes `file` (nothing when it is null). Returns an empty string, or why what was written to
+// it did not all reach the file (the reason alone).
+std::string closeFile(std::FILE* file);

@@ -1,0 +1,60 @@
+#include "session/coverage_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "session/mark_counts.h"
+#include "world/robot_world.h"
+
+namespace {
+
+constexpr std::size_t COVERAGE_BUFFER = 1 << 16;
+
+}  // namespace
+
+CoverageFile::CoverageFile(const RobotWorld& world) : coverage_(world), floor_(freeFloor(world)) {}
+
+std::string CoverageFile::open(const std::string& path) {
+    file_ = createFile(path);
+    if (!file_) return std::strerror(errno);
+    buffer_.resize(COVERAGE_BUFFER);
+    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+    std::fputs("time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share\n",
+               file_);
+    return "";
+}
+
+void CoverageFile::add(const RobotWorld& world, long long n) {
+    // Only a step that adds reachable cells seen can reach a share; with no cell reachable, none
+    // ever does.
+    if (coverage_.update(world) > 0) {
+        const long long cells = coverage_.reachableCells();
+        const long long seen = coverage_.reachableSeen();
+        for (std::size_t i = 0; i < SHARE_MARKS.size(); ++i)
+            if (stepsToShare_[i] < 0 &&
+                seen * SHARE_MARKS[i].denominator >= cells * SHARE_MARKS[i].numerator)
+                stepsToShare_[i] = n + 1;
+    }
+    if ((n + 1) % STEPS_PER_SECOND == 0) writeRow(world, n + 1);
+}
+
+std::string CoverageFile::close(const RobotWorld& world, long long steps) {
+    if (steps == 0 || steps % STEPS_PER_SECOND != 0) writeRow(world, steps);
+    std::FILE* file = file_;
+    file_ = nullptr;
+    return closeFile(file);
+}
+
+void CoverageFile::writeRow(const RobotWorld& world, long long steps) {
+    if (!file_) return;
+    const MarkCounts counts = markCounts(world.known, floor_);
+    std::fprintf(file_, "%s,%lld,%lld,%lld,%.6f,%.6f\n", simulatedTime(steps).c_str(), counts.free,
+                 counts.track, counts.obstacle, counts.floorSeenShare(),
+                 coverage_.reachableSeenShare());
+}
+
+void CoverageFile::report(RunSummary& summary) const {
+    summary.reachableCells = coverage_.reachableCells();
+    summary.reachableSeenShare = coverage_.reachableSeenShare();
+    summary.stepsToShare = stepsToShare_;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "session/run_outputs.h"
+#include "world/coverage.h"
+
+struct RobotWorld;
+
+// coverage.csv, how much of the map a run has seen over time: its header, then a row at the end
+// of each simulated second and one at the end of the run (unless that is a whole second too).
+// It also keeps the reachable cells' count step by step, for the times at which their seen share
+// first reached each of SHARE_MARKS.
+class CoverageFile {
+  public:
+    // The robot where it starts, before any step: its cell is where the reachable cells are
+    // counted from.
+    explicit CoverageFile(const RobotWorld& world);
+    CoverageFile(const CoverageFile&) = delete;
+    CoverageFile& operator=(const CoverageFile&) = delete;
+    ~CoverageFile() { closeFile(file_); }
+
+    // Makes the file anew with createFile and writes its header. Returns an empty string, or
+    // why not (the reason alone, without the path).
+    std::string open(const std::string& path);
+    // After step n: counts what the step marked, and at the end of a whole second writes its row.
+    void add(const RobotWorld& world, long long n);
+    // The row of the run's end after `steps` steps, unless the last whole second's row is it.
+    // Returns an empty string, or why the rows could not all be written (the reason alone).
+    std::string close(const RobotWorld& world, long long steps);
+
+    // The reachable cells, their share seen and the times of SHARE_MARKS, into `summary`.
+    void report(RunSummary& summary) const;
+
+  private:
+    void writeRow(const RobotWorld& world, long long steps);
+
+    Coverage coverage_;
+    std::vector<std::uint8_t> floor_;  // freeFloor of the world
+    std::FILE* file_ = nullptr;
+    std::vector<char> buffer_;
+    std::array<long long, SHARE_MARKS.size()> stepsToShare_{-1, -1, -1};
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+// --start and --seed as both programs read them, and the start they put a fresh world's robot at.
+
+#include <cstdint>
+#include <string>
+
+#include "world/start_pose.h"
+
+struct RobotWorld;
+
+struct StartChoice {
+    bool given = false;   // --start was on the command line
+    bool random = false;  // --start random
+    StartPose pose;       // the pose given, when given and not random
+};
+
+// "X,Y,DEG" (three finite decimal numbers) or "random". Returns empty, or what is wrong (the
+// reason alone).
+std::string parseStart(const std::string& text, StartChoice& choice);
+
+// A seed: a whole number from 0 to 18446744073709551615, in plain decimal digits. Returns empty,
+// or what is wrong.
+std::string parseSeed(const std::string& text, std::uint64_t& seed);
+
+// Puts a fresh world's robot where `choice` says (the pose every world is built with when no
+// start was given) and fills `used`. Returns the reason to refuse a given or drawn start, else
+// empty. The default start is never refused: when it touches an obstacle, `warning` gets the
+// reason instead, and the robot stays there.
+std::string applyStart(RobotWorld& world, const StartChoice& choice, std::uint64_t seed,
+                       StartPose& used, std::string& warning);

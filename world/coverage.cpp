@@ -1,0 +1,56 @@
+#include "world/coverage.h"
+
+#include "world/robot_world.h"
+
+namespace {
+
+bool seenMark(std::uint8_t mark) {
+    return mark == MARK_FREE || mark == MARK_ROBOT;
+}
+
+}  // namespace
+
+Coverage::Coverage(const RobotWorld& world)
+    : reachable_(world.known.cells.size(), 0), unseen_(world.known.cells.size(), 0) {
+    const MapView map = world.view();
+    const Vec2 middle = world.axleMidpoint();
+    const Cell start = map.cellOf(middle.x, middle.y);
+    if (!map.contains(start) || blocked(map.obstacleValue(start))) return;
+
+    // Flood fill over edge neighbours, with a stack of cells still to spread from.
+    std::vector<Cell> pending{start};
+    reachable_[map.index(start)] = 1;
+    while (!pending.empty()) {
+        const Cell c = pending.back();
+        pending.pop_back();
+        ++reachable_count_;
+        const Cell neighbours[] = {{c.column - 1, c.row},
+                                   {c.column + 1, c.row},
+                                   {c.column, c.row - 1},
+                                   {c.column, c.row + 1}};
+        for (const Cell& n : neighbours) {
+            if (!map.contains(n) || blocked(map.obstacleValue(n))) continue;
+            std::uint8_t& r = reachable_[map.index(n)];
+            if (r) continue;
+            r = 1;
+            pending.push_back(n);
+        }
+    }
+    const std::vector<std::uint8_t>& marks = world.known.cells;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const bool seen = reachable_[i] && seenMark(marks[i]);
+        unseen_[i] = reachable_[i] && !seen;
+        seen_ += seen;
+    }
+}
+
+double Coverage::reachableSeenShare() const {
+    return reachable_count_ > 0 ? double(seen_) / double(reachable_count_) : 0.0;
+}
+
+long long Coverage::countSeenPlain(const RobotWorld& world) const {
+    long long seen = 0;
+    const std::vector<std::uint8_t>& marks = world.known.cells;
+    for (std::size_t i = 0; i < marks.size(); ++i) seen += reachable_[i] && seenMark(marks[i]);
+    return seen;
+}

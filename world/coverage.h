@@ -1,0 +1,38 @@
+#pragma once
+
+// How much of the floor the robot could reach it has seen: the reachable cells (free cells
+// connected to the start's cell, the axle midpoint's, through free cells sharing an edge) and how
+// many of them the learnt grid marks free or track.
+
+#include <cstdint>
+#include <vector>
+
+struct RobotWorld;
+
+class Coverage {
+  public:
+    // The robot where it starts, before any step.
+    explicit Coverage(const RobotWorld& world);
+
+    long long reachableCells() const { return reachable_count_; }
+    long long reachableSeen() const { return seen_; }
+    // 0 when there are no reachable cells.
+    double reachableSeenShare() const;
+
+    // After each step: counts the reachable cells newly marked, looking only about the robot,
+    // where a step can mark (coverage_update.cpp). Returns how many the step added.
+    long long update(const RobotWorld& world);
+    // The same count over the whole grid: the reference update is held to.
+    long long countSeenPlain(const RobotWorld& world) const;
+
+    // 1 a reachable cell, 0 any other, in the learnt grid's order (bottom row first).
+    const std::vector<std::uint8_t>& reachable() const { return reachable_; }
+
+  private:
+    std::vector<std::uint8_t> reachable_;
+    // 1 a reachable cell not yet seen: a seen reachable cell stays seen, for the marks free and
+    // track only ever rise and never to an obstacle's on a free cell.
+    std::vector<std::uint8_t> unseen_;
+    long long reachable_count_ = 0;
+    long long seen_ = 0;
+};

@@ -1,0 +1,158 @@
+#include "world/start_pose.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "world/robot_world.h"
+
+namespace {
+
+// Each wheel stands this far from the axle's midpoint at the start...
+constexpr double START_HALF_AXLE = 0.03;
+// ...and this far once the step has pulled the axle to its length of 0.1, within a few steps.
+constexpr double SETTLED_HALF_AXLE = 0.05;
+constexpr double DEGREES_TO_RADIANS = 3.14159265358979323846 / 180.0;
+constexpr int RANDOM_DRAWS = 100000;
+
+// The unit vector from the midpoint toward the left wheel: the heading turned a quarter left.
+struct Across {
+    double x;
+    double y;
+};
+
+Across acrossOf(double degrees) {
+    const double radians = degrees * DEGREES_TO_RADIANS;
+    return {-std::sin(radians), std::cos(radians)};
+}
+
+// The fewest decimals that read back to `value`, without an exponent: --start reads no exponent.
+std::string shortest(double value) {
+    char text[96];
+    for (int decimals = 0; decimals <= 60; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    return text;
+}
+
+// The same for a point the world holds in floats.
+std::string pointText(float x, float y) {
+    const auto text = [](float v) {
+        char digits[96];
+        for (int decimals = 0; decimals <= 60; ++decimals) {
+            std::snprintf(digits, sizeof digits, "%.*f", decimals, double(v));
+            if (std::strtof(digits, nullptr) == v) break;
+        }
+        return std::string(digits);
+    };
+    return "(" + text(x) + ", " + text(y) + ")";
+}
+
+// Where a line of the robot first meets a blocked cell or leaves the map.
+struct LineFault {
+    enum Part { NONE, LEFT_WHEEL, RIGHT_WHEEL, AXLE } part = NONE;
+    float x = 0.0f;
+    float y = 0.0f;
+    bool offMap = false;
+
+    std::string text() const {
+        if (part == NONE) return "";
+        const char* name = part == LEFT_WHEEL    ? "the left wheel"
+                           : part == RIGHT_WHEEL ? "the right wheel"
+                                                 : "the axle";
+        return std::string(name) + " at " + pointText(x, y) +
+               (offMap ? " is off the map" : " is on an obstacle");
+    }
+};
+
+// Whether the point lies off the map or on a blocked cell: off the map is outside the world's
+// square, though a point just below 0 still truncates into the first cell.
+bool faultAt(const MapView& map, float x, float y, LineFault::Part part, LineFault& fault) {
+    const Cell c = map.cellOf(x, y);
+    const bool off =
+        !(x >= 0.0f && y >= 0.0f && x < WORLD_SIZE && y < WORLD_SIZE) || !map.contains(c);
+    if (!off && !blocked(map.obstacleValue(c))) return false;
+    fault = {part, x, y, off};
+    return true;
+}
+
+// The wheels, then the line between them sampled four times a cell, each point narrowed to float
+// as the world holds its wheels.
+LineFault lineFault(const MapView& map, Vec2 left, Vec2 right) {
+    LineFault fault;
+    if (faultAt(map, left.x, left.y, LineFault::LEFT_WHEEL, fault) ||
+        faultAt(map, right.x, right.y, LineFault::RIGHT_WHEEL, fault))
+        return fault;
+    const double length = std::hypot(double(right.x) - left.x, double(right.y) - left.y);
+    const double cell = double(WORLD_SIZE) / (map.width > map.height ? map.width : map.height);
+    const int samples = 1 + int(std::ceil(length / (cell * 0.25)));
+    for (int i = 1; i < samples; ++i) {
+        const double t = double(i) / samples;
+        const float x = float(left.x + (double(right.x) - left.x) * t);
+        const float y = float(left.y + (double(right.y) - left.y) * t);
+        if (faultAt(map, x, y, LineFault::AXLE, fault)) break;
+    }
+    return fault;
+}
+
+Vec2 wheelAt(const StartPose& pose, Across across, double offset) {
+    return {float(pose.x + across.x * offset), float(pose.y + across.y * offset)};
+}
+
+// splitmix64: a fixed sequence for a seed, the same on every machine.
+std::uint64_t nextRandom(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+}  // namespace
+
+void placeRobot(RobotWorld& world, const StartPose& pose) {
+    const Across across = acrossOf(pose.degrees);
+    const Vec2 left = wheelAt(pose, across, START_HALF_AXLE);
+    const Vec2 right = wheelAt(pose, across, -START_HALF_AXLE);
+    world.leftWheel = {left.x, left.y, 0.0f};
+    world.rightWheel = {right.x, right.y, 0.0f};
+    world.leftSpeed = 0.0f;
+    world.rightSpeed = 0.0f;
+}
+
+std::string startProblem(const RobotWorld& world) {
+    return lineFault(world.view(), {world.leftWheel.x, world.leftWheel.y},
+                     {world.rightWheel.x, world.rightWheel.y})
+        .text();
+}
+
+std::string randomStart(const RobotWorld& world, std::uint64_t seed, StartPose& pose) {
+    // Whole thousandths across the world's edge, so the text of a drawn start is short and exact.
+    const std::uint64_t positions = std::uint64_t(double(world.size) * 1000.0);
+    std::uint64_t state = seed;
+    for (int draw = 0; draw < RANDOM_DRAWS; ++draw) {
+        StartPose candidate;
+        candidate.x = double(nextRandom(state) % positions) / 1000.0;
+        candidate.y = double(nextRandom(state) % positions) / 1000.0;
+        candidate.degrees = double(nextRandom(state) % 360);
+        // The wheels spread from 0.06 to 0.1 apart in the first steps: both poses must be free,
+        // or the robot would collide as soon as it starts.
+        const Across across = acrossOf(candidate.degrees);
+        const MapView map = world.view();
+        const double halves[] = {START_HALF_AXLE, SETTLED_HALF_AXLE};
+        bool free = true;
+        for (const double half : halves)
+            free = free && lineFault(map, wheelAt(candidate, across, half),
+                                     wheelAt(candidate, across, -half))
+                                   .part == LineFault::NONE;
+        if (!free) continue;
+        pose = candidate;
+        return "";
+    }
+    return "no free start found in " + std::to_string(RANDOM_DRAWS) +
+           " draws: the map has no room for the robot";
+}
+
+std::string startText(const StartPose& pose) {
+    return shortest(pose.x) + "," + shortest(pose.y) + "," + shortest(pose.degrees);
+}

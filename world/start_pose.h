@@ -1,0 +1,34 @@
+#pragma once
+
+// Where the robot starts: a pose placed on a fresh world, checked against the map, or drawn at
+// random onto free cells.
+
+#include <cstdint>
+#include <string>
+
+struct RobotWorld;
+
+// A start: the axle's midpoint in world units and the heading in degrees counter-clockwise from
+// +x. The default is the pose every world is built with.
+struct StartPose {
+    double x = 1.5;
+    double y = 1.5;
+    double degrees = 0.0;
+};
+
+// Puts the wheels of `world` at `pose`, speeds 0: the left wheel 0.03 to the left of the heading,
+// the right wheel 0.03 to the right, computed in double and narrowed to float. StartPose{} gives
+// exactly the wheels every world is built with.
+void placeRobot(RobotWorld& world, const StartPose& pose);
+
+// Empty, or which part of the robot as it stands touches an obstacle or leaves the map, and
+// where: the reason alone.
+std::string startProblem(const RobotWorld& world);
+
+// A start drawn from `seed` whose wheels and axle lie on free cells, the same for the same seed
+// and map. Positions are multiples of 0.001 and headings whole degrees, so that startText reads
+// back exactly. Returns empty, or why none was found.
+std::string randomStart(const RobotWorld& world, std::uint64_t seed, StartPose& pose);
+
+// "X,Y,DEG", as --start takes it: the shortest decimals that read back to the same doubles.
+std::string startText(const StartPose& pose);
