@@ -42,7 +42,7 @@ std::string plotScript(const std::vector<CoverageBand>& bands, const std::string
            "set ylabel 'reachable floor seen (%)'\n"
            "set yrange [0:100]\n"
            "set grid\n"
-           "set key bottom right title 'map (runs)'\n"
+           "set key top left title 'map (runs)'\n"
            "names = '" + titles + "'\n"
            "plot for [i=0:" + std::to_string(bands.size() - 1) + "] '" + data +
            "' index i using 1:3:4 with filledcurves fillstyle transparent solid 0.2 noborder "

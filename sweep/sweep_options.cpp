@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 #include "image/printable_text.h"
@@ -9,13 +11,14 @@
 
 namespace {
 
-// Plain digits ("10", not "1e1", "0x10", "+1" or "1.0"), at most 19 of them.
+// Plain digits ("10", not "1e1", "0x10", "+1" or "1.0") of a number below 2^64.
 bool parseDigits(const std::string& text, unsigned long long& value) {
-    if (text.empty() || text.size() > 19) return false;
+    if (text.empty() || text.size() > 20) return false;
     for (const char c : text)
         if (c < '0' || c > '9') return false;
-    value = std::stoull(text);
-    return true;
+    errno = 0;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return errno == 0;
 }
 
 std::string quoted(const std::string& text) {
@@ -69,7 +72,16 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
     bool seenController = false;
     bool runOption = false;  // an option of a sweep that runs, which --collect does not take
     for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
+        std::string word = argv[i];
+        // "--runs=4" as "--runs 4".
+        std::string attached;
+        bool hasAttached = false;
+        const std::size_t equals = word.find('=');
+        if (!mapsOnly && word.rfind("--", 0) == 0 && equals != std::string::npos) {
+            attached = word.substr(equals + 1);
+            word.resize(equals);
+            hasAttached = true;
+        }
         if (mapsOnly || word.empty() || word[0] != '-') {
             options.maps.push_back(word);
             continue;
@@ -78,6 +90,8 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
             mapsOnly = true;
             continue;
         }
+        if (hasAttached && (word == "--help" || word == "--occupancy" || word == "--list"))
+            return word + " takes no value";
         if (word == "-h" || word == "--help") {
             options.help = true;
             continue;
@@ -96,8 +110,8 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
                                 word == "--seconds" || word == "--controller" ||
                                 word == "--drive" || word == "--out" || word == "--collect";
         if (!takesValue) return "unknown option " + quoted(word);
-        if (i + 1 >= argc) return word + " needs a value";
-        const std::string value = argv[++i];
+        if (!hasAttached && i + 1 >= argc) return word + " needs a value";
+        const std::string value = hasAttached ? attached : argv[++i];
         runOption = runOption || word != "--collect";
         unsigned long long number = 0;
         if (word == "--runs") {
@@ -107,7 +121,7 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
             options.runs = static_cast<long long>(number);
         } else if (word == "--seed") {
             if (!parseDigits(value, number) || number > MAX_SEED)
-                return "--seed " + quoted(value) + ": a seed is 0 to " + std::to_string(MAX_SEED);
+                return "--seed " + quoted(value) + ": a seed is 0 to 2^64-1";
             options.seed = number;
         } else if (word == "--jobs") {
             if (!parseDigits(value, number) || number < 1 || number > MAX_JOBS)
@@ -144,10 +158,9 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
     }
     if (options.outDir.empty()) return "--out DIR is needed";
     if (options.maps.empty()) return "no map given";
-    if (options.seed + static_cast<unsigned long long>(options.runs) - 1 > MAX_SEED)
+    if (MAX_SEED - options.seed < static_cast<unsigned long long>(options.runs) - 1)
         return "--seed " + std::to_string(options.seed) + " with --runs " +
-               std::to_string(options.runs) + ": the last seed would pass " +
-               std::to_string(MAX_SEED);
+               std::to_string(options.runs) + ": the last seed would pass 2^64-1";
     if (options.jobs == 0) options.jobs = defaultJobs();
     return "";
 }

@@ -22,7 +22,7 @@ struct SweepOptions {
 // Limits of the counts a command line may ask for.
 constexpr long long MAX_RUNS = 100000;
 constexpr long long MAX_JOBS = 1024;
-constexpr unsigned long long MAX_SEED = 4294967295ULL;  // seeds are the runner's, 32 bits
+constexpr unsigned long long MAX_SEED = 18446744073709551615ULL;  // the runner's seeds, 64 bits
 
 // Reads the command line. Returns an empty string, or what is wrong with it.
 std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& options);
