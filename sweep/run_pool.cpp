@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +89,9 @@ std::string LaunchEnd::said() const {
 RunPool::RunPool() {
     const sigset_t set = heardSignals();
     sigprocmask(SIG_BLOCK, &set, nullptr);
+    // Heard even where they came in ignored (a sweep started in the background of a script):
+    // blocked, they wait for sigtimedwait, and the runs are started with them as they should be.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
 }
 
 bool RunPool::runAll(const std::vector<Launch>& launches, long long jobs,
