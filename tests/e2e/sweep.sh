@@ -206,6 +206,10 @@ for signal in INT TERM KILL; do
         [ -z "$left" ] && break
         sleep 0.05
     done
-    [ -z "$left" ] || fail "SIG$signal left running: $(ps -o pid,ppid,args -p "$(echo $left | tr ' ' ,)")"
+    if [ -n "$left" ]; then
+        listed=$(ps -o pid,ppid,args -p "$(echo $left | tr ' ' ,)" || true)
+        kill -TERM $left 2>/dev/null || true
+        fail "SIG$signal left running: $listed"
+    fi
 done
 note "all passed"
