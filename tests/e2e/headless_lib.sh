@@ -80,11 +80,61 @@ check_track() {
     [ -z "$problem" ] || fail "$1/track.csv: $problem"
 }
 
+# check_coverage DIR STEPS: coverage.csv in DIR has the header, a row at the end of each whole
+# second of STEPS steps and one at the end unless that is a whole second too, each with the
+# counts of its marks and two shares from 0 to 1, neither of them ever falling; its last row counts
+# what summary.json counts.
+check_coverage() {
+    local problem
+    problem=$(awk -F, -v steps="$2" '
+        function bad(what) { print what; wrong = 1; exit }
+        function timeOf(s) { return sprintf("%d.%02d", int(s / 100), s % 100) }
+        NR == 1 {
+            if ($0 != "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share")
+                bad("header: " $0)
+            next
+        }
+        {
+            n = NR - 1
+            final = $0
+            expected = n * 100 <= steps ? timeOf(n * 100) : timeOf(steps)
+            if (NF != 6) bad("row " n ": " NF " fields")
+            if ($1 != expected) bad("row " n ": time " $1 ", not " expected)
+            for (i = 2; i <= 4; i++) if ($i !~ /^[0-9]+$/) bad("row " n ": field " i " is " $i)
+            for (i = 5; i <= 6; i++)
+                if ($i !~ /^[01]\.[0-9][0-9][0-9][0-9][0-9][0-9]$/ || $i > 1) bad("row " n ": field " i " is " $i)
+            # Marks only rise: what is marked at all, the obstacles and the shares seen never fall.
+            $7 = $2 + $3 + $4
+            for (i = 4; i <= 7; i++) {
+                if (n > 1 && $i + 0 < last[i]) bad("row " n ": field " i " fell to " $i)
+                last[i] = $i + 0
+            }
+        }
+        END {
+            if (wrong) exit
+            rows = int(steps / 100) + (steps % 100 != 0 || steps == 0)
+            if (NR - 1 != rows) { print NR - 1 " rows, not " rows; exit }
+            print "last " final
+        }' "$1/coverage.csv")
+    case $problem in
+    "last "*) ;;
+    *) fail "$1/coverage.csv: $problem" ;;
+    esac
+    local summary
+    summary=$(python3 -c 'import json, sys
+s = json.load(open(sys.argv[1]))
+print("last %.2f,%d,%d,%d,%.6f,%.6f" % (s["sim_seconds"], s["cells_free"], s["cells_track"],
+      s["cells_obstacle"], s["free_seen_share"], s["reachable_seen_share"]))' "$1/summary.json")
+    [ "$problem" = "$summary" ] ||
+        fail "$1/coverage.csv ends with ${problem#last }, summary.json says ${summary#last }"
+}
+
 # check_outputs DIR WIDTH HEIGHT STEPS: every output is there and whole: both pictures of the
-# map's size, the track with STEPS rows, the summary with the same count.
+# map's size, the track with STEPS rows, the coverage rows of STEPS steps, the summary with the
+# same count.
 check_outputs() {
     local dir=$1 width=$2 height=$3 steps=$4 file
-    for file in learnt.png overlay.png track.csv summary.json; do
+    for file in learnt.png overlay.png track.csv coverage.csv summary.json; do
         [ -s "$dir/$file" ] || fail "$dir/$file is missing"
     done
     [ "$(picture_size "$dir/learnt.png")" = "$width $height" ] ||
@@ -94,6 +144,7 @@ check_outputs() {
     [ "$(identify -format '%[channels]' "$dir/learnt.png")" = gray ] ||
         fail "learnt.png is not grey: $(identify -format '%[channels]' "$dir/learnt.png")"
     check_track "$dir" "$steps"
+    check_coverage "$dir" "$steps"
     [ "$(summary_value "$dir" steps)" = "$steps" ] ||
         fail "summary.json says $(summary_value "$dir" steps) steps, not $steps"
 }

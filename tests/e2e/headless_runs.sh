@@ -17,7 +17,7 @@ run_headless outputs --drive "$H_DIR/drive.txt" --out "$H_DIR/out" "$MAP"
 stretched to the square world, 3 units on a side" ] || fail "stderr: $(cat "$H_DIR/outputs.stderr")"
 check_outputs "$H_DIR/out" 120 80 100
 ls -A "$H_DIR/out" | grep -qv -e '^learnt.png$' -e '^overlay.png$' -e '^track.csv$' \
-    -e '^summary.json$' && fail "the folder holds more than the outputs: $(ls -A "$H_DIR/out")"
+    -e '^coverage.csv$' -e '^summary.json$' && fail "the folder holds more than the outputs: $(ls -A "$H_DIR/out")"
 grep -qx '100 steps, 1.00 s simulated in [0-9.]* s: [0-9]* times real time' "$H_DIR/outputs.stdout" ||
     fail "stdout does not say the steps: $(head -n 1 "$H_DIR/outputs.stdout")"
 grep -qx 'ended: completed' "$H_DIR/outputs.stdout" || fail "stdout does not say the run completed"
@@ -217,7 +217,7 @@ printf 'kept\n' >"$H_DIR/victim.txt"
 while IFS='|' read -r name make; do
     [ -n "$name" ] || continue
     mkdir "$H_DIR/stale-$name"
-    for output in track.csv learnt.png overlay.png summary.json; do
+    for output in track.csv coverage.csv learnt.png overlay.png summary.json; do
         sh -c "$make" sh "$H_DIR/stale-$name/$output.part"
     done
     STATUS=0
@@ -226,7 +226,7 @@ while IFS='|' read -r name make; do
     [ "$STATUS" -eq 0 ] || fail "stale $name: status $STATUS: $(cat "$H_DIR/stale-$name.stderr")"
     [ "$(cat "$H_DIR/victim.txt")" = kept ] || fail "stale $name: the run wrote through it"
     check_outputs "$H_DIR/stale-$name" 120 80 100
-    for output in track.csv learnt.png overlay.png summary.json; do
+    for output in track.csv coverage.csv learnt.png overlay.png summary.json; do
         [ -f "$H_DIR/stale-$name/$output" ] && [ ! -L "$H_DIR/stale-$name/$output" ] ||
             fail "stale $name: $output is not a file of its own"
     done
