@@ -103,6 +103,23 @@ without_wall() { cut -d, -f1-17,19 "$1"; }
 [ "$(without_wall "$H_DIR/spread/sweep.csv")" = "$(without_wall "$H_DIR/sweep/sweep.csv")" ] ||
     fail "the collected table differs from the sweep's"
 
+# A task of a job array runs its line of the list.
+run_sweep array --list --runs 1 --seed 9 --seconds 1 --out "$H_DIR/array" "$ROOMS"
+SLURM_ARRAY_TASK_ID=1 bash "$ROBOTNAV_SOURCE/examples/slurm-sweep.sh" "$H_DIR/array.stdout" \
+    >"$H_DIR/array.out" 2>&1 || fail "the array task: $(cat "$H_DIR/array.out")"
+[ "$(summary_value "$H_DIR/array/two-rooms/9" seed)" = 9 ] || fail "the array task's run"
+# Without gnuplot the tables are made and the plot, an earlier one too, left out, with status 1.
+mkdir "$H_DIR/no-tools"
+STATUS=0
+PATH=$H_DIR/no-tools "$ROBOTNAV_SWEEP" --collect "$H_DIR/array" 2>"$H_DIR/plotless.stderr" >/dev/null ||
+    STATUS=$?
+[ "$STATUS" -eq 1 ] && [ -s "$H_DIR/array/sweep.csv" ] && [ ! -e "$H_DIR/array/coverage.png" ] &&
+    grep -qx "robotnav-sweep: coverage.png left out: gnuplot is not installed (Debian: gnuplot-nox)" \
+        "$H_DIR/plotless.stderr" || fail "without gnuplot: $STATUS, $(cat "$H_DIR/plotless.stderr")"
+cp "$H_DIR/sweep/coverage.png" "$H_DIR/array/coverage.png"
+PATH=$H_DIR/no-tools "$ROBOTNAV_SWEEP" --collect "$H_DIR/array" >/dev/null 2>&1 || true
+[ ! -e "$H_DIR/array/coverage.png" ] || fail "an earlier plot is left beside new tables"
+
 note "--collect with damaged folders"
 cp -r "$H_DIR/spread" "$H_DIR/damaged"
 head -c 100 "$H_DIR/spread/sensors/5/summary.json" >"$H_DIR/damaged/sensors/5/summary.json"
