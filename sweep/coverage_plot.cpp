@@ -36,18 +36,24 @@ std::string plotScript(const std::vector<CoverageBand>& bands, const std::string
     for (const CoverageBand& band : bands)
         titles += (titles.empty() ? "" : " ") + band.map + "(" + std::to_string(band.runs) + ")";
     return "set terminal pngcairo size 900,600 font \",11\" noenhanced\n"
-           "set output '" + output + "'\n"
+           "set output '" +
+           output +
+           "'\n"
            "set title 'Reachable floor seen over time: median of the runs, band from min to max'\n"
            "set xlabel 'simulated seconds'\n"
            "set ylabel 'reachable floor seen (%)'\n"
            "set yrange [0:100]\n"
            "set grid\n"
            "set key top left title 'map (runs)'\n"
-           "names = '" + titles + "'\n"
-           "plot for [i=0:" + std::to_string(bands.size() - 1) + "] '" + data +
+           "names = '" +
+           titles +
+           "'\n"
+           "plot for [i=0:" +
+           std::to_string(bands.size() - 1) + "] '" + data +
            "' index i using 1:3:4 with filledcurves fillstyle transparent solid 0.2 noborder "
            "linecolor i+1 notitle, \\\n"
-           "     for [i=0:" + std::to_string(bands.size() - 1) + "] '" + data +
+           "     for [i=0:" +
+           std::to_string(bands.size() - 1) + "] '" + data +
            "' index i using 1:2 with lines linewidth 2 linecolor i+1 title word(names, i+1)\n";
 }
 

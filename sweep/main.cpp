@@ -100,12 +100,13 @@ int checkMaps(const std::string& runner, const SweepOptions& options,
                                   folder + ".log", ""});
     }
     int status = EXIT_COMPLETED;
-    const bool whole = pool.runAll(launches, options.jobs, [&](std::size_t m, const LaunchEnd& end) {
-        if (end.ok()) return;
-        say("the runner refuses " + printableName(maps[m].path) + " (" + end.said() +
-            "): " + lastWords(launches[m].logPath));
-        status = EXIT_BAD_INPUT;
-    });
+    const bool whole =
+        pool.runAll(launches, options.jobs, [&](std::size_t m, const LaunchEnd& end) {
+            if (end.ok()) return;
+            say("the runner refuses " + printableName(maps[m].path) + " (" + end.said() +
+                "): " + lastWords(launches[m].logPath));
+            status = EXIT_BAD_INPUT;
+        });
     removeTree(scratch);
     if (!whole) {
         say("interrupted while checking the maps, no run started");
@@ -216,7 +217,8 @@ SweepRow rowOf(const PlannedRun& run, const std::string& map, const LaunchEnd& e
         return row;
     }
     row.ended = row.record->ended;
-    if (!end.ok() && row.ended == "completed") row.ended += ", but the runner ended with " + end.said();
+    if (!end.ok() && row.ended == "completed")
+        row.ended += ", but the runner ended with " + end.said();
     return row;
 }
 
@@ -240,7 +242,7 @@ int sweep(const SweepOptions& options, RunPool& pool) {
     if (options.list) {
         for (const PlannedRun& run : runs) std::printf("%s\n", shellLine(run.words).c_str());
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_COMPLETED
-                                                                 : EXIT_OUTPUT_FAILED;
+                                                                : EXIT_OUTPUT_FAILED;
     }
     std::vector<Launch> launches;
     for (const PlannedRun& run : runs) {
@@ -253,12 +255,13 @@ int sweep(const SweepOptions& options, RunPool& pool) {
     }
     std::vector<SweepRow> rows(runs.size());
     std::size_t done = 0;
-    const bool whole = pool.runAll(launches, options.jobs, [&](std::size_t i, const LaunchEnd& end) {
-        rows[i] = rowOf(runs[i], maps[runs[i].map].name, end);
-        std::printf("[%zu/%zu] %s seed %llu: %s\n", ++done, runs.size(), rows[i].map.c_str(),
-                    runs[i].seed, printableText(rows[i].ended, 300).c_str());
-        std::fflush(stdout);
-    });
+    const bool whole =
+        pool.runAll(launches, options.jobs, [&](std::size_t i, const LaunchEnd& end) {
+            rows[i] = rowOf(runs[i], maps[runs[i].map].name, end);
+            std::printf("[%zu/%zu] %s seed %llu: %s\n", ++done, runs.size(), rows[i].map.c_str(),
+                        runs[i].seed, printableText(rows[i].ended, 300).c_str());
+            std::fflush(stdout);
+        });
     if (!whole) {
         say("interrupted: every run it started has ended; robotnav-sweep --collect " +
             printableName(options.outDir) + " makes the tables of those that finished");

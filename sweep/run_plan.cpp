@@ -46,7 +46,8 @@ std::vector<std::string> runnerWords(const std::string& runner, const SweepOptio
                                      const std::string& folder) {
     std::vector<std::string> words = {runner, "--start", "random", "--seed", std::to_string(seed)};
     if (!options.seconds.empty()) words.insert(words.end(), {"--seconds", options.seconds});
-    if (!options.controller.empty()) words.insert(words.end(), {"--controller", options.controller});
+    if (!options.controller.empty())
+        words.insert(words.end(), {"--controller", options.controller});
     if (!options.drivePath.empty())
         words.insert(words.end(), {"--drive", absolutePath(options.drivePath)});
     if (options.occupancy) words.push_back("--occupancy");
@@ -77,9 +78,9 @@ std::string shellLine(const std::vector<std::string>& words) {
         if (!line.empty()) line += ' ';
         bool plain = !word.empty();
         for (const char c : word)
-            plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                              (c >= '0' && c <= '9') || std::string("_./,:=+-@%").find(c) !=
-                                                            std::string::npos);
+            plain = plain &&
+                    ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     std::string("_./,:=+-@%").find(c) != std::string::npos);
         if (plain) {
             line += word;
             continue;

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -108,8 +108,8 @@ bool RunPool::runAll(const std::vector<Launch>& launches, long long jobs,
     auto hear = [&]() {
         interrupted_ = true;
         endAll(SIGTERM);
-        killAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(grace));
+        killAt = Clock::now() +
+                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(grace));
     };
     if (interrupted_) hear();
     for (;;) {

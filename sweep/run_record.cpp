@@ -58,8 +58,8 @@ class Reader {
             return "";
         }
         const std::size_t begin = at_;
-        while (at_ < text_.size() && std::string("0123456789+-.eE").find(text_[at_]) !=
-                                         std::string::npos)
+        while (at_ < text_.size() &&
+               std::string("0123456789+-.eE").find(text_[at_]) != std::string::npos)
             ++at_;
         value.kind = Value::NUMBER;
         value.text = text_.substr(begin, at_ - begin);
@@ -232,7 +232,8 @@ std::string readCoverage(const std::string& path, RunRecord& record) {
         const std::string row = text.substr(at, end - at);
         at = end + 1;
         if (++line == 1) {
-            if (row != COVERAGE_HEADER) return "line 1 is not the header " + std::string(COVERAGE_HEADER);
+            if (row != COVERAGE_HEADER)
+                return "line 1 is not the header " + std::string(COVERAGE_HEADER);
             continue;
         }
         std::vector<double> fields;

@@ -152,8 +152,7 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
     if (options.help) return "";
     if (seenDrive && seenController) return "--drive and --controller exclude each other";
     if (!options.collectDir.empty()) {
-        if (runOption || !options.maps.empty())
-            return "--collect takes its folder alone";
+        if (runOption || !options.maps.empty()) return "--collect takes its folder alone";
         return "";
     }
     if (options.outDir.empty()) return "--out DIR is needed";

@@ -5,12 +5,12 @@
 
 // What a sweep is asked to do, from its command line.
 struct SweepOptions {
-    long long runs = 8;          // runs on each map
-    unsigned long long seed = 1; // the first run's seed; the others follow it
-    long long jobs = 0;          // runs at a time; 0: one per processor this process may use
-    std::string seconds;         // handed to every run as written; empty: the runner's default
-    std::string drivePath;       // empty: no drive file
-    std::string controller;      // empty: no controller
+    long long runs = 8;           // runs on each map
+    unsigned long long seed = 1;  // the first run's seed; the others follow it
+    long long jobs = 0;           // runs at a time; 0: one per processor this process may use
+    std::string seconds;          // handed to every run as written; empty: the runner's default
+    std::string drivePath;        // empty: no drive file
+    std::string controller;       // empty: no controller
     bool occupancy = false;
     std::string outDir;
     std::vector<std::string> maps;

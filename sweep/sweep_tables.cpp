@@ -50,10 +50,14 @@ struct Measure {
     std::optional<RunRecord::Number> (*of)(const RunRecord&);
 };
 
-#define MEASURE(column, member) \
-    Measure { column, [](const RunRecord& r) { return std::optional<RunRecord::Number>(r.member); } }
-#define REACHED(column, index) \
-    Measure { column, [](const RunRecord& r) { return r.secondsToShare[index]; } }
+#define MEASURE(column, member)                                                               \
+    Measure {                                                                                 \
+        column, [](const RunRecord& r) { return std::optional<RunRecord::Number>(r.member); } \
+    }
+#define REACHED(column, index)                                             \
+    Measure {                                                              \
+        column, [](const RunRecord& r) { return r.secondsToShare[index]; } \
+    }
 
 const Measure MEASURES[] = {MEASURE("steps", steps),
                             MEASURE("sim_seconds", simSeconds),

@@ -21,8 +21,8 @@ std::string parse(std::vector<const char*> args, SweepOptions& options) {
 
 TEST(SweepOptionsTest, ARunningSweepsOptionsAreRead) {
     SweepOptions o;
-    ASSERT_EQ(parse({"--runs", "3", "--seed=7", "--jobs", "2", "--seconds", "1.5", "--drive", "d.txt",
-                     "--occupancy", "--out", "o", "a.png", "--", "--b.png"},
+    ASSERT_EQ(parse({"--runs", "3", "--seed=7", "--jobs", "2", "--seconds", "1.5", "--drive",
+                     "d.txt", "--occupancy", "--out", "o", "a.png", "--", "--b.png"},
                     o),
               "");
     EXPECT_EQ(o.runs, 3);
@@ -54,7 +54,8 @@ TEST(SweepOptionsTest, BadCountsSeedsJobsAndMixturesAreRefused) {
         const char* problem;
     } cases[] = {
         {{"--runs", "0", "--out", "o", "m"}, "--runs '0': runs on each map are 1 to 100000"},
-        {{"--runs", "100001", "--out", "o", "m"}, "--runs '100001': runs on each map are 1 to 100000"},
+        {{"--runs", "100001", "--out", "o", "m"},
+         "--runs '100001': runs on each map are 1 to 100000"},
         {{"--runs", "-1", "--out", "o", "m"}, "--runs '-1': runs on each map are 1 to 100000"},
         {{"--runs", "1e2", "--out", "o", "m"}, "--runs '1e2': runs on each map are 1 to 100000"},
         {{"--jobs", "0", "--out", "o", "m"}, "--jobs '0': runs at a time are 1 to 1024"},
@@ -85,13 +86,14 @@ TEST(SweepOptionsTest, BadCountsSeedsJobsAndMixturesAreRefused) {
 }
 
 TEST(RunPlanTest, MapsGetSafeUniqueFolderNames) {
-    const std::vector<SweepMap> maps =
-        nameMaps({"maps/sensors.jpg", "other/sensors.png", "sensors-2.png", "a b/$x;y.pgm",
-                  ".hidden.png", "rooms.yaml", "..", "/", std::string(100, 'n') + ".png",
-                  "sensors.jpg"});
+    const std::vector<SweepMap> maps = nameMaps(
+        {"maps/sensors.jpg", "other/sensors.png", "sensors-2.png", "a b/$x;y.pgm", ".hidden.png",
+         "rooms.yaml", "..", "/", std::string(100, 'n') + ".png", "sensors.jpg"});
     const std::vector<std::string> expected = {
-        "sensors", "sensors-2", "sensors-2-2", "_x_y", "_hidden", "rooms", "_", "map",
-        std::string(MAX_MAP_NAME, 'n'), "sensors-3"};
+        "sensors",  "sensors-2", "sensors-2-2",
+        "_x_y",     "_hidden",   "rooms",
+        "_",        "map",       std::string(MAX_MAP_NAME, 'n'),
+        "sensors-3"};
     ASSERT_EQ(maps.size(), expected.size());
     for (std::size_t i = 0; i < maps.size(); ++i) EXPECT_EQ(maps[i].name, expected[i]) << i;
     EXPECT_EQ(maps[3].path, "a b/$x;y.pgm");
@@ -119,9 +121,8 @@ TEST(RunPlanTest, CommandLinesReadBackAsTheirWords) {
         runnerWords("/opt/robot nav/robotnav-headless", options, "/m/it's *.png", 42, "/o/m/42/");
     EXPECT_EQ(words, (std::vector<std::string>{"/opt/robot nav/robotnav-headless", "--start",
                                                "random", "--seed", "42", "--seconds", "2.5",
-                                               "--controller", options.controller,
-                                               "--occupancy", "--out", "/o/m/42/", "--",
-                                               "/m/it's *.png"}));
+                                               "--controller", options.controller, "--occupancy",
+                                               "--out", "/o/m/42/", "--", "/m/it's *.png"}));
     EXPECT_EQ(shellWords(shellLine(words)), words);
     EXPECT_EQ(shellLine({"/a/b", "--seed", "7", "x,y:z=1", ""}), "/a/b --seed 7 x,y:z=1 ''");
 }
@@ -200,14 +201,18 @@ TEST_F(RunFolderTest, MissingAndDamagedOutputsAreNamed) {
         {"", COVERAGE, "no summary.json"},
         {SUMMARY, "", "no coverage.csv"},
         {SUMMARY.substr(0, 100), COVERAGE, "summary.json: a string that never ends"},
-        {SUMMARY.substr(0, SUMMARY.size() - 3), COVERAGE, "summary.json: ',' or '}' missing at byte 402"},
+        {SUMMARY.substr(0, SUMMARY.size() - 3), COVERAGE,
+         "summary.json: ',' or '}' missing at byte 402"},
         {replaced(SUMMARY, "\"steps\"", "\"stops\""), COVERAGE, "summary.json: no member 'steps'"},
-        {replaced(SUMMARY, "300", "\"300\""), COVERAGE, "summary.json: member 'steps' is not a number"},
+        {replaced(SUMMARY, "300", "\"300\""), COVERAGE,
+         "summary.json: member 'steps' is not a number"},
         {replaced(SUMMARY, "0.016180", "1e999"), COVERAGE, "summary.json: not a value at byte 64"},
-        {replaced(SUMMARY, ", 295]", "]"), COVERAGE, "summary.json: member 'start' is not [x, y, deg]"},
+        {replaced(SUMMARY, ", 295]", "]"), COVERAGE,
+         "summary.json: member 'start' is not [x, y, deg]"},
         {replaced(SUMMARY, "\"0.9\": null", "\"0.8\": null"), COVERAGE,
          "summary.json: seconds_to_share has no '0.9'"},
-        {replaced(SUMMARY, "\"completed\"", "1"), COVERAGE, "summary.json: member 'ended' is not a string"},
+        {replaced(SUMMARY, "\"completed\"", "1"), COVERAGE,
+         "summary.json: member 'ended' is not a string"},
         {SUMMARY + "{}", COVERAGE, "summary.json: text after the summary's end"},
         {SUMMARY, COVERAGE.substr(0, COVERAGE.size() - 1), "coverage.csv: line 4 is cut short"},
         {SUMMARY, COVERAGE.substr(COVERAGE.find('\n') + 1),
