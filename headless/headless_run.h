@@ -23,9 +23,9 @@ struct RunPlan {
 };
 
 // Runs the steps of `plan` on `world`, with the controller of `options` if it names one, recording
-// each into `track`, `layer` and `coverage`, and fills `summary` (all but the wall time's effects on the
-// outputs). Returns the exit status the run earned: completed, a controller fault (summary.ended
-// says what and at which step) or interrupted (a stop request, heard between steps and in every
-// wait for the controller).
+// each into `track`, `layer` and `coverage`, and fills `summary` (all but the wall time's effects
+// on the outputs). Returns the exit status the run earned: completed, a controller fault
+// (summary.ended says what and at which step) or interrupted (a stop request, heard between steps
+// and in every wait for the controller).
 int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, TrackFile& track,
              TrackLayer& layer, CoverageFile& coverage, RunSummary& summary);

@@ -15,9 +15,7 @@ struct MarkCounts {
     long long floor = 0;      // the map's free cells
     long long floorSeen = 0;  // of them, those marked free or track
 
-    double floorSeenShare() const {
-        return floor > 0 ? double(floorSeen) / double(floor) : 0.0;
-    }
+    double floorSeenShare() const { return floor > 0 ? double(floorSeen) / double(floor) : 0.0; }
 };
 
 // 1 for each free cell of the map, 0 for each blocked one, in the learnt grid's order: the map

@@ -39,7 +39,8 @@ class TrackFile {
     TrackFile& operator=(const TrackFile&) = delete;
     ~TrackFile() { close(); }
 
-    // Makes the file anew with createFile and writes its header. Returns an empty string, or why not (the reason alone, without the path).
+    // Makes the file anew with createFile and writes its header. Returns an empty string, or why
+    // not (the reason alone, without the path).
     std::string open(const std::string& path);
     // The row of the state after step n.
     void add(const RobotWorld& world, long long n, bool collided);
@@ -59,8 +60,7 @@ struct ShareMark {
     long long numerator;
     long long denominator;
 };
-constexpr std::array<ShareMark, 3> SHARE_MARKS{
-    {{"0.5", 1, 2}, {"0.75", 3, 4}, {"0.9", 9, 10}}};
+constexpr std::array<ShareMark, 3> SHARE_MARKS{{{"0.5", 1, 2}, {"0.75", 3, 4}, {"0.9", 9, 10}}};
 
 // The counts summary.json and the closing lines report.
 struct RunSummary {

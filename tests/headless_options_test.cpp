@@ -48,6 +48,23 @@ TEST(RunOptionsTest, FlagsAndTheMapAreRead) {
         ASSERT_EQ(parse({"--seconds", c.text, "m.png"}, o), "") << c.text;
         EXPECT_EQ(o.steps, c.steps) << c.text;
     }
+    // No --start: the default start, seed 1. A start given, a random one, a seed alone.
+    ASSERT_EQ(parse({"m.png"}, o), "");
+    EXPECT_FALSE(o.start.given);
+    EXPECT_EQ(o.seed, 1u);
+    ASSERT_EQ(parse({"--start", "0.25,2.5,-90", "m.png"}, o), "");
+    EXPECT_TRUE(o.start.given);
+    EXPECT_FALSE(o.start.random);
+    EXPECT_EQ(o.start.pose.x, 0.25);
+    EXPECT_EQ(o.start.pose.y, 2.5);
+    EXPECT_EQ(o.start.pose.degrees, -90.0);
+    ASSERT_EQ(parse({"--start=random", "--seed", "18446744073709551615", "m.png"}, o), "");
+    EXPECT_TRUE(o.start.given && o.start.random);
+    EXPECT_EQ(o.seed, 18446744073709551615u);
+    ASSERT_EQ(parse({"--seed=0", "m.png"}, o), "");
+    EXPECT_FALSE(o.start.given);
+    EXPECT_EQ(o.seed, 0u);
+
     ASSERT_EQ(parse({"--timeout=0.25", "--every", "0010", "m.png"}, o), "");
     EXPECT_EQ(o.answerTimeout, 0.25);
     EXPECT_EQ(o.exchangeEvery, 10);
@@ -97,6 +114,16 @@ TEST(RunOptionsTest, ABadCommandLineIsRefusedWithTheReason) {
         {{"--timeout", "86400.001", "m.png"},
          "--timeout takes seconds above 0 and up to a day, not '86400.001'"},
         {{"--timeout", "1e1", "m.png"}, "--timeout: bad time '1e1' (seconds, as in 12 or 0.35)"},
+        {{"--start", "1,2", "m.png"},
+         "--start: bad start '1,2' (X,Y,DEG in world units and degrees, or random)"},
+        {{"--start=", "m.png"},
+         "--start: bad start '' (X,Y,DEG in world units and degrees, or random)"},
+        {{"m.png", "--start"}, "--start needs a value"},
+        {{"--seed", "1.5", "m.png"},
+         "--seed: bad seed '1.5' (a whole number from 0 to 18446744073709551615)"},
+        {{"--seed=18446744073709551616", "m.png"},
+         "--seed: bad seed '18446744073709551616' (a whole number from 0 to "
+         "18446744073709551615)"},
         {{"--drive=", "m.png"}, "--drive needs a file"},
         {{"--controller", "", "m.png"}, "--controller needs a command"},
         {{"--out=", "m.png"}, "--out needs a folder"},

@@ -58,6 +58,43 @@ TEST(RunSummaryTest, CountsTheMarksAndTheShareOfTheFreeFloorSeen) {
     EXPECT_DOUBLE_EQ(summary.freeSeenShare, 6.0 / 30.0);
 }
 
+// summary.json, one member a line: the start as --start takes it, the seed whole to 64 bits, and
+// the time of each share reached in the runner's seconds, null where it never was.
+TEST(RunSummaryTest, TheJsonHasOneMemberALineTheSharesTimesAndTheStart) {
+    RunSummary s;
+    s.steps = 1234;
+    s.wallSeconds = 0.5;
+    s.collisions = 3;
+    s.cellsFree = 10;
+    s.cellsTrack = 2;
+    s.cellsObstacle = 4;
+    s.freeSeenShare = 0.25;
+    s.reachableCells = 48;
+    s.reachableSeenShare = 0.75;
+    s.stepsToShare = {5, 1234, -1};
+    s.start = {0.125, 2.5, -90};
+    s.seed = 18446744073709551615u;
+    s.ended = "interrupted at step 1234";
+    EXPECT_EQ(summaryJson(s),
+              "{\n"
+              "  \"steps\": 1234,\n"
+              "  \"sim_seconds\": 12.34,\n"
+              "  \"wall_seconds\": 0.500000,\n"
+              "  \"realtime_factor\": 24.7,\n"
+              "  \"collisions\": 3,\n"
+              "  \"cells_free\": 10,\n"
+              "  \"cells_track\": 2,\n"
+              "  \"cells_obstacle\": 4,\n"
+              "  \"free_seen_share\": 0.250000,\n"
+              "  \"reachable_cells\": 48,\n"
+              "  \"reachable_seen_share\": 0.750000,\n"
+              "  \"seconds_to_share\": {\"0.5\": 0.05, \"0.75\": 12.34, \"0.9\": null},\n"
+              "  \"start\": [0.125, 2.5, -90],\n"
+              "  \"seed\": 18446744073709551615,\n"
+              "  \"ended\": \"interrupted at step 1234\"\n"
+              "}\n");
+}
+
 // The overlay's colours, as the README gives them: each background and mark, and the track from
 // blue at its first step to magenta at its last, over whatever lies beneath.
 TEST(TrackLayerTest, TheOverlayShowsEachMarkAndTheTrackFromItsFirstToItsLastColour) {

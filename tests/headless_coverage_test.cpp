@@ -1,0 +1,216 @@
+// coverage.csv and the summary's reachable members: the counts of the marks a row gives, the rows'
+// times, and the times at which the reachable share first reached each mark, on painted maps whose
+// reachable cells are known.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "session/coverage_file.h"
+#include "session/mark_counts.h"
+#include "session/run_outputs.h"
+#include "tests/map_painter.h"
+#include "world/marks.h"
+#include "world/robot_world.h"
+
+namespace {
+
+// The counts of the whole grid, cell by cell, from the map's own blocked rule.
+MarkCounts plainCounts(const RobotWorld& world) {
+    MarkCounts counts;
+    for (int y = 0; y < world.height; ++y)
+        for (int x = 0; x < world.width; ++x) {
+            const std::uint8_t mark = world.known.at(x, y);
+            counts.free += mark == MARK_FREE;
+            counts.track += mark == MARK_ROBOT;
+            counts.obstacle += mark == MARK_OBSTACLE;
+            if (blocked(world.obstacleValue(x, y))) continue;
+            ++counts.floor;
+            counts.floorSeen += mark == MARK_FREE || mark == MARK_ROBOT;
+        }
+    return counts;
+}
+
+// Counted many cells at a time, the counts are the cell-by-cell ones: grids shorter than the
+// counting lane, exactly one lane, one with a tail, and many lanes, holding every mark and bytes
+// no mark has, over maps with blues either side of the blocked bound.
+TEST(MarkCountsTest, AreTheCellByCellCountsWhateverTheGridsSize) {
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{10, 4}, Size{16, 15}, Size{17, 16}, Size{61, 59}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        std::uint32_t state = 2026u;
+        const auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return state >> 24;
+        };
+        RobotWorld world = MapPainter(size.width, size.height, 0)
+                               .each(MapPainter::BLUE, [&](int, int) { return 126 + next() % 4; })
+                               .build();
+        const std::uint8_t marks[] = {MARK_UNKNOWN, MARK_FREE, MARK_ROBOT, MARK_OBSTACLE, 1, 4,
+                                      255};
+        for (std::uint8_t& cell : world.known.cells) cell = marks[next() % 7];
+        const MarkCounts counts = markCounts(world.known, freeFloor(world));
+        const MarkCounts plain = plainCounts(world);
+        EXPECT_EQ(counts.free, plain.free);
+        EXPECT_EQ(counts.track, plain.track);
+        EXPECT_EQ(counts.obstacle, plain.obstacle);
+        EXPECT_EQ(counts.floor, plain.floor);
+        EXPECT_EQ(counts.floorSeen, plain.floorSeen);
+        EXPECT_GT(plain.floorSeen, 0);
+        EXPECT_LT(plain.floor, static_cast<long long>(world.known.cells.size()));
+    }
+}
+
+// A scratch file, removed at the end.
+struct ScratchFile {
+    std::string path;
+    ScratchFile() {
+        char name[] = "/tmp/coverage-file-test-XXXXXX";
+        path = mkdtemp(name);
+        path += "/coverage.csv";
+    }
+    ~ScratchFile() { std::filesystem::remove_all(std::filesystem::path(path).parent_path()); }
+    std::string text() const {
+        std::ostringstream text;
+        text << std::ifstream(path).rdbuf();
+        return text.str();
+    }
+};
+
+// A 60 by 60 map (cells of 0.05 world units) and a room of 10 by 10 free cells inside walls one
+// cell thick around the default start's cell (30, 30): columns and rows 25 to 34 inside.
+void walledRoom(MapPainter& p) {
+    p.paint(24, 36, 24, 25, 255).paint(24, 36, 35, 36, 255);
+    p.paint(24, 25, 24, 36, 255).paint(35, 36, 24, 36, 255);
+}
+
+// Marks the first `count` cells of the room free, row by row: all lie within what a step from
+// the default start can mark, where the reachable count looks.
+void markRoom(RobotWorld& world, int count) {
+    for (int i = 0; i < count; ++i) world.known.at(25 + i % 10, 25 + i / 10) = MARK_FREE;
+}
+
+const char* const HEADER =
+    "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share\n";
+
+// The reachable cells are counted from the start's cell through free cells sharing an edge, and
+// the summary says so, not the free floor's count; a share is reached at the end of the first step
+// whose count is at least that share of them, exactly.
+TEST(CoverageFileTest, TheSharesAreReachedOfTheCellsJoinedToTheStartAtTheirFirstStep) {
+    struct Case {
+        const char* name;
+        std::function<void(MapPainter&)> paint;
+        long long reachable;
+        // The steps at whose end each share is reached, as the room is marked by the steps
+        // (after step n, the first marked[n] cells of the room are free).
+        std::array<long long, SHARE_MARKS.size()> steps;
+    };
+    const std::vector<int> marked = {49, 50, 74, 75, 89, 90, 100};
+    const Case cases[] = {
+        {"closed room", walledRoom, 100, {2, 4, 6}},
+        {"a one-cell gap in the wall joins the room to the floor outside",
+         [](MapPainter& p) {
+             walledRoom(p);
+             p.paint(35, 36, 30, 31, 0);
+         },
+         3600 - 44 + 1,
+         {-1, -1, -1}},
+        {"a corner of the room meets the outside only diagonally",
+         [](MapPainter& p) {
+             walledRoom(p);
+             p.paint(36, 60, 35, 36, 255).paint(35, 36, 36, 60, 255);
+             p.paint(34, 35, 34, 35, 0);
+         },
+         100,
+         {2, 4, 6}},
+        {"blocked start", [](MapPainter& p) { p.paint(30, 31, 30, 31, 255); }, 0, {-1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapPainter painter(60, 60, 0);
+        c.paint(painter);
+        RobotWorld world = painter.build();
+        CoverageFile coverage(world);
+        const ScratchFile file;
+        ASSERT_EQ(coverage.open(file.path), "");
+        for (std::size_t n = 0; n < marked.size(); ++n) {
+            markRoom(world, marked[n]);
+            coverage.add(world, static_cast<long long>(n));
+        }
+        ASSERT_EQ(coverage.close(world, static_cast<long long>(marked.size())), "");
+        RunSummary summary;
+        coverage.report(summary);
+        EXPECT_EQ(summary.reachableCells, c.reachable);
+        EXPECT_EQ(summary.stepsToShare, c.steps);
+        EXPECT_DOUBLE_EQ(summary.reachableSeenShare,
+                         c.reachable > 0 ? 100.0 / double(c.reachable) : 0.0);
+        // One row, at the end: 0.07 s.
+        const MarkCounts counts = plainCounts(world);
+        char row[128];
+        std::snprintf(row, sizeof row, "0.07,100,0,0,%.6f,%.6f\n", counts.floorSeenShare(),
+                      summary.reachableSeenShare);
+        EXPECT_EQ(file.text(), HEADER + std::string(row));
+    }
+}
+
+// A row at the end of each whole second, each with that moment's counts, and one at the end of
+// the run unless the run ended on a whole second: a run of no step has its end row alone.
+TEST(CoverageFileTest, HasARowEachSecondAndOneAtTheEnd) {
+    struct Case {
+        long long steps;
+        const char* times;
+    };
+    for (const Case& c :
+         {Case{0, "0.00 "}, Case{99, "0.99 "}, Case{100, "1.00 "}, Case{101, "1.00 1.01 "},
+          Case{250, "1.00 2.00 2.50 "}, Case{300, "1.00 2.00 3.00 "}}) {
+        SCOPED_TRACE(c.steps);
+        MapPainter painter(60, 60, 0);
+        walledRoom(painter);
+        RobotWorld world = painter.build();
+        // A track cell in the room from the start; after step n, n / 10 of the room's other cells
+        // free (99 at most), and from step 150 on an obstacle seen on the wall.
+        world.known.at(34, 34) = MARK_ROBOT;
+        CoverageFile coverage(world);
+        const ScratchFile file;
+        ASSERT_EQ(coverage.open(file.path), "");
+        for (long long n = 0; n < c.steps; ++n) {
+            markRoom(world, int(std::min<long long>(n / 10, 99)));
+            if (n == 150) world.known.at(24, 30) = MARK_OBSTACLE;
+            coverage.add(world, n);
+        }
+        ASSERT_EQ(coverage.close(world, c.steps), "");
+        const std::string text = file.text();
+        ASSERT_EQ(text.compare(0, std::string(HEADER).size(), HEADER), 0) << text;
+        std::istringstream rows(text.substr(std::string(HEADER).size()));
+        std::string row;
+        std::string times;
+        while (std::getline(rows, row)) {
+            const std::string time = row.substr(0, row.find(','));
+            times += time + " ";
+            // The counts after the row's step, as they were then, over 3556 free cells of which
+            // 100 are reachable.
+            const long long steps = std::llround(std::stod(time) * 100);
+            const long long free = steps == 0 ? 0 : std::min<long long>((steps - 1) / 10, 99);
+            const long long seen = free + 1;
+            char expected[128];
+            std::snprintf(expected, sizeof expected, "%s,%lld,1,%d,%.6f,%.6f", time.c_str(), free,
+                          steps > 150 ? 1 : 0, double(seen) / 3556.0, double(seen) / 100.0);
+            EXPECT_EQ(row, expected);
+        }
+        EXPECT_EQ(times, c.times);
+    }
+}
+
+}  // namespace
