@@ -83,9 +83,7 @@ double median(std::vector<double> values) {
     const std::size_t n = values.size();
     if (n == 0) return std::numeric_limits<double>::quiet_NaN();
     if (n % 2 == 1) return values[n / 2];
-    const double low = values[n / 2 - 1];
-    const double high = values[n / 2];
-    return std::isinf(high) ? high : (low + high) / 2;
+    return (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 std::string sweepCsv(const std::vector<SweepRow>& rows) {

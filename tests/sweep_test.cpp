@@ -262,8 +262,12 @@ TEST(SweepTablesTest, StatisticsAreOverTheCompletedRunsWithUnreachedSharesLast) 
                                   run("a", "3", 200, {{1, 0.3}}, 2),
                                   run("b", "1", 50, {{1, 0.9}}, std::nullopt)};
     rows.push_back(SweepRow{"a", "4", std::nullopt, "failed: exit status 2: it, \"broke\""});
+    // A run that ended early has its outputs, and is left out of the statistics all the same.
+    SweepRow interrupted = run("a", "5", 1000, {{1, 1.0}}, 1);
+    interrupted.ended = interrupted.record->ended = "interrupted at step 100";
+    rows.push_back(interrupted);
     const std::string json = sweepJson(rows, {"a", "b"});
-    EXPECT_NE(json.find("\"a\": {\n    \"runs\": 4,\n    \"completed\": 3,\n"
+    EXPECT_NE(json.find("\"a\": {\n    \"runs\": 5,\n    \"completed\": 3,\n"
                         "    \"steps\": {\"median\": 200, \"min\": 100, \"max\": 300},"),
               std::string::npos)
         << json;
