@@ -2,7 +2,8 @@
 # Sets up, builds the benchmarks (Release, in build-bench/) and runs them: the robot step, the
 # texture bytes and the world's construction, each against its baseline, then prints a summary
 # with the ratios and writes it to build-bench/results/benchmarks.md; then times the windowless
-# runner (bench/headless-realtime.sh, into build-bench/results/headless.md). With --record the
+# runner (bench/headless-realtime.sh, into build-bench/results/headless.md) and the sweep's
+# throughput against the runs at a time (bench/sweep-throughput.sh, sweep.md). With --record the
 # summaries also become the committed ones in bench/results/.
 #   ./bench.sh [--record] [benchmark flags]     e.g. ./bench.sh --benchmark_filter=step
 # REPETITIONS (default 5) sets how many times each benchmark runs; the summary takes medians.
@@ -21,7 +22,7 @@ done
 scripts/setup.sh bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)" --target robotnav_bench reference_frame robotnav-headless \
-    steady_controller >/dev/null
+    robotnav-sweep steady_controller >/dev/null
 
 # Construction inputs: the same plan at two sizes, made afresh, so that every run decodes the
 # same bytes.
@@ -61,10 +62,13 @@ cat "$results/benchmarks.md"
 # The windowless runner's real-time factor, from whole runs of the program.
 echo
 bench/headless-realtime.sh "$build"
+# Many runs at once: the sweep's throughput against the runs at a time.
+echo
+bench/sweep-throughput.sh "$build"
 if [ -n "$record" ]; then
-    cp "$results/benchmarks.md" "$results/headless.md" bench/results/
-    echo "recorded: bench/results/benchmarks.md and bench/results/headless.md"
+    cp "$results/benchmarks.md" "$results/headless.md" "$results/sweep.md" bench/results/
+    echo "recorded: bench/results/benchmarks.md, headless.md and sweep.md"
 else
-    echo "summaries: $results/benchmarks.md and $results/headless.md (--record also writes them"
-    echo "into bench/results/)"
+    echo "summaries: $results/benchmarks.md, $results/headless.md and $results/sweep.md (--record"
+    echo "also writes them into bench/results/)"
 fi

@@ -12,6 +12,8 @@ packages+=(libyaml-cpp-dev libnetpbm-dev)
 if [ "${1:-}" = test ]; then
     packages+=(libgtest-dev xdotool x11-utils imagemagick gdb python3 procps)
     packages+=(clang-format)
+    # The sweep tool: its coverage plot, and its runs spread by GNU parallel.
+    packages+=(gnuplot-nox parallel)
 fi
 if [ "${1:-}" = bench ]; then
     packages+=(libbenchmark-dev jq imagemagick xdotool time gnuplot-nox python3)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sweep/sweep_options.h"
+
+// A map of the sweep: the file as given, and the name of its folder in the sweep's folder.
+struct SweepMap {
+    std::string path;
+    std::string name;
+};
+
+// The longest folder name a map gets, before a suffix that makes it unique.
+constexpr std::size_t MAX_MAP_NAME = 64;
+
+// The maps' folder names: each file's name without its folder and last extension, every byte
+// outside letters, digits, '.', '_' and '-' made '_', a leading '.' too (no hidden folder, no
+// "." or ".."), cut to MAX_MAP_NAME bytes, and "-2", "-3", ... after a name taken already.
+std::vector<SweepMap> nameMaps(const std::vector<std::string>& paths);
+
+// One run of the sweep: its map, its seed, its folder and the runner's command line.
+struct PlannedRun {
+    std::size_t map = 0;
+    unsigned long long seed = 0;
+    std::string folder;
+    std::vector<std::string> words;
+};
+
+// `path` made absolute against the working folder, so that a command line runs from anywhere.
+std::string absolutePath(const std::string& path);
+
+// The runner's words for a run of `options` on `map` with `seed` into `folder`: the start drawn
+// from the seed, the options every run shares, and the map after "--".
+std::vector<std::string> runnerWords(const std::string& runner, const SweepOptions& options,
+                                     const std::string& map, unsigned long long seed,
+                                     const std::string& folder);
+
+// Every run of the sweep, map by map, seed by seed, with absolute paths.
+std::vector<PlannedRun> planRuns(const std::string& runner, const SweepOptions& options,
+                                 const std::vector<SweepMap>& maps);
+
+// `words` as one line a POSIX shell reads back as those words: a word of only safe characters
+// as it is, any other in single quotes (a quote in it as '\'').
+std::string shellLine(const std::vector<std::string>& words);

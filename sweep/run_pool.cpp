@@ -1,0 +1,147 @@
+#include "sweep/run_pool.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+sigset_t heardSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&set, signal);
+    return set;
+}
+
+// Starts one launch in a process group of its own. Returns its PID, or -1.
+pid_t start(const Launch& launch) {
+    std::vector<char*> argv;
+    for (const std::string& word : launch.words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const int log = open(launch.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (log < 0 || input < 0) {
+        if (log >= 0) close(log);
+        if (input >= 0) close(input);
+        return -1;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The child: only async-signal-safe calls until exec. Its own group keeps a terminal's
+        // Ctrl-C for the sweep, which ends each run in turn.
+        setpgid(0, 0);
+        // A sweep killed outright (SIGKILL) still ends its runs, which then end their
+        // controllers and write what they have.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (dup2(input, 0) < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) _exit(127);
+        if (!launch.folder.empty() && chdir(launch.folder.c_str()) != 0) _exit(127);
+        execv(argv[0], argv.data());
+        const char* why = strerror(errno);
+        const ssize_t written [[maybe_unused]] = write(2, why, strlen(why));
+        _exit(127);
+    }
+    close(log);
+    close(input);
+    if (pid < 0) return -1;
+    // Set from both sides, so that the group exists before a signal is sent to it.
+    setpgid(pid, pid);
+    return pid;
+}
+
+}  // namespace
+
+std::string findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t colon = folders.find(':', from);
+        std::string folder = folders.substr(from, colon - from);
+        if (folder.empty()) folder = ".";
+        const std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string::npos) return "";
+        from = colon + 1;
+    }
+}
+
+std::string LaunchEnd::said() const {
+    return (exited ? "exit status " : "killed by signal ") + std::to_string(status);
+}
+
+RunPool::RunPool() {
+    const sigset_t set = heardSignals();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    // Heard even where they came in ignored (a sweep started in the background of a script):
+    // blocked, they wait for sigtimedwait, and the runs are started with them as they should be.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+}
+
+bool RunPool::runAll(const std::vector<Launch>& launches, long long jobs,
+                     const std::function<void(std::size_t, const LaunchEnd&)>& ended,
+                     double grace) {
+    const sigset_t set = heardSignals();
+    std::map<pid_t, std::size_t> running;
+    std::size_t next = 0;
+    Clock::time_point killAt{};
+    bool killed = false;
+    auto endAll = [&](int signal) {
+        for (const auto& [pid, index] : running) kill(-pid, signal);
+    };
+    auto hear = [&]() {
+        interrupted_ = true;
+        endAll(SIGTERM);
+        killAt = Clock::now() +
+                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(grace));
+    };
+    if (interrupted_) hear();
+    for (;;) {
+        while (!interrupted_ && next < launches.size() && (long long)running.size() < jobs) {
+            const pid_t pid = start(launches[next]);
+            if (pid < 0) {
+                ended(next, LaunchEnd{true, 127});
+            } else {
+                running[pid] = next;
+            }
+            ++next;
+        }
+        if (running.empty() && (interrupted_ || next >= launches.size())) break;
+        timespec wait{1, 0};
+        siginfo_t info{};
+        const int signal = sigtimedwait(&set, &info, &wait);
+        if ((signal == SIGINT || signal == SIGTERM || signal == SIGHUP) && !interrupted_) hear();
+        for (;;) {
+            int status = 0;
+            const pid_t pid = waitpid(-1, &status, WNOHANG);
+            if (pid <= 0) break;
+            const auto found = running.find(pid);
+            if (found == running.end()) continue;
+            const std::size_t index = found->second;
+            running.erase(found);
+            ended(index, WIFEXITED(status) ? LaunchEnd{true, WEXITSTATUS(status)}
+                                           : LaunchEnd{false, WTERMSIG(status)});
+        }
+        if (interrupted_ && !killed && !running.empty() && Clock::now() >= killAt) {
+            endAll(SIGKILL);
+            killed = true;
+        }
+    }
+    return !interrupted_;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What a sweep is asked to do, from its command line.
+struct SweepOptions {
+    long long runs = 8;           // runs on each map
+    unsigned long long seed = 1;  // the first run's seed; the others follow it
+    long long jobs = 0;           // runs at a time; 0: one per processor this process may use
+    std::string seconds;          // handed to every run as written; empty: the runner's default
+    std::string drivePath;        // empty: no drive file
+    std::string controller;       // empty: no controller
+    bool occupancy = false;
+    std::string outDir;
+    std::vector<std::string> maps;
+    bool list = false;       // print the runs' command lines instead of running them
+    std::string collectDir;  // non-empty: build the tables from the run folders in it
+    bool help = false;
+};
+
+// Limits of the counts a command line may ask for.
+constexpr long long MAX_RUNS = 100000;
+constexpr long long MAX_JOBS = 1024;
+constexpr unsigned long long MAX_SEED = 18446744073709551615ULL;  // the runner's seeds, 64 bits
+
+// Reads the command line. Returns an empty string, or what is wrong with it.
+std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& options);
+
+// The runs at a time when --jobs is not given: the processors this process may run on.
+long long defaultJobs();
+
+// The first line of --help, and what a bad command line is answered with.
+constexpr const char* SWEEP_USAGE_LINE =
+    "usage: robotnav-sweep [OPTION...] --out DIR MAP...\n"
+    "       robotnav-sweep --collect DIR\n";
+
+// The text --help (or -h) prints.
+std::string sweepUsage();

@@ -1,0 +1,199 @@
+#include "sweep/sweep_tables.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+    std::string out = "\"";
+    for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonNumber(double value) {
+    if (!std::isfinite(value)) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+// A measure of the tables: its column's name and where a record keeps it (empty: not reached).
+struct Measure {
+    const char* name;
+    std::optional<RunRecord::Number> (*of)(const RunRecord&);
+};
+
+#define MEASURE(column, member)                                                               \
+    Measure {                                                                                 \
+        column, [](const RunRecord& r) { return std::optional<RunRecord::Number>(r.member); } \
+    }
+#define REACHED(column, index)                                             \
+    Measure {                                                              \
+        column, [](const RunRecord& r) { return r.secondsToShare[index]; } \
+    }
+
+const Measure MEASURES[] = {MEASURE("steps", steps),
+                            MEASURE("sim_seconds", simSeconds),
+                            MEASURE("collisions", collisions),
+                            MEASURE("cells_free", cellsFree),
+                            MEASURE("cells_track", cellsTrack),
+                            MEASURE("cells_obstacle", cellsObstacle),
+                            MEASURE("free_seen_share", freeSeenShare),
+                            MEASURE("reachable_cells", reachableCells),
+                            MEASURE("reachable_seen_share", reachableSeenShare),
+                            REACHED("seconds_to_0.5", 0),
+                            REACHED("seconds_to_0.75", 1),
+                            REACHED("seconds_to_0.9", 2),
+                            MEASURE("wall_seconds", wallSeconds)};
+
+#undef MEASURE
+#undef REACHED
+
+}  // namespace
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    if (n == 0) return std::numeric_limits<double>::quiet_NaN();
+    if (n % 2 == 1) return values[n / 2];
+    return (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string sweepCsv(const std::vector<SweepRow>& rows) {
+    std::string csv = "map,seed,start_x,start_y,start_deg";
+    for (const Measure& measure : MEASURES) csv += std::string(",") + measure.name;
+    csv += ",ended\n";
+    for (const SweepRow& row : rows) {
+        csv += csvField(row.map) + "," + csvField(row.seed);
+        for (int i = 0; i < 3; ++i) csv += "," + (row.record ? row.record->startText[i] : "");
+        for (const Measure& measure : MEASURES) {
+            csv += ",";
+            if (!row.record) continue;
+            const std::optional<RunRecord::Number> value = measure.of(*row.record);
+            if (value) csv += value->text;
+        }
+        csv += "," + csvField(row.ended) + "\n";
+    }
+    return csv;
+}
+
+std::string sweepJson(const std::vector<SweepRow>& rows, const std::vector<std::string>& maps) {
+    std::string json = "{\n";
+    for (std::size_t m = 0; m < maps.size(); ++m) {
+        std::vector<const RunRecord*> completed;
+        std::size_t runs = 0;
+        for (const SweepRow& row : rows) {
+            if (row.map != maps[m]) continue;
+            ++runs;
+            if (!row.failed()) completed.push_back(&*row.record);
+        }
+        json += "  " + jsonString(maps[m]) + ": {\n    \"runs\": " + std::to_string(runs) +
+                ",\n    \"completed\": " + std::to_string(completed.size());
+        for (const Measure& measure : MEASURES) {
+            std::vector<double> values;
+            for (const RunRecord* record : completed) {
+                const std::optional<RunRecord::Number> value = measure.of(*record);
+                values.push_back(value ? value->value : std::numeric_limits<double>::infinity());
+            }
+            json += ",\n    " + jsonString(measure.name) + ": ";
+            if (values.empty()) {
+                json += "null";
+                continue;
+            }
+            json += "{\"median\": " + jsonNumber(median(values)) +
+                    ", \"min\": " + jsonNumber(*std::min_element(values.begin(), values.end())) +
+                    ", \"max\": " + jsonNumber(*std::max_element(values.begin(), values.end())) +
+                    "}";
+        }
+        json += std::string("\n  }") + (m + 1 < maps.size() ? "," : "") + "\n";
+    }
+    return json + "}\n";
+}
+
+std::vector<CoverageBand> coverageBands(const std::vector<SweepRow>& rows,
+                                        const std::vector<std::string>& maps) {
+    std::vector<CoverageBand> bands;
+    for (const std::string& map : maps) {
+        CoverageBand band;
+        band.map = map;
+        std::vector<const RunRecord*> runs;
+        std::vector<double> times;
+        for (const SweepRow& row : rows)
+            if (row.map == map && !row.failed()) {
+                runs.push_back(&*row.record);
+                for (const auto& point : row.record->coverage) times.push_back(point.first);
+            }
+        band.runs = runs.size();
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+        std::vector<std::size_t> at(runs.size(), 0);
+        for (const double time : times) {
+            std::vector<double> shares;
+            for (std::size_t r = 0; r < runs.size(); ++r) {
+                const auto& coverage = runs[r]->coverage;
+                if (coverage.back().first < time) continue;
+                while (at[r] + 1 < coverage.size() && coverage[at[r] + 1].first <= time) ++at[r];
+                if (coverage[at[r]].first <= time) shares.push_back(coverage[at[r]].second);
+            }
+            if (shares.empty()) continue;
+            band.points.push_back({time, median(shares),
+                                   *std::min_element(shares.begin(), shares.end()),
+                                   *std::max_element(shares.begin(), shares.end())});
+        }
+        bands.push_back(band);
+    }
+    return bands;
+}
+
+std::string writeWhole(const std::string& path, const std::string& text) {
+    const std::string part = path + ".part";
+    unlink(part.c_str());
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return part + ": " + std::strerror(errno);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            close(fd);
+            unlink(part.c_str());
+            return part + ": " + std::strerror(error);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (close(fd) != 0 || rename(part.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        unlink(part.c_str());
+        unlink(path.c_str());
+        return path + ": " + std::strerror(error);
+    }
+    return "";
+}

@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# robotnav-sweep as a user meets it: a sweep of short runs on the bundled map and a small painted
+# one, its tables checked against the run folders with Python; the same runs listed, spread by
+# GNU parallel and collected, giving the same table; damaged folders left out by name; a failing
+# run a row that says so; bad input refused before any run; and Ctrl-C, SIGTERM and SIGKILL of the
+# sweep leaving no runner or controller behind.
+source "$(dirname "$0")/headless_lib.sh"
+: "${ROBOTNAV_SWEEP:?path of the robotnav-sweep program}"
+
+BUNDLED=$ROBOTNAV_SOURCE/maps/sensors.jpg
+# 80 x 80 cells, an open floor with a wall across the middle, a door at its left end.
+ROOMS=$H_DIR/two-rooms.png
+make_map "$ROOMS" -size 80x80 xc:black -fill 'rgb(0,0,255)' -draw 'rectangle 20,38 79,41'
+printf '0 uo\n0.7 u\n1.2 uo\n' >"$H_DIR/drive.txt"
+
+# run_sweep NAME ARGUMENTS...: robotnav-sweep with the arguments, standard output and error in
+# $H_DIR/NAME.stdout and .stderr, its exit status in STATUS.
+run_sweep() {
+    local name=$1
+    shift
+    STATUS=0
+    "$ROBOTNAV_SWEEP" "$@" >"$H_DIR/$name.stdout" 2>"$H_DIR/$name.stderr" || STATUS=$?
+}
+
+# check_tables DIR RUNS: DIR's sweep.csv has a row for each of RUNS run folders, each row the
+# folder's summary, and sweep.json the median, min and max of the completed rows, worked out here
+# again; coverage.png is a picture.
+check_tables() {
+    python3 - "$1" "$2" <<'PY' || fail "the tables of $1 do not match its runs"
+import csv, json, os, statistics, sys
+folder, runs = sys.argv[1], int(sys.argv[2])
+rows = list(csv.DictReader(open(os.path.join(folder, "sweep.csv"))))
+assert len(rows) == runs, (len(rows), runs)
+tables = json.load(open(os.path.join(folder, "sweep.json")))
+for row in rows:
+    summary = json.load(open(os.path.join(folder, row["map"], row["seed"], "summary.json")))
+    assert row["ended"] == summary["ended"], row
+    for column in ("steps", "collisions", "cells_free", "reachable_cells",
+                   "reachable_seen_share", "wall_seconds"):
+        assert float(row[column]) == float(summary[column]), (column, row)
+    assert [float(row["start_" + k]) for k in ("x", "y", "deg")] == summary["start"], row
+    assert int(row["seed"]) == summary["seed"], row
+    for mark in ("0.5", "0.75", "0.9"):
+        reached = summary["seconds_to_share"][mark]
+        assert row["seconds_to_" + mark] == ("" if reached is None else str(reached)) or \
+            float(row["seconds_to_" + mark]) == reached, (mark, row)
+for name, stats in tables.items():
+    done = [r for r in rows if r["map"] == name and r["ended"] == "completed"]
+    assert stats["runs"] == len([r for r in rows if r["map"] == name]), name
+    assert stats["completed"] == len(done), name
+    for column in ("steps", "collisions", "cells_free", "reachable_seen_share"):
+        values = [float(r[column]) for r in done]
+        got = stats[column]
+        assert abs(got["median"] - statistics.median(values)) < 1e-9, (name, column, got)
+        assert got["min"] == min(values) and got["max"] == max(values), (name, column, got)
+PY
+    [ "$(identify -format '%m %w %h' "$1/coverage.png")" = "PNG 900 600" ] ||
+        fail "$1/coverage.png is not the plot"
+    ls "$1" | grep -q '\.part$' && fail "temporaries left in $1: $(ls "$1")"
+    return 0
+}
+
+# --- a sweep ----------------------------------------------------------------------------------
+note "a sweep of 2 maps x 3 runs, 2 at a time"
+run_sweep sweep --runs 3 --seed 4 --jobs 2 --seconds 2 --drive "$H_DIR/drive.txt" \
+    --out "$H_DIR/sweep" "$BUNDLED" "$ROOMS"
+[ "$STATUS" -eq 0 ] || fail "the sweep ended with $STATUS: $(cat "$H_DIR/sweep.stderr")"
+check_tables "$H_DIR/sweep" 6
+[ "$(ls "$H_DIR/sweep/sensors" "$H_DIR/sweep/two-rooms" | tr '\n' ' ')" = \
+  "$H_DIR/sweep/sensors: 4 5 6  $H_DIR/sweep/two-rooms: 4 5 6 " ] ||
+    fail "the run folders: $(ls "$H_DIR/sweep"/*)"
+[ "$(grep -c '^\[[1-6]/6\] .* seed [456]: completed$' "$H_DIR/sweep.stdout")" -eq 6 ] ||
+    fail "the sweep's lines: $(cat "$H_DIR/sweep.stdout")"
+tail -n 1 "$H_DIR/sweep.stdout" | grep -qx "6 runs: 6 completed, 0 failed; outputs in $H_DIR/sweep" ||
+    fail "the last line: $(tail -n 1 "$H_DIR/sweep.stdout")"
+# Each run starts where its seed draws, the same as the runner alone draws it.
+run_headless alone --start random --seed 5 --seconds 2 --drive "$H_DIR/drive.txt" \
+    --out "$H_DIR/alone" "$ROOMS"
+cmp -s "$H_DIR/alone/track.csv" "$H_DIR/sweep/two-rooms/5/track.csv" ||
+    fail "seed 5's run in the sweep is not the runner's own"
+# A second map of one name gets a folder of its own.
+mkdir "$H_DIR/other"
+cp "$ROOMS" "$H_DIR/other/two-rooms.png"
+run_sweep twins --runs 1 --seconds 1 --out "$H_DIR/twins" "$ROOMS" "$H_DIR/other/two-rooms.png"
+[ "$STATUS" -eq 0 ] && [ -s "$H_DIR/twins/two-rooms-2/1/summary.json" ] ||
+    fail "the second two-rooms: status $STATUS, $(ls "$H_DIR/twins")"
+
+# --- listed, spread by GNU parallel, collected -------------------------------------------------
+note "--list | parallel, then --collect"
+run_sweep list --list --runs 3 --seed 4 --seconds 2 --drive "$H_DIR/drive.txt" \
+    --out "$H_DIR/spread" "$BUNDLED" "$ROOMS"
+[ "$STATUS" -eq 0 ] && [ ! -s "$H_DIR/list.stderr" ] || fail "--list: $STATUS $(cat "$H_DIR/list.stderr")"
+[ "$(wc -l <"$H_DIR/list.stdout")" -eq 6 ] && [ "$(grep -c "^/[^ ]*robotnav-headless --start random --seed [456] " "$H_DIR/list.stdout")" -eq 6 ] ||
+    fail "--list printed: $(cat "$H_DIR/list.stdout")"
+[ ! -e "$H_DIR/spread" ] || fail "--list made the sweep's folder"
+parallel --will-cite -j 2 <"$H_DIR/list.stdout" >"$H_DIR/parallel.out" 2>&1 ||
+    fail "parallel: $(cat "$H_DIR/parallel.out")"
+run_sweep collect --collect "$H_DIR/spread"
+[ "$STATUS" -eq 0 ] || fail "--collect ended with $STATUS: $(cat "$H_DIR/collect.stderr")"
+check_tables "$H_DIR/spread" 6
+# The same runs, run anywhere: the same table but for the wall-clock column.
+without_wall() { cut -d, -f1-17,19 "$1"; }
+[ "$(without_wall "$H_DIR/spread/sweep.csv")" = "$(without_wall "$H_DIR/sweep/sweep.csv")" ] ||
+    fail "the collected table differs from the sweep's"
+
+# A task of a job array runs its line of the list.
+run_sweep array --list --runs 1 --seed 9 --seconds 1 --out "$H_DIR/array" "$ROOMS"
+SLURM_ARRAY_TASK_ID=1 bash "$ROBOTNAV_SOURCE/examples/slurm-sweep.sh" "$H_DIR/array.stdout" \
+    >"$H_DIR/array.out" 2>&1 || fail "the array task: $(cat "$H_DIR/array.out")"
+[ "$(summary_value "$H_DIR/array/two-rooms/9" seed)" = 9 ] || fail "the array task's run"
+# Without gnuplot the tables are made and the plot, an earlier one too, left out, with status 1.
+mkdir "$H_DIR/no-tools"
+STATUS=0
+PATH=$H_DIR/no-tools "$ROBOTNAV_SWEEP" --collect "$H_DIR/array" 2>"$H_DIR/plotless.stderr" >/dev/null ||
+    STATUS=$?
+[ "$STATUS" -eq 1 ] && [ -s "$H_DIR/array/sweep.csv" ] && [ ! -e "$H_DIR/array/coverage.png" ] &&
+    grep -qx "robotnav-sweep: coverage.png left out: gnuplot is not installed (Debian: gnuplot-nox)" \
+        "$H_DIR/plotless.stderr" || fail "without gnuplot: $STATUS, $(cat "$H_DIR/plotless.stderr")"
+cp "$H_DIR/sweep/coverage.png" "$H_DIR/array/coverage.png"
+PATH=$H_DIR/no-tools "$ROBOTNAV_SWEEP" --collect "$H_DIR/array" >/dev/null 2>&1 || true
+[ ! -e "$H_DIR/array/coverage.png" ] || fail "an earlier plot is left beside new tables"
+
+note "--collect with damaged folders"
+cp -r "$H_DIR/spread" "$H_DIR/damaged"
+head -c 100 "$H_DIR/spread/sensors/5/summary.json" >"$H_DIR/damaged/sensors/5/summary.json"
+rm "$H_DIR/damaged/two-rooms/6/coverage.csv"
+mkdir -p "$H_DIR/damaged/two-rooms/empty"
+run_sweep damaged --collect "$H_DIR/damaged"
+[ "$STATUS" -eq 1 ] || fail "--collect over damaged folders ended with $STATUS"
+[ "$(grep -c 'left out' "$H_DIR/damaged.stderr")" -eq 3 ] &&
+    grep -qF "$H_DIR/damaged/sensors/5: left out: summary.json: " "$H_DIR/damaged.stderr" &&
+    grep -qxF "robotnav-sweep: $H_DIR/damaged/two-rooms/6: left out: no coverage.csv" "$H_DIR/damaged.stderr" &&
+    grep -qxF "robotnav-sweep: $H_DIR/damaged/two-rooms/empty: left out: no summary.json" "$H_DIR/damaged.stderr" ||
+    fail "--collect said: $(cat "$H_DIR/damaged.stderr")"
+check_tables "$H_DIR/damaged" 4
+run_sweep nothing --collect "$H_DIR/twins/two-rooms"
+[ "$STATUS" -eq 1 ] && [ ! -e "$H_DIR/twins/two-rooms/sweep.csv" ] || fail "a folder of no runs: $STATUS"
+
+# --- a failing run ------------------------------------------------------------------------------
+note "a run that fails is a row, and the sweep goes on"
+# The first controller started ends at once; the others answer every line.
+printf '#!/bin/sh\nmkdir "%s/once" 2>/dev/null && exit 0\nwhile read -r line; do echo uo; done\n' \
+    "$H_DIR" >"$H_DIR/once.sh"
+run_sweep failing --runs 3 --jobs 1 --seconds 0.5 --controller "sh $H_DIR/once.sh" \
+    --out "$H_DIR/failing" "$ROOMS"
+[ "$STATUS" -eq 1 ] || fail "a sweep with a failed run ended with $STATUS"
+check_tables "$H_DIR/failing" 3
+python3 - "$H_DIR/failing" <<'PY' || fail "the failed run's rows: $(cat "$H_DIR/failing/sweep.csv")"
+import csv, json, sys
+rows = list(csv.DictReader(open(sys.argv[1] + "/sweep.csv")))
+assert rows[0]["ended"].startswith("controller fault at step 0: it ended"), rows[0]
+assert [r["ended"] for r in rows[1:]] == ["completed", "completed"], rows
+stats = json.load(open(sys.argv[1] + "/sweep.json"))["two-rooms"]
+assert (stats["runs"], stats["completed"]) == (3, 2), stats
+PY
+tail -n 1 "$H_DIR/failing.stdout" | grep -q "^3 runs: 2 completed, 1 failed" || fail "$(cat "$H_DIR/failing.stdout")"
+
+# --- refused before any run ----------------------------------------------------------------------
+note "bad input refused before any run"
+printf 'not an image\n' >"$H_DIR/text.png"
+printf 'x y\n' >"$H_DIR/bad.txt"
+refused() {
+    local expected=$1
+    shift
+    rm -rf "$H_DIR/refused"
+    run_sweep refused "$@"
+    [ "$STATUS" -eq 2 ] || fail "$* ended with $STATUS"
+    grep -qF -- "$expected" "$H_DIR/refused.stderr" || fail "$*: $(cat "$H_DIR/refused.stderr")"
+    [ ! -e "$H_DIR/refused" ] || fail "$* made the sweep's folder: $(ls -R "$H_DIR/refused")"
+    [ ! -s "$H_DIR/refused.stdout" ] || fail "$* printed: $(cat "$H_DIR/refused.stdout")"
+}
+refused "robotnav-sweep: the runner refuses $H_DIR/text.png (exit status 2): robotnav-headless: " \
+    --runs 2 --out "$H_DIR/refused" "$BUNDLED" "$H_DIR/text.png"
+refused "robotnav-sweep: the runner refuses $H_DIR/missing.png" --list --out "$H_DIR/refused" "$H_DIR/missing.png"
+refused "robotnav-sweep: the runner refuses $BUNDLED (exit status 2): robotnav-headless: $H_DIR/bad.txt:1" \
+    --drive "$H_DIR/bad.txt" --out "$H_DIR/refused" "$BUNDLED"
+refused "--runs '0': runs on each map are 1 to 100000" --runs 0 --out "$H_DIR/refused" "$BUNDLED"
+refused "--jobs 'many'" --jobs many --out "$H_DIR/refused" "$BUNDLED"
+refused "--seed '-3'" --seed -3 --out "$H_DIR/refused" "$BUNDLED"
+
+# --- ended from outside ------------------------------------------------------------------------
+# descendants PID: every process below PID.
+descendants() {
+    ps -e -o pid=,ppid= | awk -v root="$1" '
+        { parent[$1] = $2 }
+        END { do { grown = 0
+                   for (p in parent) if (!(p in below) && (parent[p] == root || parent[p] in below)) {
+                       below[p] = 1; grown = 1 } } while (grown)
+              for (p in below) print p }'
+}
+printf '#!/bin/sh\nwhile read -r line; do echo uo; done\n' >"$H_DIR/steady.sh"
+for signal in INT TERM KILL; do
+    note "SIG$signal to a sweep of long runs"
+    rm -rf "$H_DIR/ended"
+    "$ROBOTNAV_SWEEP" --runs 4 --jobs 2 --seconds 3600 --controller "sh $H_DIR/steady.sh" \
+        --out "$H_DIR/ended" "$ROOMS" >"$H_DIR/ended.stdout" 2>"$H_DIR/ended.stderr" &
+    sweep=$!
+    # Both runs going, each with its controller's shell.
+    for _ in $(seq 200); do
+        [ "$(descendants "$sweep" | wc -l)" -ge 4 ] && break
+        sleep 0.05
+    done
+    started=$(descendants "$sweep")
+    [ "$(echo "$started" | wc -l)" -ge 4 ] || fail "the runs did not start: $(cat "$H_DIR/ended.stderr")"
+    kill -"$signal" "$sweep"
+    status=0
+    wait "$sweep" || status=$?
+    if [ "$signal" = KILL ]; then
+        [ "$status" -eq 137 ] || fail "SIGKILL: status $status"
+    else
+        [ "$status" -eq 130 ] || fail "SIG$signal: status $status: $(cat "$H_DIR/ended.stderr")"
+        grep -q "interrupted: every run it started has ended" "$H_DIR/ended.stderr" ||
+            fail "SIG$signal: $(cat "$H_DIR/ended.stderr")"
+        # The runs it had started wrote what they had; none after them started.
+        [ "$(ls "$H_DIR"/ended/two-rooms/*/summary.json | wc -l)" -eq 2 ] &&
+            grep -q '"ended": "interrupted at step' "$H_DIR/ended/two-rooms/1/summary.json" ||
+            fail "SIG$signal: the runs' outputs: $(ls "$H_DIR"/ended/two-rooms/*)"
+        [ ! -e "$H_DIR/ended/sweep.csv" ] || fail "SIG$signal: a table of an interrupted sweep"
+    fi
+    # Nothing it started is left, however it ended (a killed sweep's runs end on their own).
+    for _ in $(seq 100); do
+        left=$(for pid in $started; do kill -0 "$pid" 2>/dev/null && echo "$pid"; done || true)
+        [ -z "$left" ] && break
+        sleep 0.05
+    done
+    if [ -n "$left" ]; then
+        listed=$(ps -o pid,ppid,args -p "$(echo $left | tr ' ' ,)" || true)
+        kill -TERM $left 2>/dev/null || true
+        fail "SIG$signal left running: $listed"
+    fi
+done
+note "all passed"
