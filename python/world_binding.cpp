@@ -26,6 +26,11 @@ class World {
     explicit World(const World& other)
         : world_(copyWorld(*other.world_)), steps_(other.steps_), start_(other.start_) {}
 
+    std::unique_ptr<World> clone() {
+        const Busy busy(busy_);
+        return std::make_unique<World>(*this);
+    }
+
     bool step(py::handle keys) {
         const DriveKeys held = keys_.keysOf(keys);
         const Busy busy(busy_);
@@ -69,8 +74,9 @@ class World {
     const RobotWorld& world() const { return *world_; }
     long long steps() const { return steps_; }
     const StartPose& start() const { return start_; }
-    py::object blocked() {
-        if (!blocked_) blocked_ = blockedCells();
+    // Made at the first call: the map never changes.
+    const std::vector<std::uint8_t>& blocked() {
+        if (blocked_.empty()) blocked_ = blockedCells();
         return blocked_;
     }
 
@@ -100,16 +106,15 @@ class World {
             throw py::error_already_set();
     }
 
-    // The map's blocked cells, top row first like the map image: an array of its own, made once.
-    py::array blockedCells() const {
+    // The map's blocked cells, 1 or 0 as numpy's bools, top row first like the map image.
+    std::vector<std::uint8_t> blockedCells() const {
         const MapView map = world_->view();
-        py::array_t<bool> cells({map.height, map.width});
-        bool* out = cells.mutable_data();
+        std::vector<std::uint8_t> cells(std::size_t(map.width) * map.height);
+        std::uint8_t* out = cells.data();
         for (int row = 0; row < map.height; ++row)
             for (int column = 0; column < map.width; ++column)
                 *out++ = ::blocked(map.obstacleValue({column, map.height - 1 - row}));
-        py::detail::array_proxy(cells.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
-        return std::move(cells);
+        return cells;
     }
 
     const std::unique_ptr<RobotWorld> world_;
@@ -117,7 +122,7 @@ class World {
     StartPose start_;
     KeyWords keys_;
     std::atomic<bool> busy_{false};
-    py::object blocked_;
+    std::vector<std::uint8_t> blocked_;
 };
 
 const char* const WORLD_DOC = R"(The simulated world of one robot on a map, stepped from Python.
@@ -198,10 +203,9 @@ void bindWorld(py::module_& module) {
         .def("run", &World::run, py::arg("keys"), py::arg("steps"),
              "Runs `steps` steps with `keys` held, the interpreter let go meanwhile (Ctrl-C is "
              "heard every few milliseconds). Returns how many of them collided.")
-        .def(
-            "clone", [](const World& world) { return World(world); },
-            "An independent copy of the world as it stands: the same steps lead both to the "
-            "same states to the bit.")
+        .def("clone", &World::clone,
+             "An independent copy of the world as it stands: the same steps lead both to the "
+             "same states to the bit.")
         .def_property_readonly("ranges",
                                [](py::object self) {
                                    const RobotWorld& w = self.cast<const World&>().world();
@@ -235,7 +239,15 @@ void bindWorld(py::module_& module) {
                                     {-py::ssize_t(grid.width), 1},
                                     grid.cells.data() + std::size_t(grid.height - 1) * grid.width);
             })
-        .def_property_readonly("blocked", &World::blocked)
+        .def_property_readonly("blocked",
+                               [](py::object self) {
+                                   World& world = self.cast<World&>();
+                                   const std::vector<std::uint8_t>& cells = world.blocked();
+                                   const RobotWorld& w = world.world();
+                                   return readOnlyView(self, py::dtype::of<bool>(),
+                                                       {w.height, w.width},
+                                                       {py::ssize_t(w.width), 1}, cells.data());
+                               })
         .def_property_readonly("steps", &World::steps, "Steps run so far.")
         .def_property_readonly(
             "time", [](const World& world) { return double(world.steps()) * SECONDS_PER_STEP; },
