@@ -45,7 +45,11 @@ int actionOf(py::handle action) {
     if (PyBool_Check(action.ptr()) || !PyIndex_Check(action.ptr()))
         throw py::type_error("action must be an int from 0 to 8, not " + typeName(action));
     const py::int_ index = py::reinterpret_steal<py::int_>(PyNumber_Index(action.ptr()));
-    if (!index) throw py::error_already_set();
+    if (!index) {
+        // An array of more than one element, say.
+        PyErr_Clear();
+        throw py::type_error("action must be an int from 0 to 8, not " + typeName(action));
+    }
     long long value = PyLong_AsLongLong(index.ptr());
     if (PyErr_Occurred()) {
         PyErr_Clear();

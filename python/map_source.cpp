@@ -10,10 +10,17 @@
 
 namespace {
 
-// The errno whose words `reason` is, or 0: the loaders give the system's reason in its own words.
-int systemErrorOf(const std::string& reason) {
-    for (int error = 1; error < 256; ++error)
-        if (reason == std::strerror(error)) return error;
+// The errno whose words end `reason`, or 0: the loaders give the system's reason in its own
+// words, alone or after the name of the file at fault.
+int systemErrorOf(const std::string& reason, bool& named) {
+    for (int error = 1; error < 256; ++error) {
+        const std::string words = std::strerror(error);
+        named = reason != words;
+        if (!named || (reason.size() > words.size() + 2 &&
+                       reason.compare(reason.size() - words.size() - 2, std::string::npos,
+                                      ": " + words) == 0))
+            return error;
+    }
     return 0;
 }
 
@@ -33,7 +40,7 @@ MapLoad loadMap(const std::string& path, bool occupancy) {
             load.problem = "can't load map '" + printableName(path) + "': " + reason;
     }
     if (!reason.empty()) {
-        load.systemError = systemErrorOf(reason);
+        load.systemError = systemErrorOf(reason, load.namedInReason);
         return load;
     }
     const int width = occupancy ? converted.width : decoded.width;

@@ -19,8 +19,9 @@ constexpr long long STEPS_BETWEEN_SIGNAL_CHECKS = 256;
 // handed out, which keep this object alive, always view live memory.
 class World {
   public:
-    World(py::handle map, bool occupancy, py::handle start, py::handle seed)
-        : World(loadMapOrRaise(map, occupancy), startChoiceOf(start), seedOf(seed)) {}
+    World(py::handle map, py::handle occupancy, py::handle start, py::handle seed)
+        : World(loadMapOrRaise(map, flagOf(occupancy, "occupancy")), startChoiceOf(start),
+                seedOf(seed)) {}
 
     // An independent copy of `other` as it stands.
     explicit World(const World& other)
@@ -179,10 +180,15 @@ std::unique_ptr<SensorImage> loadMapOrRaise(py::handle path, bool occupancy) {
     MapLoad load = loadMap(text, occupancy);
     if (!load.map) {
         if (load.systemError != 0) {
-            const py::object error = py::reinterpret_steal<py::object>(PyObject_CallFunction(
-                PyExc_OSError, "isO", load.systemError, load.problem.c_str(), fsName.ptr()));
+            // OSError(errno, message[, filename]) makes the subclass of the errno, such as
+            // FileNotFoundError.
+            const py::object error = py::reinterpret_steal<py::object>(
+                load.namedInReason ? PyObject_CallFunction(PyExc_OSError, "is", load.systemError,
+                                                           load.problem.c_str())
+                                   : PyObject_CallFunction(PyExc_OSError, "isO", load.systemError,
+                                                           load.problem.c_str(), fsName.ptr()));
             if (!error) throw py::error_already_set();
-            PyErr_SetObject(PyExc_OSError, error.ptr());
+            PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
             throw py::error_already_set();
         }
         throw py::value_error(load.problem);
@@ -194,8 +200,9 @@ std::unique_ptr<SensorImage> loadMapOrRaise(py::handle path, bool occupancy) {
 
 void bindWorld(py::module_& module) {
     py::class_<World>(module, "World", WORLD_DOC)
-        .def(py::init<py::handle, bool, py::handle, py::handle>(), py::arg("map"), py::kw_only(),
-             py::arg("occupancy") = false, py::arg("start") = py::none(), py::arg("seed") = 1)
+        .def(py::init<py::handle, py::handle, py::handle, py::handle>(), py::arg("map"),
+             py::kw_only(), py::arg("occupancy") = false, py::arg("start") = py::none(),
+             py::arg("seed") = 1)
         .def("step", &World::step, py::arg("keys") = "",
              "Runs one step of 0.01 s with `keys` held (the drive files' words: \"uo\", \"l\", "
              "\"-\" "
