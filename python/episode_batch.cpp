@@ -12,13 +12,6 @@ EpisodeBatch::EpisodeBatch(std::size_t n, std::shared_ptr<const SensorImage> map
 
 namespace {
 
-// The episodes part `part` of `parts` takes: a contiguous range, the same every step.
-void rangeOf(std::size_t part, std::size_t parts, std::size_t n, std::size_t& begin,
-             std::size_t& end) {
-    begin = n * part / parts;
-    end = n * (part + 1) / parts;
-}
-
 std::string firstFailure(const std::vector<std::string>& failures) {
     for (std::size_t i = 0; i < failures.size(); ++i)
         if (!failures[i].empty()) return "episode " + std::to_string(i) + ": " + failures[i];
@@ -39,33 +32,27 @@ std::string EpisodeBatch::reset(const std::uint64_t* seeds, float* observations)
 }
 
 std::string EpisodeBatch::step(const std::int64_t* actions, const BatchOutputs& out) {
-    const std::size_t n = episodes_.size();
-    const std::size_t parts = pool_.parts();
-    pool_.run([&](std::size_t part) {
-        std::size_t begin, end;
-        rangeOf(part, parts, n, begin, end);
-        for (std::size_t i = begin; i < end; ++i) {
-            ExploreEpisode& episode = episodes_[i];
-            StepResult result;
-            try {
-                if (ended_[i]) {
-                    std::string warning;
-                    failures_[i] = episode.reset(nullptr, warning);
-                } else {
-                    result = episode.step(int(actions[i]));
-                }
-            } catch (const std::exception& error) {
-                failures_[i] = error.what();
+    pool_.run(episodes_.size(), [&](std::size_t i) {
+        ExploreEpisode& episode = episodes_[i];
+        StepResult result;
+        try {
+            if (ended_[i]) {
+                std::string warning;
+                failures_[i] = episode.reset(nullptr, warning);
+            } else {
+                result = episode.step(int(actions[i]));
             }
-            // A failed reset is tried again on the next step.
-            ended_[i] = !failures_[i].empty() || result.terminated || result.truncated;
-            episode.observe(out.observations + i * OBSERVATION_SIZE);
-            out.rewards[i] = result.reward;
-            out.terminated[i] = result.terminated;
-            out.truncated[i] = result.truncated;
-            out.collided[i] = result.collided;
-            out.coverage[i] = episode.coverage();
+        } catch (const std::exception& error) {
+            failures_[i] = error.what();
         }
+        // A failed reset is tried again on the next step.
+        ended_[i] = !failures_[i].empty() || result.terminated || result.truncated;
+        episode.observe(out.observations + i * OBSERVATION_SIZE);
+        out.rewards[i] = result.reward;
+        out.terminated[i] = result.terminated;
+        out.truncated[i] = result.truncated;
+        out.collided[i] = result.collided;
+        out.coverage[i] = episode.coverage();
     });
     const std::string failure = firstFailure(failures_);
     std::fill(failures_.begin(), failures_.end(), std::string());

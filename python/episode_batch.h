@@ -19,7 +19,8 @@ struct BatchOutputs {
     double* coverage;
 };
 
-// n exploration episodes stepped together in a fixed pool of threads. An episode that ends is
+// n exploration episodes stepped together in a fixed pool of threads, each thread taking the
+// next episode not yet stepped. An episode that ends is
 // reset on its next step, which returns its first observation with reward 0, neither ended, and
 // ignores its action: the next-step autoreset of vector environments.
 class EpisodeBatch {
@@ -28,7 +29,7 @@ class EpisodeBatch {
                  const EpisodeOptions& options, std::size_t threads);
 
     std::size_t size() const { return episodes_.size(); }
-    std::size_t threads() const { return pool_.parts(); }
+    std::size_t threads() const { return pool_.threads(); }
     ExploreEpisode& episode(std::size_t i) { return episodes_[i]; }
 
     // Resets every episode, episode i from seeds[i] when seeds is given. Returns an empty string

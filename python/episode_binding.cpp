@@ -175,6 +175,7 @@ class Batch {
     }
 
     std::size_t size() const { return batch_.size(); }
+    long long limit() { return batch_.episode(0).options().steps; }
     std::size_t threads() const { return batch_.threads(); }
     py::tuple start(py::handle index) {
         const Lock lock(busy_);
@@ -282,6 +283,7 @@ void bindEpisodes(py::module_& module) {
         .def("step", &Batch::step, py::arg("actions"))
         .def_property_readonly("size", &Batch::size)
         .def_property_readonly("threads", &Batch::threads)
+        .def_property_readonly("limit", &Batch::limit)
         .def("start", &Batch::start, py::arg("index"))
         .def("render", &Batch::render, py::arg("index"));
 }

@@ -56,9 +56,14 @@ StartChoice startChoiceOf(py::handle start) {
 }
 
 std::uint64_t seedOf(py::handle seed) {
-    if (!isInt(seed))
+    if (PyBool_Check(seed.ptr()) || !PyIndex_Check(seed.ptr()))
         throw py::type_error("seed must be an int from 0 to 2**64-1, not " + typeName(seed));
-    const unsigned long long value = PyLong_AsUnsignedLongLong(seed.ptr());
+    const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(seed.ptr()));
+    if (!index) {
+        PyErr_Clear();
+        throw py::type_error("seed must be an int from 0 to 2**64-1, not " + typeName(seed));
+    }
+    const unsigned long long value = PyLong_AsUnsignedLongLong(index.ptr());
     if (PyErr_Occurred()) {
         PyErr_Clear();
         throw py::value_error("seed must be an int from 0 to 2**64-1");

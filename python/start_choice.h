@@ -10,7 +10,8 @@
 // --start text "X,Y,DEG", or a sequence of the three numbers. Raises TypeError or ValueError.
 StartChoice startChoiceOf(pybind11::handle start);
 
-// A seed as Python names it: an int from 0 to 2^64-1. Raises TypeError or ValueError.
+// A seed as Python names it: an int (or numpy integer) from 0 to 2^64-1. Raises TypeError or
+// ValueError.
 std::uint64_t seedOf(pybind11::handle seed);
 
 // The start as Python shows it: (x, y, degrees).

@@ -4,10 +4,9 @@
 
 namespace {
 
-// How long a thread spins for the next job, or the caller for the last part, before it sleeps:
-// longer than the interpreter takes between two batch steps, far shorter than a scheduler's
-// time slice.
-constexpr std::chrono::microseconds SPIN{200};
+// How long a thread spins for the next job, or the caller for the last items, before it sleeps:
+// longer than the interpreter takes between two batch steps, far shorter than a time slice.
+constexpr std::chrono::microseconds SPIN{100};
 
 // Spins until `ready()` or SPIN has passed; returns ready().
 template <class Ready>
@@ -21,9 +20,8 @@ bool spinFor(Ready ready) {
 
 }  // namespace
 
-StepPool::StepPool(std::size_t parts) {
-    for (std::size_t part = 1; part < parts; ++part)
-        threads_.emplace_back([this, part] { serve(part); });
+StepPool::StepPool(std::size_t threads) {
+    for (std::size_t t = 1; t < threads; ++t) threads_.emplace_back([this] { serve(); });
 }
 
 StepPool::~StepPool() {
@@ -36,26 +34,35 @@ StepPool::~StepPool() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-void StepPool::run(const std::function<void(std::size_t)>& job) {
-    if (threads_.empty()) {
-        job(0);
-        return;
-    }
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        job_ = &job;
-        pending_.store(threads_.size());
-        generation_.fetch_add(1);
-    }
-    if (sleepers_.load() > 0) wake_.notify_all();
-    job(0);
-    if (!spinFor([this] { return pending_.load() == 0; })) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return pending_.load() == 0; });
+void StepPool::work(const std::function<void(std::size_t)>& item) {
+    for (std::size_t i; (i = next_.fetch_add(1)) < count_;) {
+        item(i);
+        done_.fetch_add(1);
     }
 }
 
-void StepPool::serve(std::size_t part) {
+void StepPool::run(std::size_t count, const std::function<void(std::size_t)>& item) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        item_ = &item;
+        count_ = count;
+        next_.store(0);
+        done_.store(0);
+        open_ = true;
+        generation_.fetch_add(1);
+    }
+    if (sleepers_.load() > 0) wake_.notify_all();
+    work(item);
+    spinFor([&] { return done_.load() == count; });
+    // No thread comes in once the job is closed, and none is left in it when this returns: a
+    // late one never runs an item of a job that has ended.
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [&] { return done_.load() == count && inside_ == 0; });
+    open_ = false;
+    item_ = nullptr;
+}
+
+void StepPool::serve() {
     unsigned long long seen = 0;
     for (;;) {
         const auto fresh = [&] { return generation_.load() != seen; };
@@ -65,17 +72,20 @@ void StepPool::serve(std::size_t part) {
             wake_.wait(lock, fresh);
             --sleepers_;
         }
-        const std::function<void(std::size_t)>* job;
+        const std::function<void(std::size_t)>* item;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             seen = generation_.load();
             if (stopping_) return;
-            job = job_;
+            if (!open_) continue;
+            item = item_;
+            ++inside_;
         }
-        (*job)(part);
-        if (pending_.fetch_sub(1) == 1) {
+        work(*item);
+        {
             const std::lock_guard<std::mutex> lock(mutex_);
-            done_.notify_one();
+            --inside_;
         }
+        idle_.notify_one();
     }
 }

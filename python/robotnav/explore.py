@@ -138,6 +138,11 @@ class ExploreEnv(_Env):
     def collision_penalty(self):
         return self._episode.collision_penalty
 
+    @property
+    def steps_per_episode(self):
+        """The steps after which an episode is truncated: seconds / 0.01."""
+        return self._episode.limit
+
 
 class VectorEnv(_VectorEnv):
     """n ExploreEnv episodes stepped together in a fixed pool of C++ threads (threads: how many
@@ -172,6 +177,11 @@ class VectorEnv(_VectorEnv):
     @property
     def threads(self):
         return self._live().threads
+
+    @property
+    def steps_per_episode(self):
+        """The steps after which an episode is truncated: seconds / 0.01."""
+        return self._live().limit
 
     def reset(self, *, seed=None, options=None):
         _check_options(options)
