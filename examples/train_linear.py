@@ -63,14 +63,18 @@ def main():
     parser.add_argument("--starts", type=int, default=2, help="starts each candidate is tried on")
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--evaluation", type=int, default=32, help="starts of the evaluation")
+    parser.add_argument("--noise", type=float, default=0.5, help="the directions' length")
+    parser.add_argument("--step-size", type=float, default=0.5)
+    parser.add_argument("--threads", type=int, default=None, help="default: one per core")
     parser.add_argument("--seed", type=int, default=0)
     arguments = parser.parse_args()
     rng = np.random.default_rng(arguments.seed)
 
     k, m = arguments.directions, arguments.starts
-    vector = robotnav.VectorEnv(2 * k * m, arguments.map, seconds=arguments.seconds)
+    vector = robotnav.VectorEnv(2 * k * m, arguments.map, seconds=arguments.seconds,
+                                threads=arguments.threads)
     weights = np.zeros((ACTIONS, FEATURES))
-    step_size, noise = 0.5, 1.0
+    step_size, noise = arguments.step_size, arguments.noise
     began = time.monotonic()
     for iteration in range(arguments.iterations):
         directions = rng.standard_normal((k, ACTIONS, FEATURES))
@@ -89,7 +93,8 @@ def main():
 
     # Evaluation on starts no candidate was tried on (seeds from 2**40 on), against the random
     # agent on the same starts.
-    evaluation = robotnav.VectorEnv(arguments.evaluation, arguments.map, seconds=arguments.seconds)
+    evaluation = robotnav.VectorEnv(arguments.evaluation, arguments.map, seconds=arguments.seconds,
+                                    threads=arguments.threads)
     seeds = 2**40 + np.arange(arguments.evaluation)
     _, learnt = run_episodes(evaluation, np.broadcast_to(weights, (arguments.evaluation,
                                                                    ACTIONS, FEATURES)), seeds)

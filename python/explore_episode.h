@@ -20,9 +20,10 @@ constexpr int OBSERVATION_SIZE = FAN_RAY_COUNT + 2;
 constexpr int ACTION_COUNT = 9;
 DriveKeys keysOfAction(int action);
 
+// Set from ExploreEnv's arguments, whose defaults are the Python side's.
 struct EpisodeOptions {
-    long long steps = 6000;  // truncated after these
-    double collisionPenalty = 0.001;
+    long long steps = 0;  // truncated after these
+    double collisionPenalty = 0.0;
     StartChoice start;
 };
 

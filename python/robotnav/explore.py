@@ -63,9 +63,10 @@ else:
 
     _NEXT_STEP = "NextStep"
 
-# Subtracted from a step's reward when the step collided: a tenth of a percent of the reachable
-# floor, so that an episode's return stays its coverage less 0.001 for each colliding step.
-COLLISION_PENALTY = 0.001
+# Subtracted from a step's reward when the step collided: a hundredth of a percent of the
+# reachable floor, so that an episode's return is its coverage less 0.0001 for each colliding
+# step (a robot pressed against a wall for a second loses 1 % of coverage).
+COLLISION_PENALTY = 0.0001
 
 # The actions: 3 x left + right, each wheel 0 neither key, 1 faster, 2 slower.
 ACTION_KEYS = tuple(_robotnav.keys_of_action(a) for a in range(_robotnav.ACTION_COUNT))
@@ -89,10 +90,10 @@ def _check_options(options):
 class ExploreEnv(_Env):
     """Explore a map: the reward is the share of the reachable free cells (free cells connected to
     the start through free cells) that the sensors newly see in the step, so that an episode's
-    return is its coverage, less collision_penalty (COLLISION_PENALTY = 0.001 by default) for
+    return is its coverage, less collision_penalty (COLLISION_PENALTY = 0.0001 by default) for
     every step that collided.
 
-    ExploreEnv(map, *, seconds=60, occupancy=False, start="random", collision_penalty=0.001,
+    ExploreEnv(map, *, seconds=60, occupancy=False, start="random", collision_penalty=0.0001,
                render_mode="rgb_array")
 
     map and occupancy as World takes them. start: "random" draws a free start at every reset, from
