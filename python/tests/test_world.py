@@ -130,6 +130,9 @@ def test_clone_is_independent_and_identical():
     original.run("uo", 100)
     copy = original.clone()
     assert copy.steps == 100 and copy.start == original.start
+    for name in ARRAYS:
+        assert np.array_equal(getattr(copy, name), getattr(original, name)), name
+        assert not np.shares_memory(getattr(copy, name), getattr(original, name)), name
     copy.run("u", 200)
     assert copy.steps == 300 and original.steps == 100
     assert not np.array_equal(copy.learnt, original.learnt)
