@@ -7,7 +7,9 @@
 - ExploreEnv.step (the step, the coverage count, the observation array, the info dict);
 - VectorEnv with n = 1, 2, 4, 8 and the number of cores, one thread for each environment: the
   environments' steps per second against n times one environment's (all at the default start,
-  no key held, so that every environment does the same work).
+  no key held, so that every environment does the same work); beside it the machine's own
+  scaling, n worlds each run by World.run in a Python thread of its own (the interpreter let go),
+  with no step in common to wait for.
 
 Rounds alternate the measures, so that a change in the machine's load touches all alike; the
 figures are medians over the rounds. Prints a Markdown summary.
@@ -18,6 +20,7 @@ figures are medians over the rounds. Prints a Markdown summary.
 import argparse
 import os
 import statistics
+import threading
 import time
 from pathlib import Path
 
@@ -82,8 +85,22 @@ def main():
                 batch_step(actions)
         return run
 
+    worlds = [robotnav.World(arguments.map) for _ in range(max(counts))]
+    for w in worlds:
+        w.run("", SETTLING_STEPS)
+
+    def apart(n):
+        def run(k):
+            threads = [threading.Thread(target=w.run, args=("", k)) for w in worlds[:n]]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+        return run
+
     samples = {"python": [], "cpp": [], "env": []}
     samples.update({n: [] for n in counts})
+    samples.update({("apart", n): [] for n in counts})
     load_before = open("/proc/loadavg").read().split()[:3]
     for _ in range(arguments.rounds):
         samples["python"].append(per_step(python_steps, arguments.steps))
@@ -91,6 +108,7 @@ def main():
         samples["env"].append(per_step(env_steps, arguments.steps))
         for n in counts:
             samples[n].append(per_step(batch_steps(n), max(200, arguments.steps // n)))
+            samples[("apart", n)].append(per_step(apart(n), arguments.steps))
     load_after = open("/proc/loadavg").read().split()[:3]
 
     median = {key: statistics.median(values) / 1000.0 for key, values in samples.items()}
@@ -108,13 +126,15 @@ def main():
           f"{median['env'] / cpp:.3f} |")
     print()
     print("| VectorEnv n (threads n) | batch step | environment steps a second "
-          "| against n x one environment's | efficiency |")
-    print("|---|---|---|---|---|")
+          "| against n x one environment's | efficiency | n worlds in threads of their own |")
+    print("|---|---|---|---|---|---|")
     single = 1e6 / median[1]
+    alone = 1e6 / median[("apart", 1)]
     for n in counts:
         rate = n * 1e6 / median[n]
+        apart_rate = n * 1e6 / median[("apart", n)]
         print(f"| {n} | {median[n]:.1f} µs | {rate:,.0f} | {n * single:,.0f} "
-              f"| {rate / (n * single):.2f} |")
+              f"| {rate / (n * single):.2f} | {apart_rate:,.0f}: {apart_rate / (n * alone):.2f} |")
 
 
 if __name__ == "__main__":

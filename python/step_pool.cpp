@@ -21,7 +21,8 @@ bool spinFor(Ready ready) {
 }  // namespace
 
 StepPool::StepPool(std::size_t threads) {
-    for (std::size_t t = 1; t < threads; ++t) threads_.emplace_back([this] { serve(); });
+    for (std::size_t part = 1; part < threads; ++part)
+        threads_.emplace_back([this, part] { serve(part); });
 }
 
 StepPool::~StepPool() {
@@ -34,25 +35,31 @@ StepPool::~StepPool() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-void StepPool::work(const std::function<void(std::size_t)>& item) {
-    for (std::size_t i; (i = next_.fetch_add(1)) < count_;) {
+void StepPool::work(std::size_t part, const std::function<void(std::size_t)>& item) {
+    const std::size_t parts = threads();
+    const std::size_t begin = count_ * part / parts, end = count_ * (part + 1) / parts;
+    const auto run = [&](std::size_t i) {
+        if (!take(i)) return;
         item(i);
         done_.fetch_add(1);
-    }
+    };
+    for (std::size_t i = begin; i < end; ++i) run(i);
+    for (std::size_t i = 0; i < count_ && done_.load() < count_; ++i) run(i);
 }
 
 void StepPool::run(std::size_t count, const std::function<void(std::size_t)>& item) {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         item_ = &item;
+        if (taken_.size() != count) taken_ = std::vector<std::atomic<bool>>(count);
+        for (std::atomic<bool>& taken : taken_) taken.store(false);
         count_ = count;
-        next_.store(0);
         done_.store(0);
         open_ = true;
         generation_.fetch_add(1);
     }
     if (sleepers_.load() > 0) wake_.notify_all();
-    work(item);
+    work(0, item);
     spinFor([&] { return done_.load() == count; });
     // No thread comes in once the job is closed, and none is left in it when this returns: a
     // late one never runs an item of a job that has ended.
@@ -62,7 +69,7 @@ void StepPool::run(std::size_t count, const std::function<void(std::size_t)>& it
     item_ = nullptr;
 }
 
-void StepPool::serve() {
+void StepPool::serve(std::size_t part) {
     unsigned long long seen = 0;
     for (;;) {
         const auto fresh = [&] { return generation_.load() != seen; };
@@ -81,7 +88,7 @@ void StepPool::serve() {
             item = item_;
             ++inside_;
         }
-        work(*item);
+        work(part, *item);
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             --inside_;

@@ -9,9 +9,10 @@
 #include <vector>
 
 // A fixed set of threads, made once, that run a job's items 0..count-1 together with the calling
-// thread, each taking the next item not yet taken: a thread the system has put aside holds up
-// only the item it is on, never a share fixed in advance. Between jobs the threads spin for a
-// short while (a batch's steps follow each other closely) and then sleep.
+// thread. Each thread has a share of the items, the same every job, and once through it takes
+// the items of others not yet taken: a thread the system has put aside (or that wakes late)
+// holds up only the item it is on. Between jobs the threads spin for a short while (a batch's
+// steps follow each other closely) and then sleep.
 class StepPool {
   public:
     // `threads` take part, the caller included.
@@ -26,9 +27,10 @@ class StepPool {
     void run(std::size_t count, const std::function<void(std::size_t)>& item);
 
   private:
-    void serve();
-    // Runs items until none is left.
-    void work(const std::function<void(std::size_t)>& item);
+    void serve(std::size_t part);
+    // Runs the items of the share of `part` not yet taken, then any others not yet taken.
+    void work(std::size_t part, const std::function<void(std::size_t)>& item);
+    bool take(std::size_t i) { return !taken_[i].exchange(true); }
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;
@@ -42,6 +44,6 @@ class StepPool {
     std::atomic<unsigned long long> generation_{0};
     std::atomic<int> sleepers_{0};
     std::size_t count_ = 0;
-    std::atomic<std::size_t> next_{0};
+    std::vector<std::atomic<bool>> taken_;  // items taken in this job, as many as count_
     std::atomic<std::size_t> done_{0};
 };
