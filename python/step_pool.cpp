@@ -4,8 +4,8 @@
 
 namespace {
 
-// How long a thread spins for the next job, or the caller for the last items, before it sleeps:
-// longer than the interpreter takes between two batch steps, far shorter than a time slice.
+// How long a thread spins for the next job before it sleeps: longer than the interpreter takes
+// between two batch steps, far shorter than a time slice.
 constexpr std::chrono::microseconds SPIN{100};
 
 // Spins until `ready()` or SPIN has passed; returns ready().
@@ -18,6 +18,14 @@ bool spinFor(Ready ready) {
     }
 }
 
+// Waits for `ready()`: spinning, then giving the processor away between looks, for a thread
+// that holds up the job only while the system has put it aside.
+template <class Ready>
+void waitFor(Ready ready) {
+    if (spinFor(ready)) return;
+    while (!ready()) std::this_thread::yield();
+}
+
 }  // namespace
 
 StepPool::StepPool(std::size_t threads) {
@@ -26,21 +34,19 @@ StepPool::StepPool(std::size_t threads) {
 }
 
 StepPool::~StepPool() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-        generation_.fetch_add(1);
-    }
+    stopping_ = true;
+    generation_.fetch_add(1);
+    { const std::lock_guard<std::mutex> lock(mutex_); }
     wake_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
-void StepPool::work(std::size_t part, const std::function<void(std::size_t)>& item) {
+void StepPool::work(std::size_t part) {
     const std::size_t parts = threads();
     const std::size_t begin = count_ * part / parts, end = count_ * (part + 1) / parts;
     const auto run = [&](std::size_t i) {
         if (!take(i)) return;
-        item(i);
+        (*item_)(i);
         done_.fetch_add(1);
     };
     for (std::size_t i = begin; i < end; ++i) run(i);
@@ -48,25 +54,23 @@ void StepPool::work(std::size_t part, const std::function<void(std::size_t)>& it
 }
 
 void StepPool::run(std::size_t count, const std::function<void(std::size_t)>& item) {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        item_ = &item;
-        if (taken_.size() != count) taken_ = std::vector<std::atomic<bool>>(count);
-        for (std::atomic<bool>& taken : taken_) taken.store(false);
-        count_ = count;
-        done_.store(0);
-        open_ = true;
-        generation_.fetch_add(1);
+    // No thread is inside a job here: the last one ended with inside_ at 0.
+    item_ = &item;
+    if (taken_.size() != count) taken_ = std::vector<std::atomic<bool>>(count);
+    for (std::atomic<bool>& taken : taken_) taken.store(false);
+    count_ = count;
+    done_.store(0);
+    open_.store(true);
+    generation_.fetch_add(1);
+    if (sleepers_.load() > 0) {
+        // A sleeper looked at the generation under the lock: taking it orders the wake after.
+        { const std::lock_guard<std::mutex> lock(mutex_); }
+        wake_.notify_all();
     }
-    if (sleepers_.load() > 0) wake_.notify_all();
-    work(0, item);
-    spinFor([&] { return done_.load() == count; });
-    // No thread comes in once the job is closed, and none is left in it when this returns: a
-    // late one never runs an item of a job that has ended.
-    std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [&] { return done_.load() == count && inside_ == 0; });
-    open_ = false;
-    item_ = nullptr;
+    work(0);
+    waitFor([&] { return done_.load() == count; });
+    open_.store(false);
+    waitFor([&] { return inside_.load() == 0; });
 }
 
 void StepPool::serve(std::size_t part) {
@@ -79,20 +83,10 @@ void StepPool::serve(std::size_t part) {
             wake_.wait(lock, fresh);
             --sleepers_;
         }
-        const std::function<void(std::size_t)>* item;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            seen = generation_.load();
-            if (stopping_) return;
-            if (!open_) continue;
-            item = item_;
-            ++inside_;
-        }
-        work(part, *item);
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            --inside_;
-        }
-        idle_.notify_one();
+        seen = generation_.load();
+        if (stopping_) return;
+        inside_.fetch_add(1);
+        if (open_.load()) work(part);
+        inside_.fetch_sub(1);
     }
 }

@@ -11,8 +11,9 @@
 // A fixed set of threads, made once, that run a job's items 0..count-1 together with the calling
 // thread. Each thread has a share of the items, the same every job, and once through it takes
 // the items of others not yet taken: a thread the system has put aside (or that wakes late)
-// holds up only the item it is on. Between jobs the threads spin for a short while (a batch's
-// steps follow each other closely) and then sleep.
+// holds up only the item it is on. A job begins and ends without a lock: between jobs the
+// threads spin for a short while (a batch's steps follow each other closely) and only then
+// sleep.
 class StepPool {
   public:
     // `threads` take part, the caller included.
@@ -29,21 +30,23 @@ class StepPool {
   private:
     void serve(std::size_t part);
     // Runs the items of the share of `part` not yet taken, then any others not yet taken.
-    void work(std::size_t part, const std::function<void(std::size_t)>& item);
+    void work(std::size_t part);
     bool take(std::size_t i) { return !taken_[i].exchange(true); }
 
     std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_;  // a new job, or the end
-    std::condition_variable idle_;  // a thread has left the job
-    // Under mutex_: the job, whether it still takes threads in, how many are in it, the end.
+    // The job, set while no thread is in one and read only by threads inside it.
     const std::function<void(std::size_t)>* item_ = nullptr;
-    bool open_ = false;
-    std::size_t inside_ = 0;
-    bool stopping_ = false;
-    std::atomic<unsigned long long> generation_{0};
-    std::atomic<int> sleepers_{0};
     std::size_t count_ = 0;
     std::vector<std::atomic<bool>> taken_;  // items taken in this job, as many as count_
     std::atomic<std::size_t> done_{0};
+    // A thread counts itself in `inside_` and then looks at `open_`; the caller closes the job
+    // and then waits for `inside_` to fall to 0: no thread is in a job that has ended.
+    std::atomic<bool> open_{false};
+    std::atomic<std::size_t> inside_{0};
+    std::atomic<unsigned long long> generation_{0};
+    std::atomic<bool> stopping_{false};
+    // Only for sleeping between jobs.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::atomic<int> sleepers_{0};
 };
