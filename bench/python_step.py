@@ -12,7 +12,9 @@
   with no step in common to wait for.
 
 Rounds alternate the measures, so that a change in the machine's load touches all alike; the
-figures are medians over the rounds. Prints a Markdown summary.
+figures are medians over the rounds, and the cost of a call from Python the median of the
+differences within pairs of blocks of steps run one right after the other. Prints a Markdown
+summary.
 
     PYTHONPATH=build-bench/python python3 bench/python_step.py [MAP] [--rounds R]
 """
@@ -98,6 +100,13 @@ def main():
                 thread.join()
         return run
 
+    # Pairs of short blocks, Python's and C++'s, one right after the other.
+    pairs = []
+    for _ in range(200):
+        pairs.append((per_step(python_steps, 300), per_step(cpp_steps, 300)))
+    call_cost = statistics.median(p - c for p, c in pairs) / 1000.0
+    pair_ratio = statistics.median(p / c for p, c in pairs)
+
     samples = {"python": [], "cpp": [], "env": []}
     samples.update({n: [] for n in counts})
     samples.update({("apart", n): [] for n in counts})
@@ -122,6 +131,7 @@ def main():
     print("|---|---|---|---|")
     print(f"| World.step from Python | {python:.2f} µs | the C++ step (World.run): {cpp:.2f} µs "
           f"| {python / cpp:.3f} (+{python - cpp:.2f} µs) |")
+    print(f"| the same, 200 pairs of 300 steps | | | {pair_ratio:.3f} (+{call_cost:.2f} µs) |")
     print(f"| ExploreEnv.step | {median['env']:.2f} µs | the C++ step: {cpp:.2f} µs | "
           f"{median['env'] / cpp:.3f} |")
     print()
