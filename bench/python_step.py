@@ -111,9 +111,12 @@ def main():
     samples.update({n: [] for n in counts})
     samples.update({("apart", n): [] for n in counts})
     load_before = open("/proc/loadavg").read().split()[:3]
-    for _ in range(arguments.rounds):
-        samples["python"].append(per_step(python_steps, arguments.steps))
-        samples["cpp"].append(per_step(cpp_steps, arguments.steps))
+    for round_number in range(arguments.rounds):
+        # Each first in every other round: the first block after the threads' measures pays for
+        # what they left in the caches.
+        order = [("python", python_steps), ("cpp", cpp_steps)]
+        for name, function in order[::1 if round_number % 2 else -1]:
+            samples[name].append(per_step(function, arguments.steps))
         samples["env"].append(per_step(env_steps, arguments.steps))
         for n in counts:
             samples[n].append(per_step(batch_steps(n), max(200, arguments.steps // n)))
