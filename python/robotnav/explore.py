@@ -3,6 +3,8 @@ together in C++ threads. Both follow Gymnasium's API, and where gymnasium is imp
 its Env and VectorEnv with its spaces; elsewhere the same classes over the small spaces of
 robotnav.spaces."""
 
+import operator
+
 import numpy as np
 
 from . import _robotnav
@@ -121,7 +123,8 @@ class ExploreEnv(_Env):
     def reset(self, *, seed=None, options=None):
         _check_options(options)
         observation = self._episode.reset(seed)
-        super().reset(seed=seed)
+        # gymnasium.Env takes Python ints only; the episode took numpy's too.
+        super().reset(seed=None if seed is None else operator.index(seed))
         return observation, {"coverage": self._episode.coverage, "start": self._episode.start}
 
     def step(self, action):

@@ -246,6 +246,9 @@ assert isinstance(env, gymnasium.Env) and isinstance(env.action_space, gymnasium
 assert env.observation_space.shape == (135,)
 env.reset(seed=4)
 assert env.seeded == 4
+import numpy
+env.reset(seed=numpy.int64(5))
+assert type(env.seeded) is int and env.seeded == 5
 vector = robotnav.VectorEnv(2, {str(BUNDLED_MAP)!r})
 assert isinstance(vector, gymnasium.vector.VectorEnv)
 assert vector.metadata["autoreset_mode"] is gymnasium.vector.AutoresetMode.NEXT_STEP
