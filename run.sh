@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the simulator on the bundled map, or on the image file given.
-#   ./run.sh [MAP]
-#   ./run.sh --occupancy MAP
+# Sets up, builds and starts the simulator on the bundled map, or on the image file given, with
+# the simulator's options passed on.
+#   ./run.sh [OPTION...] [MAP]
+#   ./run.sh [OPTION...] --occupancy MAP
 #   ./run.sh --help
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 usage() {
     cat <<EOF
-usage: ./run.sh [MAP]
-       ./run.sh --occupancy MAP
+usage: ./run.sh [OPTION...] [MAP]
+       ./run.sh [OPTION...] --occupancy MAP
 Installs what is missing, builds the simulator (build/robotnav) and starts it on MAP, an image
 file (JPEG, PNG, BMP, TGA or PSD), or on the bundled maps/sensors.jpg. The simulator reads its
 map as sensors.jpg from its working folder, so MAP is copied to run/sensors.jpg first. Without
 a DISPLAY it runs under a virtual X server of its own. Escape in its window ends it.
 With --occupancy, MAP is an occupancy map (dark = occupied): an image, PGM and PPM included, or
 a map-server YAML file naming one; build/robotnav-map converts it into run/sensors.jpg.
+The simulator's options (build/robotnav --help) are passed on: --drive FILE, --controller CMD,
+--every N, --timeout S, --seconds S, --record FILE, --out DIR, --speed F, --show-rays,
+--start X,Y,DEG, --seed N. Their files and the controller's command are taken from this folder.
 EOF
 }
 
@@ -28,25 +32,49 @@ run.sh: to run with no window at all, use build/robotnav-headless (README: Run i
 EOF
 }
 
+# absolute PATH: PATH taken from the folder run.sh was started in (the simulator runs in run/).
+absolute() {
+    case $1 in /*) printf '%s' "$1" ;; *) printf '%s/%s' "$PWD" "$1" ;; esac
+}
+
 map=$here/maps/sensors.jpg
 occupancy=
-if [ "${1:-}" = --occupancy ]; then
-    occupancy=1
+given_map=
+options=()
+while [ $# -gt 0 ]; do
+    arg=$1
     shift
-    [ $# -eq 1 ] || { usage >&2; exit 2; }
-fi
-[ "${1:-}" != -- ] || shift
-case $# in
-    0) ;;
-    1)
-        case $1 in
-            -h | --help) usage; exit 0 ;;
-            -*) echo "run.sh: unknown option: $1" >&2; usage >&2; exit 2 ;;
-        esac
-        map=$1
-        ;;
-    *) usage >&2; exit 2 ;;
-esac
+    name=${arg%%=*}
+    case $arg in
+        -h | --help) usage; exit 0 ;;
+        --occupancy) occupancy=1; continue ;;
+        --show-rays) options+=("$arg"); continue ;;
+        --) [ $# -eq 1 ] || { usage >&2; exit 2; }; given_map=$1; shift; continue ;;
+        --drive | --record | --out | --controller | --every | --timeout | --seconds | --speed | \
+            --start | --seed | --*=*)
+            if [ "$name" = "$arg" ]; then
+                [ $# -gt 0 ] || { echo "run.sh: $arg needs a value" >&2; usage >&2; exit 2; }
+                value=$1
+                shift
+            else
+                value=${arg#*=}
+            fi
+            case $name in
+                --drive | --record | --out) value=$(absolute "$value") ;;
+                --controller) value="cd $(printf '%q' "$PWD") && $value" ;;
+                --every | --timeout | --seconds | --speed | --start | --seed) ;;
+                *) echo "run.sh: unknown option: $name" >&2; usage >&2; exit 2 ;;
+            esac
+            options+=("$name" "$value")
+            continue
+            ;;
+        -*) echo "run.sh: unknown option: $arg" >&2; usage >&2; exit 2 ;;
+    esac
+    [ -z "$given_map" ] || { usage >&2; exit 2; }
+    given_map=$arg
+done
+if [ -n "$occupancy" ] && [ -z "$given_map" ]; then usage >&2; exit 2; fi
+[ -z "$given_map" ] || map=$given_map
 if [ ! -e "$map" ] && [ ! -L "$map" ]; then
     echo "run.sh: no such map file: $map" >&2
     exit 2
@@ -83,7 +111,7 @@ fi
 # own report of a program ended by a signal ("Aborted") is left out: the program's message says it.
 exec 4> >(trap '' INT TERM HUP && exec tee "$work/stderr" >&2)
 tee=$!
-(trap - INT QUIT && ulimit -c 0 && exec "${OWNED[@]}" "$here/build/robotnav" 2>&4 4>&-) 2>/dev/null &
+(trap - INT QUIT && ulimit -c 0 && exec "${OWNED[@]}" "$here/build/robotnav" ${options[@]+"${options[@]}"} 2>&4 4>&-) 2>/dev/null &
 program=$!
 exec 4>&-
 # Ctrl-C ends the simulator (it shares this terminal's signals); SIGTERM and SIGHUP sent to this

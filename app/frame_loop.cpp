@@ -7,7 +7,9 @@
 #include "app/clock.h"
 #include "app/gl_calls.h"
 #include "app/input.h"
+#include "app/window_run.h"
 #include "display/map_texture.h"
+#include "session/exit_status.h"
 #include "world/robot_world.h"
 
 RobotWorld* world = nullptr;
@@ -41,6 +43,9 @@ constexpr double MOTION_STEP_MINIMUM = 0.001;
 constexpr double MILLISECONDS_PER_SECOND = 1000.0;
 // Seconds between frame-rate reports, at least.
 constexpr double REPORT_INTERVAL = 0.1;
+// The sensor rays: pure yellow, which no grey of the ground and no map blink comes near, drawn
+// 1 pixel wide just above the ground and under the axle line.
+constexpr float RAY_COLOUR[3] = {1.0f, 1.0f, 0.0f};
 
 double elapsedTime() {
     return clockSeconds(elapsedMilliseconds());
@@ -59,7 +64,10 @@ void setUpView() {
                    FAR_CLIP);
 
     moveCamera(camera, motionStep, keyDown);
-    if (keyDown[KEY_ESCAPE]) std::exit(0);
+    if (keyDown[KEY_ESCAPE]) {
+        if (windowRun) windowRun->end(*world, EXIT_COMPLETED);
+        std::exit(0);
+    }
     applyCameraView(camera);
 
     glMatrixMode(GL_MODELVIEW);
@@ -126,9 +134,38 @@ bool reportDue(double lastReportTime, double frameStart) {
     return lastReportTime + REPORT_INTERVAL < frameStart;
 }
 
-void step(RobotWorld& world, double dt) {
-    if (world.advance(dt, DriveKeys::heldIn(keyDown))) std::fputs("COLLISION DETECTED!\n", stdout);
+bool step(RobotWorld& world, double dt) {
+    DriveKeys keys = DriveKeys::heldIn(keyDown);
+    if (windowRun && !windowRun->keysForNextStep(world, keys)) return false;
+    const bool collided = world.advance(dt, keys);
+    if (collided) std::fputs("COLLISION DETECTED!\n", stdout);
+    if (windowRun) windowRun->stepped(world, keys, collided);
     drawAxle(world);
+    return true;
+}
+
+void drawRays(const RobotWorld& world) {
+    const Vec3 axle = difference(world.rightWheel, world.leftWheel);
+    const Vec3 forward{-axle.y, axle.x, 0.0f};
+    const double forwardLength = lengthOf(forward);
+    const double axleLength = lengthOf(axle);
+    if (!(forwardLength > 0.0) || !(axleLength > 0.0)) return;
+    const Vec2 forwardDirection{float(forward.x / forwardLength), float(forward.y / forwardLength)};
+    const Vec2 axleDirection{float(axle.x / axleLength), float(axle.y / axleLength)};
+    const Vec2 origin = world.axleMidpoint();
+    glLineWidth(1.0f);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glBegin(GL_LINES);
+    glColor3fv(RAY_COLOUR);
+    for (int k = 0; k < FAN_RAY_COUNT; ++k) {
+        const Vec2 ray = fanRay(k, forwardDirection, axleDirection);
+        const double range = world.rayRanges[std::size_t(k)];
+        glVertex3f(origin.x, origin.y, 0.0f);
+        glVertex3f(float(origin.x + ray.x * range), float(origin.y + ray.y * range), 0.0f);
+    }
+    glEnd();
 }
 
 void drawAxle(const RobotWorld& world) {
@@ -168,8 +205,12 @@ void displayFrame() {
     drawGroundQuad();
     checkGLError("after textured quad");
 
-    const double target = elapsedTime();
-    catchUp(simTime, simStep, target, keyDown[KEY_SPACE] != 0, [] { step(*world, simStep); });
+    if (windowRun) windowRun->beginFrame();
+    const double target = windowRun ? windowRun->clockTarget(elapsedTime()) : elapsedTime();
+    catchUp(simTime, simStep, target, keyDown[KEY_SPACE] != 0,
+            [] { return step(*world, simStep); });
+    if (windowRun && windowRun->halted()) drawAxle(*world);
+    if (windowRun && windowRun->showRays()) drawRays(*world);
     drawAxes();
     checkGLError("after axes");
 
@@ -179,4 +220,5 @@ void displayFrame() {
     frameTime = elapsedTime() - frameStart;
     reportFrameRate(frameStart);
     checkGLError("after display function");
+    if (windowRun) windowRun->afterFrame(*world);
 }

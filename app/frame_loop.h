@@ -35,12 +35,16 @@ extern TextureSettings textureSettings;
 // The display callback: draws and presents one frame, then asks for the next.
 void displayFrame();
 
-// One simulation step of `dt` seconds driven by the drive keys held now, axle line included;
-// prints "COLLISION DETECTED!" when the axle collided.
-void step(RobotWorld& world, double dt);
+// One simulation step of `dt` seconds driven by the drive keys held now (or those of the window's
+// run, window_run.h), axle line included; prints "COLLISION DETECTED!" when the axle collided.
+// Returns false, running no step, when the run lets no step run now.
+bool step(RobotWorld& world, double dt);
 // Draws the axle as a red line 3 pixels wide from wheel to wheel, with texturing, blending and
 // depth testing off.
 void drawAxle(const RobotWorld& world);
+// Draws the rays of the last sensor fan from the axle's midpoint to where each ended, oriented by
+// the wheels as they stand. Drawing only.
+void drawRays(const RobotWorld& world);
 
 // Width over height for the perspective; a window with no height or width counts as one pixel,
 // so the aspect stays finite and positive.
@@ -52,17 +56,22 @@ bool reportDue(double lastReportTime, double frameStart);
 
 // Catches the simulated clock up with `target` in fixed steps, calling `step` after each
 // advance, unless `paused`, which instead pins the clock to the target. Once the clock is so far
-// along that adding a step no longer changes it, the catch-up ends: every frame must end.
+// along that adding a step no longer changes it, the catch-up ends: every frame must end. A step
+// that returns false ran no step: the clock goes back to where it was and the catch-up ends.
 // Returns the number of steps run.
 template <class StepFunction>
 int catchUp(float& simTime, float simStep, double target, bool paused, StepFunction&& step) {
     int steps = 0;
     while (double(simTime) < target) {
         if (paused) break;
+        const float before = simTime;
         const float advanced = simTime + simStep;
         if (advanced == simTime) break;
         simTime = advanced;
-        step();
+        if (!step()) {
+            simTime = before;
+            break;
+        }
         ++steps;
     }
     if (paused) simTime = float(target);

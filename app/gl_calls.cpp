@@ -3,10 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+void (*glErrorEnding)(const char* message) = nullptr;
+
 void checkGLError(const char* label) {
     const GLenum code = glGetError();
     if (code == GL_NO_ERROR) return;
-    std::fprintf(stderr, "OpenGL error %d at %s\n", int(code), label);
+    char message[200];
+    std::snprintf(message, sizeof message, "OpenGL error %d at %s", int(code), label);
+    std::fprintf(stderr, "%s\n", message);
+    if (glErrorEnding) glErrorEnding(message);
     std::exit(1);
 }
 

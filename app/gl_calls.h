@@ -6,8 +6,11 @@
 
 #include <GL/freeglut.h>
 
-// Ends the program with "OpenGL error <code> at <label>" and status 1 if GL has an error pending.
+// Ends the program with "OpenGL error <code> at <label>" and status 1 if GL has an error pending:
+// through glErrorEnding when it is set (it is handed that message and must not return), else at
+// once.
 void checkGLError(const char* label);
+extern void (*glErrorEnding)(const char* message);
 
 // The framebuffer-object and anisotropy features the frame uses, each through the entry point the
 // context offers: the EXT one, else the core or ARB one. Without any, the call is skipped: binding

@@ -1,14 +1,21 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "app/camera.h"
 #include "app/frame_loop.h"
 #include "app/gl_calls.h"
 #include "app/input.h"
+#include "app/window_options.h"
+#include "app/window_run.h"
+#include "session/exit_status.h"
+#include "session/stop_request.h"
 #include "world/robot_world.h"
 #include "world/sensor_image.h"
 
@@ -41,6 +48,56 @@ constexpr int WINDOW_Y = 60;
 constexpr int WINDOW_WIDTH = 1000;
 constexpr int WINDOW_HEIGHT = 700;
 
+// What ends the program in an orderly way once a run has begun: a closed window, a GL error, a
+// stop signal heard while no frame is drawn.
+void endOnWindowClose() {
+    if (windowRun) windowRun->end(*world, EXIT_COMPLETED);
+}
+
+void endOnGLError(const char* message) {
+    if (windowRun) windowRun->end(*world, EXIT_OUTPUT_FAILED, message);
+}
+
+// Frames stop coming while the window is unmapped; a stop request is heard all the same.
+constexpr unsigned STOP_POLL_MS = 100;
+
+void pollStopRequest(int) {
+    if (windowRun) windowRun->afterFrame(*world);
+    glutTimerFunc(STOP_POLL_MS, pollStopRequest, 0);
+}
+
+// GLUT's own fatal errors (no display to open) end the program before any step: what the run
+// made at the start is taken back.
+void abandonOnGlutError(const char* format, va_list arguments) {
+    std::fputs("robotnav: ", stderr);
+    std::vfprintf(stderr, format, arguments);
+    std::fputc('\n', stderr);
+    windowRun->abandon();
+    std::exit(1);
+}
+
+void makeWorld() {
+    // Memory that runs out while the world is built around a large map ends start-up as a map
+    // that cannot be loaded does.
+    try {
+        world = new RobotWorld();
+    } catch (const std::bad_alloc&) {
+        refuseMapFile(RobotWorld::MAP_FILE, std::strerror(ENOMEM));
+    }
+}
+
+void openWindow(char* programName) {
+    // GLUT sees no option of the program's: the command line is the program's alone.
+    int glutArgc = 1;
+    char* glutArgv[] = {programName, nullptr};
+    glutInit(&glutArgc, glutArgv);
+    glutInitWindowPosition(WINDOW_X, WINDOW_Y);
+    glutInitWindowSize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutCreateWindow("Robot Navigation Planning");
+    glewInit();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,19 +105,64 @@ int main(int argc, char** argv) {
     // Reports and collision messages appear line by line even when the output is a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    glutInit(&argc, argv);
-    glutInitWindowPosition(WINDOW_X, WINDOW_Y);
-    glutInitWindowSize(WINDOW_WIDTH, WINDOW_HEIGHT);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutCreateWindow("Robot Navigation Planning");
-    glewInit();
+    WindowOptions options;
+    const std::string usageProblem = parseWindowOptions(argc, argv, options);
+    if (!usageProblem.empty()) {
+        std::fprintf(stderr, "robotnav: %s\n%sTry 'robotnav --help'.\n", usageProblem.c_str(),
+                     WINDOW_USAGE_LINE);
+        return EXIT_BAD_INPUT;
+    }
+    if (options.help || options.version) {
+        std::fputs((options.help ? windowUsage() : windowVersion()).c_str(), stdout);
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return EXIT_COMPLETED;
+        std::fprintf(stderr, "robotnav: can't write to standard output: %s\n",
+                     std::strerror(errno ? errno : EIO));
+        return EXIT_OUTPUT_FAILED;
+    }
 
-    // Memory that runs out while the world is built around a large map ends start-up as a map
-    // that cannot be loaded does.
-    try {
-        world = new RobotWorld();
-    } catch (const std::bad_alloc&) {
-        refuseMapFile(RobotWorld::MAP_FILE, std::strerror(ENOMEM));
+    static WindowRun run;
+    if (options.any()) {
+        // A signal from here on ends the run in order, with its record and outputs.
+        installStopHandlers();
+        beginRun();
+        std::string refusal = run.prepare(options);
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "robotnav: %s\n", refusal.c_str());
+            return EXIT_BAD_INPUT;
+        }
+        // The map loads before the files are made: a map that cannot be loaded aborts with
+        // nothing written.
+        makeWorld();
+        StartPose used;
+        std::string warning;
+        const std::string startProblem =
+            applyStart(*world, options.start, options.seed, used, warning);
+        if (!startProblem.empty()) {
+            std::fprintf(stderr, "robotnav: can't start there: %s\n", startProblem.c_str());
+            return EXIT_BAD_INPUT;
+        }
+        if (options.start.random)
+            std::fprintf(stderr, "robotnav: the start drawn from seed %llu: --start %s\n",
+                         static_cast<unsigned long long>(options.seed), startText(used).c_str());
+        if (!warning.empty())
+            std::fprintf(stderr, "robotnav: warning: the default start is blocked: %s\n",
+                         warning.c_str());
+        refusal = run.makeFiles();
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "robotnav: %s\n", refusal.c_str());
+            return EXIT_BAD_INPUT;
+        }
+        windowRun = &run;
+        glutInitErrorFunc(abandonOnGlutError);
+        openWindow(argv[0]);
+        glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+        glutCloseFunc(endOnWindowClose);
+        glErrorEnding = endOnGLError;
+        glutTimerFunc(STOP_POLL_MS, pollStopRequest, 0);
+        run.begin(*world);
+    } else {
+        openWindow(argv[0]);
+        makeWorld();
     }
     camera.eye.x = float(world->size * 0.5);
     camera.eye.y = float(world->size * 0.5);

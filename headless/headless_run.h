@@ -9,16 +9,18 @@
 
 #include "headless/run_options.h"
 #include "session/drive_file.h"
+#include "session/drive_record.h"
 #include "session/exit_status.h"
 #include "session/run_outputs.h"
 
 struct RobotWorld;
 
 // What the command line leaves to be worked out before a run: how many steps it goes, and the
-// drive file's timeline.
+// drive file's timeline, and the drive file the keys of its steps are recorded into.
 struct RunPlan {
     long long steps = 0;
     const DriveTimeline* timeline = nullptr;  // null: no drive file
+    DriveRecord* record = nullptr;            // null: the keys are not recorded
 };
 
 // Runs the steps of `plan` on `world`, with the controller of `options` if it names one, recording

@@ -10,11 +10,10 @@
 #include "headless/headless_run.h"
 #include "headless/run_options.h"
 #include "image/map_decoder.h"
-#include "image/png_writer.h"
 #include "image/printable_text.h"
 #include "occupancy/occupancy_map.h"
 #include "session/drive_file.h"
-#include "session/output_folder.h"
+#include "session/output_files.h"
 #include "session/run_outputs.h"
 #include "session/stop_request.h"
 #include "world/map_view.h"
@@ -117,35 +116,31 @@ int main(int argc, char** argv) {
 
     // From here on a signal ends the run with its outputs, not the program at once.
     beginRun();
-    OutputFolder folder;
-    std::string problem = folder.open(options.outDir);
-    TrackFile track;
-    if (problem.empty()) {
-        problem = track.open(folder.partPath("track.csv"));
-        if (!problem.empty())
-            problem = printableName(folder.partPath("track.csv")) + ": " + problem;
+    DriveRecord record;
+    if (!options.recordPath.empty()) {
+        const std::string problem = record.open(options.recordPath);
+        if (!problem.empty()) return refuse("can't write the record: " + problem);
+        plan.record = &record;
     }
-    if (!problem.empty()) return refuse("can't write the outputs: " + problem);
+    OutputFolder folder;
+    TrackFile track;
+    std::string problem = openRunOutputs(options.outDir, folder, track);
+    if (!problem.empty()) {
+        record.discard();
+        return refuse("can't write the outputs: " + problem);
+    }
 
     TrackLayer layer(world.width, world.height, plan.steps);
     RunSummary summary;
     int status = runSteps(world, options, plan, track, layer, summary);
 
     // Every output is written whatever ended the run, and put in place only when whole.
-    const std::string trackProblem = track.close();
-    const std::string learntProblem = writePngFile(
-        folder.partPath("learnt.png"), learntGreys(world).data(), world.width, world.height, 1);
-    const std::string overlayProblem = writePngFile(
-        folder.partPath("overlay.png"), layer.overlay(world).data(), world.width, world.height, 3);
-    const std::string summaryProblem =
-        writeFile(folder.partPath("summary.json"), summaryJson(summary));
-    const std::vector<std::string> missing = folder.publish({{"track.csv", trackProblem},
-                                                             {"learnt.png", learntProblem},
-                                                             {"overlay.png", overlayProblem},
-                                                             {"summary.json", summaryProblem}});
+    const std::vector<std::string> missing = writeRunOutputs(folder, track, layer, world, summary);
     std::fputs(summaryText(summary, options.outDir).c_str(), stdout);
     if (status != EXIT_COMPLETED) say(summary.ended);
     for (const std::string& why : missing) say("can't write the outputs: " + why);
-    if (!missing.empty() && status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;
+    if (!record.problem().empty()) say("can't write the record: " + record.problem());
+    if ((!missing.empty() || !record.problem().empty()) && status == EXIT_COMPLETED)
+        status = EXIT_OUTPUT_FAILED;
     return standardOutput.finish(status);
 }

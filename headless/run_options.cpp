@@ -2,29 +2,13 @@
 
 #include "image/printable_text.h"
 #include "session/decimal_seconds.h"
+#include "session/option_values.h"
 #include "world/robot_world.h"
-
-namespace {
-
-// The longest run a command line may ask for: as long as a drive file's times reach.
-constexpr double MAX_TIMEOUT = 86400.0;
-constexpr long long MAX_EVERY = 1000000000;
-
-// A whole number of at most 10 plain digits ("10", not "1e1", "0x10", "+1" or "1.0").
-bool parseCount(const std::string& text, long long& value) {
-    if (text.empty() || text.size() > 10) return false;
-    for (const char c : text)
-        if (c < '0' || c > '9') return false;
-    value = std::stoll(text);
-    return true;
-}
-
-}  // namespace
 
 std::string runUsage() {
     return std::string(RUN_USAGE_LINE) +
            "Options: [--drive FILE | --controller CMD] [--seconds S] [--out DIR] [--every N]\n"
-           "         [--timeout S] [--occupancy]\n"
+           "         [--timeout S] [--record FILE] [--occupancy]\n"
            "\n"
            "Runs the robot on the map image MAP in steps of 0.01 simulated seconds, without a\n"
            "window, as fast as it can, and writes learnt.png, overlay.png, track.csv and\n"
@@ -41,6 +25,8 @@ std::string runUsage() {
            "  --out DIR          the output folder, made if missing (default: robotnav-out)\n"
            "  --every N          exchange with the controller every N steps (default: 1)\n"
            "  --timeout S        seconds the controller may take to answer (default: 5)\n"
+           "  --record FILE      write the keys held at every step as a drive file, to replay\n"
+           "                     the run with --drive\n"
            "  --occupancy        MAP is an occupancy map (dark = occupied), an image or a\n"
            "                     map-server YAML file; unknown cells are blocked\n"
            "  -h, --help         print this and exit\n"
@@ -94,20 +80,23 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
             value = arg.substr(equals + 1);
         }
         const bool known = name == "--drive" || name == "--controller" || name == "--seconds" ||
-                           name == "--out" || name == "--every" || name == "--timeout";
+                           name == "--out" || name == "--every" || name == "--timeout" ||
+                           name == "--record";
         if (!known) return "unknown option '" + printableText(name) + "'";
         if (!inlineValue) {
             if (i + 1 >= argc) return name + " needs a value";
             value = argv[++i];
         }
         DecimalSeconds seconds;
-        long long count = 0;
         if (name == "--drive") {
             if (value.empty()) return "--drive needs a file";
             options.drivePath = value;
         } else if (name == "--controller") {
             if (value.empty()) return "--controller needs a command";
             options.controller = value;
+        } else if (name == "--record") {
+            if (value.empty()) return "--record needs a file";
+            options.recordPath = value;
         } else if (name == "--out") {
             if (value.empty()) return "--out needs a folder";
             options.outDir = value;
@@ -116,17 +105,11 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
             if (!problem.empty()) return "--seconds: " + problem;
             options.steps = seconds.nearestSteps();
         } else if (name == "--every") {
-            if (!parseCount(value, count) || count < 1 || count > MAX_EVERY)
-                return "--every takes a whole number of steps from 1 on, not '" +
-                       printableText(value) + "'";
-            options.exchangeEvery = count;
+            const std::string problem = readExchangeEvery(value, options.exchangeEvery);
+            if (!problem.empty()) return problem;
         } else {
-            const std::string problem = readDecimalSeconds(value, seconds);
-            if (!problem.empty()) return "--timeout: " + problem;
-            options.answerTimeout = seconds.value();
-            if (!(options.answerTimeout > 0.0) || options.answerTimeout > MAX_TIMEOUT)
-                return "--timeout takes seconds above 0 and up to a day, not '" +
-                       printableText(value) + "'";
+            const std::string problem = readAnswerTimeout(value, options.answerTimeout);
+            if (!problem.empty()) return problem;
         }
     }
     if (!options.drivePath.empty() && !options.controller.empty())

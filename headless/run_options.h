@@ -7,6 +7,7 @@ struct RunOptions {
     std::string mapPath;
     std::string drivePath;   // empty: no drive file
     std::string controller;  // empty: no controller
+    std::string recordPath;  // empty: the keys are not recorded
     std::string outDir = "robotnav-out";
     long long steps = -1;         // -1: the drive file's end, or DEFAULT_STEPS
     long long exchangeEvery = 1;  // steps between two controller exchanges

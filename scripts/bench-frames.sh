@@ -8,6 +8,9 @@
 # upload, mipmaps, drawing, swap, each closed by glFinish and timed apart) on the same maps. It
 # writes tables and a plot into build-bench/results/ (frames.md, frames.png, and the numbers
 # behind them in frames.tsv); with --record they also become the committed ones, in bench/results/.
+# Then, on the bundled map, it runs the simulator plain, with --controller (bench/steady_controller.c,
+# a C controller that only answers) and with --show-rays in turn, and writes their frame times and
+# ratios to plain into frames-options.md.
 #   scripts/bench-frames.sh [--record] [EDGE...]   map edges in pixels, default 256 600 1024 2048
 # Environment:
 #   PAIRS          runs of each program per map (default 5)
@@ -38,7 +41,7 @@ scripts/setup.sh bench
 if [ -z "${ROBOTNAV:-}" ] && [ ! -x "$robotnav" ]; then
     scripts/build-program.sh
 fi
-targets=(frame_stages)
+targets=(frame_stages steady_controller)
 [ -n "${REFERENCE:-}" ] || targets+=(reference_frame)
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target "${targets[@]}" -j "$(nproc)" >/dev/null
@@ -67,9 +70,13 @@ run() {
     local log=$work/$kind-$edge-$n dir=$work/run-$kind-$edge-$n
     local command=()
     mkdir -p "$dir"
-    if [ "$kind" = robotnav ]; then
-        cp "$work/maps/$edge.jpg" "$dir/sensors.jpg"
+    if [[ "$kind" = robotnav* ]]; then
+        if [ "$edge" = bundled ]; then cp maps/sensors.jpg "$dir/sensors.jpg"; else cp "$work/maps/$edge.jpg" "$dir/sensors.jpg"; fi
         command=("$robotnav")
+        case $kind in
+            robotnav-controller) command+=(--controller "$here/build-bench/steady_controller") ;;
+            robotnav-rays) command+=(--show-rays) ;;
+        esac
     else
         command=("$reference" "$edge" "$edge" "$seconds")
     fi
@@ -83,7 +90,7 @@ run() {
     local timer
     timer=$(cat "$log.pid")
 
-    if [ "$kind" = robotnav ]; then
+    if [[ "$kind" = robotnav* ]]; then
         local window=
         for _ in $(seq 200); do
             window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1) || true
@@ -153,6 +160,12 @@ for edge in "${edges[@]}"; do
     echo "map $edge x $edge, frame stages" >&2
     "$stages" "$edge" "$edge" "$stage_frames" >"$work/stages-$edge.txt" 2>"$work/stages-$edge.err" ||
         echo "bench-frames: frame_stages failed on $edge: $(cat "$work/stages-$edge.err")" >&2
+done
+
+option_kinds=(robotnav-plain robotnav-controller robotnav-rays)
+for n in $(seq "$pairs"); do
+    echo "bundled map, options, round $n of $pairs" >&2
+    for kind in "${option_kinds[@]}"; do run "$kind" bundled "$n"; done
 done
 
 renderer=$(sed -n 's/^GL renderer: //p' "$work"/reference-*.err 2>/dev/null | head -n 1)
@@ -229,6 +242,26 @@ cp "$tsv" "$results/frames.tsv"
     done
 } >"$results/frames.md"
 
+# The options' table: per kind the median and mean of all kept reports and the mean's ratio to plain.
+{
+    echo "$machine; GL renderer: ${renderer:-unknown}; the bundled map (600 x 600), window 1000 x 700;"
+    echo "$pairs rounds of plain, --controller (bench/steady_controller.c, every step) and --show-rays"
+    echo "in turn, $seconds s each; the reports of each run's first second left out."
+    echo
+    echo "| robotnav | ms/frame (median) | mean | mean / plain's | reports kept |"
+    echo "|---|---:|---:|---:|---:|"
+    plain_mean=
+    for kind in "${option_kinds[@]}"; do
+        all=$work/$kind-bundled.all
+        : >"$all"
+        for n in $(seq "$pairs"); do kept_reports "$work/$kind-bundled-$n.out" >>"$all"; done
+        m=$(mean <"$all")
+        [ -n "$plain_mean" ] || plain_mean=$m
+        printf '| %s | %.2f | %.2f | %.2f | %d |\n' "${kind#robotnav-}" "$(median <"$all")" "$m" \
+            "$(awk -v a="$m" -v b="$plain_mean" 'BEGIN { print (b > 0 ? a / b : 0) }')" "$(wc -l <"$all")"
+    done
+} >"$results/frames-options.md"
+
 gnuplot <<PLOT
 set terminal pngcairo size 900,600 font ",11"
 set output "$results/frames.png"
@@ -245,11 +278,12 @@ plot "$tsv" using 2:3:4:5 with yerrorlines lw 2 pt 7 title "simulator (robotnav)
      "$tsv" using 2:14 with linespoints dt 2 pt 4 title "reference, mean"
 PLOT
 
-cat "$results/frames.md"
+cat "$results/frames.md" "$results/frames-options.md"
 echo "plot: $results/frames.png"
 if [ -n "$record" ]; then
-    cp "$results/frames.md" "$results/frames.png" "$results/frames.tsv" bench/results/
-    echo "recorded: bench/results/frames.md, frames.png, frames.tsv"
+    cp "$results/frames.md" "$results/frames.png" "$results/frames.tsv" \
+        "$results/frames-options.md" bench/results/
+    echo "recorded: bench/results/frames.md, frames.png, frames.tsv, frames-options.md"
 else
     echo "(--record also writes them to bench/results/)"
 fi

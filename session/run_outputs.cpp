@@ -36,9 +36,8 @@ Cell midpointCell(const RobotWorld& world) {
     return world.view().cellOf(midpoint.x, midpoint.y);
 }
 
-// A new file at `path`, in place of whatever a killed run left there. Never opened through what
-// is found at `path`: a link left there would lead the write to another file, and a pipe would
-// wait for a reader for ever.
+}  // namespace
+
 std::FILE* createFile(const std::string& path) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -51,6 +50,8 @@ std::FILE* createFile(const std::string& path) {
     }
     return file;
 }
+
+namespace {
 
 std::uint8_t mix(std::uint8_t a, std::uint8_t b, double t) {
     return std::uint8_t(std::lround(a + (double(b) - a) * t));
@@ -74,17 +75,40 @@ TrackLayer::TrackLayer(int width, int height, long long steps)
       shade_(std::size_t(width) * height, 0),
       collided_(std::size_t(width) * height, 0) {}
 
+namespace {
+
+// The shade of the track's cell after step n of `steps`: 1 at the first step, 254 at the last.
+std::uint8_t shadeOf(long long n, long long steps) {
+    return std::uint8_t(1 + (steps > 1 ? (n * 253) / (steps - 1) : 0));
+}
+
+}  // namespace
+
 void TrackLayer::add(const RobotWorld& world, long long n, bool collided) {
     const Cell cell = midpointCell(world);
     if (!world.view().contains(cell)) return;
     const std::size_t index = world.view().index(cell);
-    shade_[index] = std::uint8_t(1 + (steps_ > 1 ? (n * 253) / (steps_ - 1) : 0));
     if (collided) collided_[index] = 1;
+    if (steps_ != UNKNOWN_STEPS) {
+        shade_[index] = shadeOf(n, steps_);
+        return;
+    }
+    lastStep_ = n;
+    if (!visits_.empty() && visits_.back().index == index)
+        visits_.back().n = n;
+    else
+        visits_.push_back({index, n});
 }
 
 std::vector<std::uint8_t> TrackLayer::overlay(const RobotWorld& world) const {
     std::vector<std::uint8_t> rgb(std::size_t(width_) * height_ * 3);
     const MapView map = world.view();
+    std::vector<std::uint8_t> shades;
+    if (steps_ == UNKNOWN_STEPS) {
+        shades.assign(shade_.size(), 0);
+        for (const Visit& visit : visits_) shades[visit.index] = shadeOf(visit.n, lastStep_ + 1);
+    }
+    const std::vector<std::uint8_t>& trackShade = steps_ == UNKNOWN_STEPS ? shades : shade_;
     const auto paint = [&](int x, int y, Rgb c) {
         std::uint8_t* p = &rgb[(std::size_t(height_ - 1 - y) * width_ + x) * 3];
         p[0] = c.r;
@@ -98,7 +122,7 @@ std::vector<std::uint8_t> TrackLayer::overlay(const RobotWorld& world) const {
             if (mark == MARK_FREE) c = SEEN_FREE;
             if (mark == MARK_ROBOT) c = SWEPT;
             if (mark == MARK_OBSTACLE) c = SEEN_OBSTACLE;
-            const std::uint8_t shade = shade_[map.index({x, y})];
+            const std::uint8_t shade = trackShade[map.index({x, y})];
             if (shade) {
                 const double t = (shade - 1) / 253.0;
                 c = {mix(TRACK_FIRST.r, TRACK_LAST.r, t), mix(TRACK_FIRST.g, TRACK_LAST.g, t),

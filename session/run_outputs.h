@@ -14,6 +14,9 @@ std::vector<std::uint8_t> learntGreys(const RobotWorld& world);
 // shaded by when it passed there, and the cells where a step collided.
 class TrackLayer {
   public:
+    // `steps`: how many steps the run goes, the last of them shaded magenta; UNKNOWN_STEPS when
+    // only its end tells (a run in the window until Escape), and then the last step that ran is.
+    static constexpr long long UNKNOWN_STEPS = -1;
     TrackLayer(int width, int height, long long steps);
     // Records the state after step n.
     void add(const RobotWorld& world, long long n, bool collided);
@@ -26,6 +29,13 @@ class TrackLayer {
     long long steps_;
     std::vector<std::uint8_t> shade_;  // 0 where the midpoint never was, else 1 + when (to 254)
     std::vector<std::uint8_t> collided_;
+    // With UNKNOWN_STEPS: the cells the midpoint passed, each with the last step of a stay there.
+    struct Visit {
+        std::size_t index;
+        long long n;
+    };
+    std::vector<Visit> visits_;
+    long long lastStep_ = 0;
 };
 
 // track.csv: its header, then one row a step.
@@ -73,6 +83,11 @@ double realtimeFactor(long long steps, double wallSeconds);
 std::string summaryJson(const RunSummary& summary);
 // The lines for a person on standard output.
 std::string summaryText(const RunSummary& summary, const std::string& outDir);
+
+// A new file at `path`, in place of whatever a killed run left there, or null with errno set.
+// Never opened through what is found at `path`: a link left there would lead the write to another
+// file, and a pipe would wait for a reader for ever.
+std::FILE* createFile(const std::string& path);
 
 // Writes `bytes` whole to a new file at `path`, made as TrackFile::open makes its file. Returns
 // an empty string, or why not.

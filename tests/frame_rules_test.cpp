@@ -20,8 +20,10 @@ struct CatchUpRun {
 
 CatchUpRun runCatchUp(float simTime, double target, bool paused) {
     CatchUpRun run;
-    run.steps = catchUp(simTime, STEP_SECONDS, target, paused,
-                        [&] { run.timesSeenBySteps.push_back(simTime); });
+    run.steps = catchUp(simTime, STEP_SECONDS, target, paused, [&] {
+        run.timesSeenBySteps.push_back(simTime);
+        return true;
+    });
     run.finalTime = simTime;
     return run;
 }

@@ -1,0 +1,140 @@
+#include "app/window_options.h"
+
+#include "image/printable_text.h"
+#include "session/decimal_seconds.h"
+#include "session/option_values.h"
+
+namespace {
+
+constexpr double MAX_SPEED = 100.0;
+
+}  // namespace
+
+bool WindowOptions::any() const {
+    return !drivePath.empty() || !controller.empty() || !recordPath.empty() || !outDir.empty() ||
+           steps >= 0 || speed != 1.0 || showRays || start.given || seedGiven;
+}
+
+std::string windowUsage() {
+    return std::string(WINDOW_USAGE_LINE) +
+           "Options: [--drive FILE | --controller CMD] [--every N] [--timeout S] [--seconds S]\n"
+           "         [--record FILE] [--out DIR] [--speed F] [--show-rays]\n"
+           "         [--start X,Y,DEG | --start random] [--seed N]\n"
+           "\n"
+           "Opens the 3D window on the map sensors.jpg of the working folder. Without options\n"
+           "the keys u, j, o and l drive the wheels; the steps of 0.01 simulated seconds follow\n"
+           "the clock.\n"
+           "\n"
+           "  --drive FILE       the wheels hold the keys of a drive file, as robotnav-headless\n"
+           "                     reads it; after its last line its keys stay held\n"
+           "  --controller CMD   the wheels follow a program, as robotnav-headless runs it\n"
+           "  --every N          exchange with the controller every N steps (default: 1)\n"
+           "  --timeout S        seconds the controller may take to answer (default: 5)\n"
+           "  --seconds S        end by itself after round(S / 0.01) steps\n"
+           "  --record FILE      write the keys held at every step as a drive file\n"
+           "  --out DIR          at the end, write robotnav-headless's outputs into DIR\n"
+           "  --speed F          the simulated clock runs F times the wall clock (0 < F <= 100)\n"
+           "  --show-rays        draw the rays of the last sensor fan\n"
+           "  --start X,Y,DEG    start with the axle's midpoint at (X, Y), heading DEG degrees\n"
+           "                     counter-clockwise from +x; \"random\": a free start drawn\n"
+           "                     from --seed\n"
+           "  --seed N           the seed of --start random (default: 0)\n"
+           "  -h, --help         print this and exit\n"
+           "  --version          print the version and exit\n"
+           "\n"
+           "Exit status: 0 at Escape, a closed window or the end of --seconds; 2 for a bad\n"
+           "command line, drive file, record file or output folder; 3 after a controller fault;\n"
+           "130 when interrupted (SIGINT, SIGTERM or SIGHUP) with options given, the record and\n"
+           "outputs of the steps so far written; 1 when one of them could not be written.\n";
+}
+
+std::string windowVersion() {
+    return "robotnav " ROBOTNAV_VERSION "\n";
+}
+
+std::string parseWindowOptions(int argc, const char* const* argv, WindowOptions& options) {
+    options = WindowOptions{};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            // The map is always sensors.jpg: nothing may follow.
+            if (i + 1 < argc)
+                return "unexpected argument '" + printableName(argv[i + 1]) +
+                       "' (the map is sensors.jpg in the working folder)";
+            break;
+        }
+        if (arg.empty() || arg[0] != '-' || arg == "-")
+            return "unexpected argument '" + printableName(arg) +
+                   "' (the map is sensors.jpg in the working folder)";
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return "";
+        }
+        if (arg == "--version") {
+            options.version = true;
+            return "";
+        }
+        if (arg == "--show-rays") {
+            options.showRays = true;
+            continue;
+        }
+        std::string name = arg;
+        std::string value;
+        const std::size_t equals = arg.find('=');
+        const bool inlineValue = equals != std::string::npos;
+        if (inlineValue) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+        }
+        const bool known = name == "--drive" || name == "--controller" || name == "--seconds" ||
+                           name == "--out" || name == "--every" || name == "--timeout" ||
+                           name == "--record" || name == "--speed" || name == "--start" ||
+                           name == "--seed";
+        if (!known) return "unknown option '" + printableText(name) + "'";
+        if (!inlineValue) {
+            if (i + 1 >= argc) return name + " needs a value";
+            value = argv[++i];
+        }
+        DecimalSeconds seconds;
+        if (name == "--drive") {
+            if (value.empty()) return "--drive needs a file";
+            options.drivePath = value;
+        } else if (name == "--controller") {
+            if (value.empty()) return "--controller needs a command";
+            options.controller = value;
+        } else if (name == "--record") {
+            if (value.empty()) return "--record needs a file";
+            options.recordPath = value;
+        } else if (name == "--out") {
+            if (value.empty()) return "--out needs a folder";
+            options.outDir = value;
+        } else if (name == "--seconds") {
+            const std::string problem = readDecimalSeconds(value, seconds);
+            if (!problem.empty()) return "--seconds: " + problem;
+            options.steps = seconds.nearestSteps();
+        } else if (name == "--every") {
+            const std::string problem = readExchangeEvery(value, options.exchangeEvery);
+            if (!problem.empty()) return problem;
+        } else if (name == "--start") {
+            const std::string problem = parseStart(value, options.start);
+            if (!problem.empty()) return "--start: " + problem;
+        } else if (name == "--seed") {
+            const std::string problem = parseSeed(value, options.seed);
+            if (!problem.empty()) return "--seed: " + problem;
+            options.seedGiven = true;
+        } else if (name == "--speed") {
+            const std::string problem = readDecimalSeconds(value, seconds);
+            options.speed = seconds.value();
+            if (!problem.empty() || !(options.speed > 0.0) || options.speed > MAX_SPEED)
+                return "--speed takes a factor above 0 and up to 100 (as in 20 or 0.5), not '" +
+                       printableText(value) + "'";
+        } else {
+            const std::string problem = readAnswerTimeout(value, options.answerTimeout);
+            if (!problem.empty()) return problem;
+        }
+    }
+    if (!options.drivePath.empty() && !options.controller.empty())
+        return "--drive and --controller exclude each other: either a timeline or a program holds "
+               "the keys";
+    return "";
+}

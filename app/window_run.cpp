@@ -1,0 +1,152 @@
+#include "app/window_run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "image/printable_text.h"
+#include "session/exit_status.h"
+#include "session/output_files.h"
+#include "session/stop_request.h"
+#include "world/robot_world.h"
+
+WindowRun* windowRun = nullptr;
+
+namespace {
+
+// The wall time a frame may spend on steps before it is presented: a slow controller slows the
+// simulated clock, never the window.
+constexpr double FRAME_STEP_BUDGET = 0.05;
+
+void say(const std::string& what) {
+    std::fprintf(stderr, "robotnav: %s\n", what.c_str());
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+std::string WindowRun::prepare(const WindowOptions& options) {
+    options_ = options;
+    if (!options_.drivePath.empty()) {
+        const std::string problem = readDriveFile(options_.drivePath, timeline_);
+        if (!problem.empty()) return problem;
+    }
+    keys_ = std::make_unique<StepKeys>(
+        KeySourcePlan{options_.drivePath.empty() ? nullptr : &timeline_, options_.controller,
+                      options_.exchangeEvery, options_.answerTimeout});
+    return "";
+}
+
+std::string WindowRun::makeFiles() {
+    if (!options_.recordPath.empty()) {
+        const std::string problem = record_.open(options_.recordPath);
+        if (!problem.empty()) return "can't write the record: " + problem;
+    }
+    if (!options_.outDir.empty()) {
+        const std::string problem = openRunOutputs(options_.outDir, folder_, track_);
+        if (!problem.empty()) {
+            record_.discard();
+            return "can't write the outputs: " + problem;
+        }
+    }
+    return "";
+}
+
+void WindowRun::abandon() {
+    record_.discard();
+    if (!options_.outDir.empty()) {
+        track_.close();
+        unlink(folder_.partPath("track.csv").c_str());
+    }
+}
+
+void WindowRun::begin(const RobotWorld& world) {
+    layer_ = std::make_unique<TrackLayer>(
+        world.width, world.height,
+        options_.steps >= 0 ? options_.steps : TrackLayer::UNKNOWN_STEPS);
+    runStart_ = frameStart_ = std::chrono::steady_clock::now();
+    if (!options_.drivePath.empty())
+        say("the wheels follow the drive file '" + printableName(options_.drivePath) +
+            "': the keys u, j, o and l are ignored");
+    if (!options_.controller.empty())
+        say("the wheels follow the controller: the keys u, j, o and l are ignored");
+    const std::string problem = keys_->start();
+    if (!problem.empty()) halt(problem);
+}
+
+void WindowRun::halt(const std::string& fault) {
+    fault_ = fault;
+    say(fault_);
+    say("the robot stands still; Escape ends the program");
+}
+
+bool WindowRun::keysForNextStep(const RobotWorld& world, DriveKeys& keys) {
+    if (halted() || stopRequested()) return false;
+    if (options_.steps >= 0 && steps_ >= options_.steps) return false;
+    if (secondsSince(frameStart_) > FRAME_STEP_BUDGET) return false;
+    std::string fault;
+    switch (keys_->keysFor(world, steps_, collided_, keys, fault)) {
+        case StepKeys::Outcome::KEYS:
+            return true;
+        case StepKeys::Outcome::FAULT:
+            halt(fault);
+            return false;
+        case StepKeys::Outcome::INTERRUPTED:
+            return false;
+    }
+    return false;
+}
+
+void WindowRun::stepped(const RobotWorld& world, DriveKeys keys, bool collided) {
+    summary_.collisions += collided;
+    if (!options_.outDir.empty()) {
+        track_.add(world, steps_, collided);
+        layer_->add(world, steps_, collided);
+    }
+    record_.add(steps_, keys);
+    collided_ = collided;
+    ++steps_;
+}
+
+double WindowRun::clockTarget(double seconds) {
+    if (!clockStarted_) {
+        clockStarted_ = true;
+        clockStart_ = seconds;
+    }
+    return clockStart_ + (seconds - clockStart_) * options_.speed;
+}
+
+void WindowRun::afterFrame(const RobotWorld& world) {
+    if (stopRequested()) end(world, EXIT_INTERRUPTED, interruptedAt(steps_));
+    if (options_.steps >= 0 && steps_ >= options_.steps) end(world, EXIT_COMPLETED);
+}
+
+void WindowRun::end(const RobotWorld& world, int status, const std::string& ended) {
+    // Once: what the exit itself sets off (the window's closing) finds no run left to end.
+    windowRun = nullptr;
+    if (status == EXIT_COMPLETED && halted()) status = EXIT_CONTROLLER_FAULT;
+    summary_.ended = !ended.empty() ? ended : halted() ? fault_ : "completed";
+    summary_.steps = steps_;
+    summary_.wallSeconds = secondsSince(runStart_);
+    keys_->stop(status == EXIT_COMPLETED ? CONTROLLER_GRACE : 0.0);
+    record_.finish(steps_);
+    if (status == EXIT_INTERRUPTED) say(summary_.ended);
+    if (!options_.outDir.empty()) {
+        countMarks(world, summary_);
+        const std::vector<std::string> missing =
+            writeRunOutputs(folder_, track_, *layer_, world, summary_);
+        std::fputs(summaryText(summary_, options_.outDir).c_str(), stdout);
+        for (const std::string& why : missing) say("can't write the outputs: " + why);
+        if (!missing.empty() && status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;
+    }
+    if (!record_.problem().empty()) {
+        say("can't write the record: " + record_.problem());
+        if (status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;
+    }
+    std::fflush(stdout);
+    std::exit(status);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// A run in the window with options (window_options.h): where the wheel keys come from (the
+// keyboard, a drive file or a controller, through the runner's StepKeys), the steps recorded as a
+// drive file and into the runner's outputs, the run's end at --seconds, and every orderly ending
+// (Escape, a closed window, a stop signal, a GL error) with the record's last line and the
+// outputs written. Without options there is no run, and the window is the interactive program as
+// ever.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/window_options.h"
+#include "session/drive_file.h"
+#include "session/drive_record.h"
+#include "session/output_folder.h"
+#include "session/run_outputs.h"
+#include "session/step_keys.h"
+
+struct RobotWorld;
+
+class WindowRun {
+  public:
+    // Before the window opens, each returning an empty string or why the command line cannot
+    // be run (a status 2 refusal): prepare reads the drive file, before the map loads; makeFiles,
+    // once the map has loaded, makes the record and the output folder.
+    std::string prepare(const WindowOptions& options);
+    std::string makeFiles();
+    // Takes back what prepare made, for a window that could not open.
+    void abandon();
+    // Once the world is made: begins the run and starts the controller.
+    void begin(const RobotWorld& world);
+
+    // The keys the next step holds, `keys` coming in as the keyboard's. False when no step may
+    // run now: the run has reached its end or a fault, or this frame's time for steps is spent.
+    bool keysForNextStep(const RobotWorld& world, DriveKeys& keys);
+    // The step just run with `keys`.
+    void stepped(const RobotWorld& world, DriveKeys keys, bool collided);
+
+    // The simulated clock's target for the wall clock's `seconds`.
+    double clockTarget(double seconds);
+    // Before a frame's steps.
+    void beginFrame() { frameStart_ = std::chrono::steady_clock::now(); }
+    // After a frame is presented: ends the program at --seconds' end or on a stop request.
+    void afterFrame(const RobotWorld& world);
+    // Whether the steps have stopped for good (a fault): the robot is drawn as it stands.
+    bool halted() const { return !fault_.empty(); }
+    bool showRays() const { return options_.showRays; }
+
+    // Ends the program: the record's last line, the outputs, the messages, then exit with the
+    // status `status` (EXIT_COMPLETED becomes 3 after a controller fault); `ended` says what
+    // ended the run, empty for an ending the run earned ("completed" or the fault).
+    [[noreturn]] void end(const RobotWorld& world, int status, const std::string& ended = "");
+
+  private:
+    // Stops the steps for good after `fault`, and says so.
+    void halt(const std::string& fault);
+
+    WindowOptions options_;
+    DriveTimeline timeline_;
+    std::unique_ptr<StepKeys> keys_;
+    DriveRecord record_;
+    OutputFolder folder_;
+    TrackFile track_;
+    std::unique_ptr<TrackLayer> layer_;
+    RunSummary summary_;
+    long long steps_ = 0;
+    bool collided_ = false;
+    std::string fault_;
+    bool clockStarted_ = false;
+    double clockStart_ = 0.0;
+    std::chrono::steady_clock::time_point runStart_;
+    std::chrono::steady_clock::time_point frameStart_;
+};
+
+// The run of this program, null when it runs without options.
+extern WindowRun* windowRun;

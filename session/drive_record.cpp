@@ -1,0 +1,64 @@
+#include "session/drive_record.h"
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "image/printable_text.h"
+#include "session/run_outputs.h"
+
+namespace {
+
+constexpr char HEADER[] = "# time keys\n";
+
+}  // namespace
+
+DriveRecord::~DriveRecord() {
+    if (file_) std::fclose(file_);
+}
+
+std::string DriveRecord::open(const std::string& path) {
+    path_ = path;
+    file_ = createFile(path);
+    if (!file_) return printableName(path) + ": " + std::strerror(errno);
+    writeLine(HEADER);
+    if (!problem_.empty()) return problem_;
+    return "";
+}
+
+void DriveRecord::discard() {
+    if (!file_) return;
+    std::fclose(file_);
+    file_ = nullptr;
+    unlink(path_.c_str());
+}
+
+void DriveRecord::add(long long n, DriveKeys keys) {
+    if (started_ && keys == last_) return;
+    writeLine(simulatedTime(n) + " " + keys.word() + "\n");
+    started_ = true;
+    last_ = keys;
+}
+
+void DriveRecord::finish(long long steps) {
+    if (finished_ || !file_) return;
+    finished_ = true;
+    writeLine(simulatedTime(steps) + " " + last_.word() + "\n");
+}
+
+void DriveRecord::writeLine(const std::string& line) {
+    if (!file_ || !problem_.empty()) return;
+    // The bytes go straight to the file, in one write for a line this short; a write cut short
+    // (a full disk) is taken back, so that the file ends at a whole line.
+    const int fd = fileno(file_);
+    const ssize_t written = write(fd, line.data(), line.size());
+    if (written == ssize_t(line.size())) {
+        size_ += written;
+        return;
+    }
+    int error = written < 0 ? errno : ENOSPC;
+    if (written > 0 && ftruncate(fd, off_t(size_)) != 0) error = errno;
+    problem_ = printableName(path_) + ": " + std::strerror(error);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+
+#include "session/controller_process.h"
+#include "session/drive_file.h"
+#include "world/drive_keys.h"
+
+struct RobotWorld;
+
+// Where a run's wheel keys come from, step by step, with one set of rules for every program: a
+// drive file's timeline (its keys at step n, the last ones held on after its end), or a program
+// at the wheel, asked every `exchangeEvery` steps and its answer held until the next exchange.
+// With neither, the keys are the caller's (a keyboard); keysFor leaves them as they are.
+struct KeySourcePlan {
+    const DriveTimeline* timeline = nullptr;  // null: no drive file
+    std::string controller;                   // empty: no controller
+    long long exchangeEvery = 1;
+    double answerTimeout = 5.0;
+};
+
+// Seconds a controller gets to end by itself once its input is closed at the end of a run.
+constexpr double CONTROLLER_GRACE = 1.0;
+
+class StepKeys {
+  public:
+    enum class Outcome { KEYS, FAULT, INTERRUPTED };
+
+    explicit StepKeys(const KeySourcePlan& plan) : plan_(plan) {}
+
+    // Whether the keys come from a drive file or a controller rather than the caller.
+    bool drives() const { return plan_.timeline || !plan_.controller.empty(); }
+
+    // Starts the controller, if there is one. Returns an empty string, or the fault that ends the
+    // run before its first step ("controller fault at step 0: ...").
+    std::string start();
+
+    // Sets `keys` to those step n holds (leaves them when the caller's keys drive); `collided`
+    // says whether the step before it collided.
+    // FAULT fills `fault` with what ended the run ("controller fault at step N: ..."); a stop
+    // request heard in the wait for an answer is INTERRUPTED, not the controller's fault.
+    Outcome keysFor(const RobotWorld& world, long long n, bool collided, DriveKeys& keys,
+                    std::string& fault);
+
+    // Ends the controller (ControllerProcess::stop) after `grace` seconds at most.
+    void stop(double grace) { controller_.stop(grace); }
+
+  private:
+    KeySourcePlan plan_;
+    ControllerProcess controller_;
+    std::size_t cursor_ = 0;
+    DriveKeys held_;  // the keys of the last line or answer, held on between exchanges
+};
+
+// What a run's summary says when a stop request ended it before step n.
+std::string interruptedAt(long long n);

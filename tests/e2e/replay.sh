@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Watch, record, replay: robotnav with a drive file, a controller or the keyboard, its keys recorded
+# and its outputs written, against robotnav-headless on the same map. Every replay is exact: the
+# same learnt.png and track.csv, byte for byte, and the same summary.json but for the wall clock's
+# members, whether a frame runs one step or many (--speed 20), whatever ended the window (Escape,
+# --seconds, SIGTERM). Bad options are refused before the window opens, with nothing written; a
+# controller that fails or hangs leaves the window open, the robot standing, and Escape ends with 3.
+source "$(dirname "$0")/lib.sh"
+: "${ROBOTNAV_HEADLESS:?path of robotnav-headless}"
+
+# A small floor with a wall ahead of the start (the drives reach it, 0.3 units on) and a grey patch whose rays
+# end early.
+MAP=$E2E_DIR/map.png
+make_map "$MAP" -size 120x120 xc:'rgb(0,0,20)' \
+    -fill 'rgb(0,0,255)' -draw 'rectangle 72,10 80,110' \
+    -fill 'rgb(0,0,100)' -draw 'rectangle 40,70 70,110'
+DRIVE=$E2E_DIR/drive.txt
+printf '%s\n' '0 uo' '0.8 u' '1.15 uo' '1.9 -' '2.3 jl' '2.6 o' >"$DRIVE"
+
+# start_window ARGUMENTS...: robotnav with the arguments in a fresh run folder holding MAP.
+start_window() {
+    RUN_DIR=$E2E_DIR/run
+    rm -rf "$RUN_DIR"
+    mkdir -p "$RUN_DIR"
+    cp -- "$MAP" "$RUN_DIR/sensors.jpg"
+    WINDOW=
+    (cd "$RUN_DIR" && ulimit -c 0 && exec "${OWNED[@]}" \
+        env ${ROBOTNAV_PRELOAD:+"LD_PRELOAD=$ROBOTNAV_PRELOAD"} \
+        "$ROBOTNAV" "$@" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr") &
+    ROBOTNAV_PID=$!
+}
+
+# headless NAME ARGUMENTS...: robotnav-headless on MAP, its outputs in $E2E_DIR/NAME.
+headless() {
+    local name=$1
+    shift
+    "$ROBOTNAV_HEADLESS" "$@" --out "$E2E_DIR/$name" "$MAP" >"$E2E_DIR/$name.stdout" \
+        2>"$E2E_DIR/$name.stderr" || fail "robotnav-headless $*: $(cat "$E2E_DIR/$name.stderr")"
+}
+
+# same_outputs A B [MEMBER...]: the outputs in folders A and B are the same run's: learnt.png
+# and track.csv byte for byte, summary.json but for the wall clock's members and those named.
+same_outputs() {
+    local a=$E2E_DIR/$1 b=$E2E_DIR/$2 member
+    shift 2
+    local skip='"(wall_seconds|realtime_factor'
+    for member in "$@"; do skip+="|$member"; done
+    skip+=')"'
+    for file in learnt.png track.csv; do
+        cmp -s "$a/$file" "$b/$file" || fail "$file differs between $a and $b"
+    done
+    diff <(grep -Ev "$skip" "$a/summary.json") <(grep -Ev "$skip" "$b/summary.json") >&2 ||
+        fail "summary.json differs between $a and $b"
+    [ "$(wc -l <"$a/track.csv")" -gt 1 ] || fail "$a/track.csv has no step"
+}
+
+# --- a drive file in the window and in the runner ------------------------------------------------
+# At the clock's pace (a frame is shorter than a step, most run one or none) and twenty times
+# faster (every frame runs several).
+for speed in 1 20; do
+    start_window --drive "$DRIVE" --seconds 3.2 --speed "$speed" --out "$E2E_DIR/window-$speed"
+    wait_exit 30
+    [ "$EXIT_STATUS" -eq 0 ] || fail "--drive --speed $speed: status $EXIT_STATUS: $(cat "$E2E_DIR/stderr")"
+    grep -qx "robotnav: the wheels follow the drive file '$DRIVE': the keys u, j, o and l are ignored" \
+        "$E2E_DIR/stderr" || fail "no word that the keys are ignored: $(cat "$E2E_DIR/stderr")"
+    grep -q '^COLLISION DETECTED!$' "$E2E_DIR/stdout" || fail "the drive never reached the wall"
+done
+headless drive --drive "$DRIVE" --seconds 3.2
+same_outputs window-1 drive
+same_outputs window-20 drive
+[ "$(tail -n 1 "$E2E_DIR/drive/track.csv" | cut -d, -f1)" = 319 ] || fail "not 320 steps"
+note "a drive file: the same 320 steps at speed 1 and 20"
+
+# --- keys typed into the window, recorded, replayed by the runner --------------------------------
+start_window --record "$E2E_DIR/typed.txt" --out "$E2E_DIR/typed"
+wait_window
+wait_reports 3
+key_hold u 0.4
+keys_down u o
+sleep 0.6
+keys_up u o
+key_hold l 0.3
+key_hold Escape 0.3
+wait_exit 10
+[ "$EXIT_STATUS" -eq 0 ] || fail "typed keys: status $EXIT_STATUS: $(cat "$E2E_DIR/stderr")"
+# Exact times, one line a change, the last at the end time with the keys held last.
+bad=$(grep -v '^#' "$E2E_DIR/typed.txt" | grep -Evx '[0-9]+\.[0-9][0-9] (-|u?j?o?l?)' || true)
+[ -z "$bad" ] || fail "record lines not of the form TIME KEYS: $bad"
+grep -q ' uo$' "$E2E_DIR/typed.txt" || fail "the record holds no 'uo': $(cat "$E2E_DIR/typed.txt")"
+steps=$(($(wc -l <"$E2E_DIR/typed/track.csv") - 1))
+last=$(tail -n 1 "$E2E_DIR/typed.txt")
+[ "$last" = "$(printf '%d.%02d -' $((steps / 100)) $((steps % 100)))" ] ||
+    fail "the record ends with '$last', not at the end time of $steps steps with no key"
+headless typed-replay --drive "$E2E_DIR/typed.txt"
+same_outputs typed typed-replay
+note "typed keys: $steps steps replayed exactly"
+
+# --- a controller in the window and in the runner -------------------------------------------------
+CONTROLLER='mawk -W interactive '\''{ k = $1 < 120 ? "uo" : $1 < 170 ? "o" : "ul"; if ($9 == 1) k = "jl"; print k; fflush() }'\'
+start_window --controller "$CONTROLLER" --every 3 --seconds 2.5 --speed 5 --out "$E2E_DIR/ctl-window"
+wait_exit 30
+[ "$EXIT_STATUS" -eq 0 ] || fail "--controller: status $EXIT_STATUS: $(cat "$E2E_DIR/stderr")"
+headless ctl --controller "$CONTROLLER" --every 3 --seconds 2.5
+same_outputs ctl-window ctl
+note "a controller: the same run in both"
+
+# --- a recording ended by SIGTERM replays to the outputs written then ----------------------------
+start_window --drive "$DRIVE" --record "$E2E_DIR/term.txt" --out "$E2E_DIR/term"
+wait_window
+wait_reports 5
+kill -TERM "$ROBOTNAV_PID"
+wait_exit 10
+[ "$EXIT_STATUS" -eq 130 ] || fail "SIGTERM: status $EXIT_STATUS, not 130"
+grep -q '^robotnav: interrupted at step [0-9]*$' "$E2E_DIR/stderr" ||
+    fail "no word of the interruption: $(cat "$E2E_DIR/stderr")"
+grep -q '"ended": "interrupted at step' "$E2E_DIR/term/summary.json" || fail "summary: not interrupted"
+headless term-replay --drive "$E2E_DIR/term.txt"
+same_outputs term term-replay ended
+note "SIGTERM after $(($(wc -l <"$E2E_DIR/term/track.csv") - 1)) steps: replayed exactly"
+
+# --- the rays drawn, and nothing else changed by them ---------------------------------------------
+# yellow_pixels FILE: how many pixels are (nearly) pure yellow, the rays' colour.
+yellow_pixels() {
+    convert "$1" -fuzz 15% -fill white -opaque yellow -fill black +opaque white \
+        -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+for rays in "" --show-rays; do
+    start_window --drive "$DRIVE" --seconds 2 $rays --out "$E2E_DIR/rays$rays"
+    wait_window
+    wait_reports 3
+    screenshot "$E2E_DIR/rays$rays.png"
+    wait_exit 30
+done
+[ "$(yellow_pixels "$E2E_DIR/rays.png")" -eq 0 ] || fail "yellow pixels without --show-rays"
+[ "$(yellow_pixels "$E2E_DIR/rays--show-rays.png")" -ge 200 ] || fail "no rays drawn with --show-rays"
+same_outputs rays rays--show-rays
+
+# --- a controller that fails, and one that hangs ---------------------------------------------------
+start_window --controller 'mawk -W interactive '\''{ print ($1 < 40 ? "uo" : "ux"); fflush() }'\' \
+    --out "$E2E_DIR/fault"
+wait_window
+for ((i = 0; i < 100; i++)); do grep -q 'controller fault' "$E2E_DIR/stderr" && break; sleep 0.1; done
+grep -qx "robotnav: controller fault at step 40: it answered 'ux': unknown key 'x' (the keys are u, j, o, l)" \
+    "$E2E_DIR/stderr" || fail "the fault's message: $(cat "$E2E_DIR/stderr")"
+wait_more_reports 3
+alive
+key_hold Escape 0.3
+wait_exit 10
+[ "$EXIT_STATUS" -eq 3 ] || fail "Escape after a fault: status $EXIT_STATUS, not 3"
+[ "$(($(wc -l <"$E2E_DIR/fault/track.csv") - 1))" -eq 40 ] || fail "steps after the fault"
+start_window --controller 'sleep 60' --timeout 0.5
+wait_window
+wait_reports 3
+sleep 0.6
+before=$(report_count)
+wait_more_reports 3
+grep -qx "robotnav: controller fault at step 0: no answer within 0.5 s (did it flush its answer?)" \
+    "$E2E_DIR/stderr" || fail "the hang's message: $(cat "$E2E_DIR/stderr")"
+note "a hanging controller: frames went on ($before reports, then more)"
+key_hold Escape 0.3
+wait_exit 10
+[ "$EXIT_STATUS" -eq 3 ] || fail "Escape after a hang: status $EXIT_STATUS, not 3"
+
+# --- bad options: refused before any window, nothing written ---------------------------------------
+# A folder under a file cannot be made, even by root.
+while IFS='|' read -r args words; do
+    eval "set -- $args"
+    start_window "$@" --record "$E2E_DIR/bad-record.txt"
+    wait_exit 10
+    [ "$EXIT_STATUS" -eq 2 ] || fail "$args: status $EXIT_STATUS, not 2"
+    grep -qF -- "$words" "$E2E_DIR/stderr" || fail "$args: said '$(cat "$E2E_DIR/stderr")', not '$words'"
+    [ ! -e "$E2E_DIR/bad-record.txt" ] || [ "$args" = "" ] || fail "$args: the record was written"
+    # Only a refusal after the map has loaded follows its picture.
+    [ ! -s "$E2E_DIR/stdout" ] || [[ "$words" = *start* || "$words" = *write* ]] ||
+        fail "$args: wrote to standard output"
+done <<CASES
+--speed 0|robotnav: --speed takes a factor above 0 and up to 100 (as in 20 or 0.5), not '0'
+--speed 100.5|--speed takes a factor above 0 and up to 100
+--seconds 1e1|robotnav: --seconds: bad time '1e1'
+--every 0|robotnav: --every takes a whole number of steps from 1 on, not '0'
+--timeout 0|robotnav: --timeout takes seconds above 0 and up to a day
+--drive nowhere.txt|robotnav: nowhere.txt:
+--drive $DRIVE --controller cat|robotnav: --drive and --controller exclude each other
+--start 1,2|robotnav: --start:
+--out $DRIVE/out|robotnav: can't write the outputs: $DRIVE/out: Not a directory
+--bogus|robotnav: unknown option '--bogus'
+extra|robotnav: unexpected argument 'extra'
+CASES
+start_window --record "$DRIVE/r.txt" --out "$E2E_DIR/unwritten"
+wait_exit 10
+[ "$EXIT_STATUS" -eq 2 ] && grep -qx "robotnav: can't write the record: $DRIVE/r.txt: Not a directory" \
+    "$E2E_DIR/stderr" || fail "an unwritable record: status $EXIT_STATUS: $(cat "$E2E_DIR/stderr")"
+[ ! -e "$E2E_DIR/unwritten" ] || fail "an unwritable record: the output folder was made"
+echo "replay: ok"
