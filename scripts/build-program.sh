@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Installs what building needs and builds the programs named (build/robotnav when none is named)
 # into build/ (the preset "run": no tests, which need GoogleTest; ./test.sh builds in folders of
-# its own), e.g. scripts/build-program.sh robotnav-headless.
+# its own), e.g. scripts/build-program.sh robotnav-headless. "python" builds the Python module
+# robotnav instead, into build-python/python/ (the preset "python"; PYTHONPATH=build-python/python).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 [ $# -gt 0 ] || set -- robotnav
+if [ "$*" = python ]; then
+    scripts/setup.sh python
+    cmake --preset python >/dev/null
+    cmake --build --preset python --target robotnav_python -j "$(nproc)" >/dev/null
+    exit 0
+fi
 scripts/setup.sh
 cmake --preset run >/dev/null
 cmake --build --preset run --target "$@" -j "$(nproc)" >/dev/null

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""The Python module's costs, each against its C++ reference in the same process and run:
+
+- World.step from Python against the C++ step: World.run(keys, K), which runs the same
+  RobotWorld::advance K times in one call, on the same settled world (the robot at rest, every
+  step the same work, as the C++ step benchmark has it);
+- ExploreEnv.step (the step, the coverage count, the observation array, the info dict);
+- VectorEnv with n = 1, 2, 4, 8 and the number of cores, one thread for each environment: the
+  environments' steps per second against n times one environment's (all at the default start,
+  no key held, so that every environment does the same work); beside it the machine's own
+  scaling, n worlds each run by World.run in a Python thread of its own (the interpreter let go),
+  with no step in common to wait for.
+
+Rounds alternate the measures, so that a change in the machine's load touches all alike; the
+figures are medians over the rounds, and the cost of a call from Python the median of the
+differences within pairs of blocks of steps run one right after the other. Prints a Markdown
+summary.
+
+    PYTHONPATH=build-bench/python python3 bench/python_step.py [MAP] [--rounds R]
+"""
+
+import argparse
+import os
+import statistics
+import threading
+import time
+from pathlib import Path
+
+import numpy as np
+
+import robotnav
+
+SETTLING_STEPS = 64
+BUNDLED_MAP = Path(__file__).resolve().parent.parent / "maps" / "sensors.jpg"
+
+
+def per_step(function, steps):
+    begin = time.perf_counter_ns()
+    function(steps)
+    return (time.perf_counter_ns() - begin) / steps
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("map", nargs="?", default=str(BUNDLED_MAP))
+    parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--steps", type=int, default=3000, help="steps a round of World")
+    arguments = parser.parse_args()
+    cores = os.cpu_count()
+
+    world = robotnav.World(arguments.map)
+    world.run("", SETTLING_STEPS)
+    step = world.step
+
+    def python_steps(k):
+        for _ in range(k):
+            step("")
+
+    def cpp_steps(k):
+        world.run("", k)
+
+    env = robotnav.ExploreEnv(arguments.map, start=None, seconds=1e8)
+    env.reset()
+    env_step = env.step
+
+    def env_steps(k):
+        for _ in range(k):
+            env_step(0)
+
+    env_steps(SETTLING_STEPS)
+    counts = sorted({1, 2, 4, 8, cores})
+    vectors = {}
+    for n in counts:
+        vector = robotnav.VectorEnv(n, arguments.map, threads=n, start=None, seconds=1e8)
+        vector.reset()
+        actions = np.zeros(n, dtype=np.int64)
+        for _ in range(SETTLING_STEPS):
+            vector.step(actions)
+        vectors[n] = (vector, actions)
+
+    def batch_steps(n):
+        vector, actions = vectors[n]
+        batch_step = vector.step
+
+        def run(k):
+            for _ in range(k):
+                batch_step(actions)
+        return run
+
+    worlds = [robotnav.World(arguments.map) for _ in range(max(counts))]
+    for w in worlds:
+        w.run("", SETTLING_STEPS)
+
+    def apart(n):
+        def run(k):
+            threads = [threading.Thread(target=w.run, args=("", k)) for w in worlds[:n]]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+        return run
+
+    # Pairs of short blocks, Python's and C++'s, one right after the other.
+    pairs = []
+    for _ in range(200):
+        pairs.append((per_step(python_steps, 300), per_step(cpp_steps, 300)))
+    call_cost = statistics.median(p - c for p, c in pairs) / 1000.0
+    pair_ratio = statistics.median(p / c for p, c in pairs)
+
+    samples = {"python": [], "cpp": [], "env": []}
+    samples.update({n: [] for n in counts})
+    samples.update({("apart", n): [] for n in counts})
+    load_before = open("/proc/loadavg").read().split()[:3]
+    for round_number in range(arguments.rounds):
+        # Each first in every other round: the first block after the threads' measures pays for
+        # what they left in the caches.
+        order = [("python", python_steps), ("cpp", cpp_steps)]
+        for name, function in order[::1 if round_number % 2 else -1]:
+            samples[name].append(per_step(function, arguments.steps))
+        samples["env"].append(per_step(env_steps, arguments.steps))
+        for n in counts:
+            samples[n].append(per_step(batch_steps(n), max(200, arguments.steps // n)))
+            samples[("apart", n)].append(per_step(apart(n), arguments.steps))
+    load_after = open("/proc/loadavg").read().split()[:3]
+
+    median = {key: statistics.median(values) / 1000.0 for key, values in samples.items()}
+    python, cpp = median["python"], median["cpp"]
+    print(f"Machine: {cores} cores; load average {' '.join(load_before)} before, "
+          f"{' '.join(load_after)} after (the cores are shared with other work);")
+    print(f"medians of {arguments.rounds} rounds; {time.strftime('%Y-%m-%d', time.gmtime())}; "
+          f"map {Path(arguments.map).name}")
+    print()
+    print("| measure | time a step | against | ratio |")
+    print("|---|---|---|---|")
+    print(f"| World.step from Python | {python:.2f} µs | the C++ step (World.run): {cpp:.2f} µs "
+          f"| {python / cpp:.3f} (+{python - cpp:.2f} µs) |")
+    print(f"| the same, 200 pairs of 300 steps | | | {pair_ratio:.3f} (+{call_cost:.2f} µs) |")
+    print(f"| ExploreEnv.step | {median['env']:.2f} µs | the C++ step: {cpp:.2f} µs | "
+          f"{median['env'] / cpp:.3f} |")
+    print()
+    print("| VectorEnv n (threads n) | batch step | environment steps a second "
+          "| against n x one environment's | efficiency | n worlds in threads of their own |")
+    print("|---|---|---|---|---|---|")
+    single = 1e6 / median[1]
+    alone = 1e6 / median[("apart", 1)]
+    for n in counts:
+        rate = n * 1e6 / median[n]
+        apart_rate = n * 1e6 / median[("apart", n)]
+        print(f"| {n} | {median[n]:.1f} µs | {rate:,.0f} | {n * single:,.0f} "
+              f"| {rate / (n * single):.2f} | {apart_rate:,.0f}: {apart_rate / (n * alone):.2f} |")
+
+
+if __name__ == "__main__":
+    main()

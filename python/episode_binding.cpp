@@ -1,0 +1,289 @@
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "python/bindings.h"
+#include "python/episode_batch.h"
+#include "python/start_choice.h"
+
+namespace py = pybind11;
+
+namespace {
+
+std::string typeName(py::handle value) {
+    return Py_TYPE(value.ptr())->tp_name;
+}
+
+bool isNumber(py::handle value) {
+    return (PyLong_Check(value.ptr()) || PyFloat_Check(value.ptr())) && !PyBool_Check(value.ptr());
+}
+
+// The options every exploration episode takes, as ExploreEnv and VectorEnv pass them on.
+EpisodeOptions optionsOf(py::handle seconds, py::handle start, py::handle collisionPenalty) {
+    EpisodeOptions options;
+    if (!isNumber(seconds))
+        throw py::type_error("seconds must be a number, not " + typeName(seconds));
+    const double time = seconds.cast<double>();
+    // round(seconds / 0.01), halves up, as the runner's --seconds; at most about 31 years.
+    if (!(time >= 0.005 && time <= 1e9))
+        throw py::value_error("seconds must be from 0.005 (one step) to 1e9, not " +
+                              py::repr(seconds).cast<std::string>());
+    options.steps = (long long)std::floor(time * STEPS_PER_SECOND + 0.5);
+    if (!isNumber(collisionPenalty))
+        throw py::type_error("collision_penalty must be a number, not " +
+                             typeName(collisionPenalty));
+    options.collisionPenalty = collisionPenalty.cast<double>();
+    if (!(std::isfinite(options.collisionPenalty) && options.collisionPenalty >= 0.0))
+        throw py::value_error("collision_penalty must be a finite number of at least 0");
+    options.start = startChoiceOf(start);
+    return options;
+}
+
+// An action: an int (or numpy integer) from 0 to ACTION_COUNT-1.
+int actionOf(py::handle action) {
+    if (PyBool_Check(action.ptr()) || !PyIndex_Check(action.ptr()))
+        throw py::type_error("action must be an int from 0 to 8, not " + typeName(action));
+    const py::int_ index = py::reinterpret_steal<py::int_>(PyNumber_Index(action.ptr()));
+    if (!index) {
+        // An array of more than one element, say.
+        PyErr_Clear();
+        throw py::type_error("action must be an int from 0 to 8, not " + typeName(action));
+    }
+    long long value = PyLong_AsLongLong(index.ptr());
+    if (PyErr_Occurred()) {
+        PyErr_Clear();
+        value = -1;
+    }
+    if (value < 0 || value >= ACTION_COUNT)
+        throw py::value_error("action must be an int from 0 to 8, not " +
+                              py::repr(action).cast<std::string>());
+    return int(value);
+}
+
+void warnOf(const std::string& warning) {
+    if (!warning.empty() && PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 2) != 0)
+        throw py::error_already_set();
+}
+
+py::array_t<float> observationArray(const ExploreEpisode& episode) {
+    py::array_t<float> observation(OBSERVATION_SIZE);
+    episode.observe(observation.mutable_data());
+    return observation;
+}
+
+py::array_t<std::uint8_t> overlayArray(const ExploreEpisode& episode) {
+    const RobotWorld& world = episode.world();
+    const std::vector<std::uint8_t> rgb = episode.overlay();
+    py::array_t<std::uint8_t> image({world.height, world.width, 3});
+    std::copy(rgb.begin(), rgb.end(), image.mutable_data());
+    return image;
+}
+
+// One exploration episode at a time, for ExploreEnv.
+class Episode {
+  public:
+    Episode(py::handle map, py::handle seconds, py::handle occupancy, py::handle start,
+            py::handle collisionPenalty)
+        : episode_(loadMapOrRaise(map, flagOf(occupancy, "occupancy")),
+                   optionsOf(seconds, start, collisionPenalty)) {}
+
+    py::array_t<float> reset(py::handle seed) {
+        std::uint64_t value = 0;
+        if (!seed.is_none()) value = seedOf(seed);
+        std::string warning;
+        const std::string problem = episode_.reset(seed.is_none() ? nullptr : &value, warning);
+        if (!problem.empty()) throw py::value_error("start refused: " + problem);
+        warnOf(warning);
+        return observationArray(episode_);
+    }
+
+    py::tuple step(py::handle action) {
+        const int chosen = actionOf(action);
+        if (!episode_.begun()) throw std::runtime_error("reset() must come before step()");
+        const StepResult result = episode_.step(chosen);
+        return py::make_tuple(observationArray(episode_), result.reward, result.terminated,
+                              result.truncated, result.collided);
+    }
+
+    const ExploreEpisode& episode() const {
+        if (!episode_.begun()) throw std::runtime_error("reset() must come first");
+        return episode_;
+    }
+    long long limit() const { return episode_.options().steps; }
+    double penalty() const { return episode_.options().collisionPenalty; }
+
+  private:
+    ExploreEpisode episode_;
+};
+
+// Many episodes stepped together in C++ threads, the interpreter let go, for VectorEnv.
+class Batch {
+  public:
+    Batch(py::handle n, py::handle map, py::handle seconds, py::handle occupancy, py::handle start,
+          py::handle collisionPenalty, py::handle threads)
+        : batch_(countOf(n, "n"), sharedMap(map, occupancy),
+                 optionsOf(seconds, start, collisionPenalty),
+                 threads.is_none() ? std::max(1u, std::thread::hardware_concurrency())
+                                   : countOf(threads, "threads")) {}
+
+    py::array_t<float> reset(py::handle seed) {
+        const std::size_t n = batch_.size();
+        std::vector<std::uint64_t> seeds;
+        if (!seed.is_none()) {
+            if (PyIndex_Check(seed.ptr()) && !PyBool_Check(seed.ptr())) {
+                // One seed: episode i gets seed + i, as vector environments seed them.
+                const std::uint64_t first = seedOf(seed);
+                for (std::size_t i = 0; i < n; ++i) seeds.push_back(first + i);
+            } else if (PySequence_Check(seed.ptr()) && !PyUnicode_Check(seed.ptr())) {
+                const py::sequence list = py::reinterpret_borrow<py::sequence>(seed);
+                if (list.size() != n)
+                    throw py::value_error("seed takes one int or " + std::to_string(n) +
+                                          " of them, not " + std::to_string(list.size()));
+                for (const py::handle item : list) seeds.push_back(seedOf(item));
+            } else {
+                throw py::type_error("seed must be None, an int or a sequence of ints, not " +
+                                     typeName(seed));
+            }
+        }
+        const Lock lock(busy_);
+        py::array_t<float> observations({py::ssize_t(n), py::ssize_t(OBSERVATION_SIZE)});
+        const std::string problem =
+            batch_.reset(seeds.empty() ? nullptr : seeds.data(), observations.mutable_data());
+        if (!problem.empty()) throw py::value_error("start refused: " + problem);
+        return observations;
+    }
+
+    py::tuple step(py::handle actions) {
+        const std::size_t n = batch_.size();
+        const std::vector<std::int64_t> chosen = actionsOf(actions, n);
+        const Lock lock(busy_);
+        if (!batch_.episode(0).begun()) throw std::runtime_error("reset() must come before step()");
+        py::array_t<float> observations({py::ssize_t(n), py::ssize_t(OBSERVATION_SIZE)});
+        py::array_t<double> rewards(n), coverage(n);
+        py::array_t<bool> terminated(n), truncated(n), collided(n);
+        const BatchOutputs out{observations.mutable_data(), rewards.mutable_data(),
+                               terminated.mutable_data(),   truncated.mutable_data(),
+                               collided.mutable_data(),     coverage.mutable_data()};
+        std::string problem;
+        {
+            const py::gil_scoped_release release;
+            problem = batch_.step(chosen.data(), out);
+        }
+        if (!problem.empty()) throw std::runtime_error(problem);
+        return py::make_tuple(observations, rewards, terminated, truncated, collided, coverage);
+    }
+
+    std::size_t size() const { return batch_.size(); }
+    long long limit() { return batch_.episode(0).options().steps; }
+    std::size_t threads() const { return batch_.threads(); }
+    py::tuple start(py::handle index) {
+        const Lock lock(busy_);
+        return startTuple(episode(index).start());
+    }
+    py::array_t<std::uint8_t> render(py::handle index) {
+        const Lock lock(busy_);
+        return overlayArray(episode(index));
+    }
+
+  private:
+    // One step or reset at a time: a second thread's call is refused, not run over the first.
+    class Lock {
+      public:
+        explicit Lock(std::mutex& mutex) : mutex_(mutex) {
+            if (!mutex_.try_lock())
+                throw std::runtime_error("this VectorEnv is being stepped in another thread");
+        }
+        ~Lock() { mutex_.unlock(); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+      private:
+        std::mutex& mutex_;
+    };
+
+    ExploreEpisode& episode(py::handle index) {
+        const std::size_t i = countOf(index, "index", 0);
+        if (i >= batch_.size()) throw py::index_error("no episode " + std::to_string(i));
+        if (!batch_.episode(i).begun()) throw std::runtime_error("reset() must come first");
+        return batch_.episode(i);
+    }
+
+    static std::size_t countOf(py::handle value, const char* name, long long least = 1) {
+        if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
+            throw py::type_error(std::string(name) + " must be an int, not " + typeName(value));
+        const long long count = PyLong_AsLongLong(value.ptr());
+        if (PyErr_Occurred()) PyErr_Clear();
+        // More episodes than this would not fit in memory with any map.
+        if (count < least || count > (1 << 20))
+            throw py::value_error(std::string(name) + " must be from " + std::to_string(least) +
+                                  " to 1048576, not " + py::repr(value).cast<std::string>());
+        return std::size_t(count);
+    }
+
+    static std::shared_ptr<const SensorImage> sharedMap(py::handle map, py::handle occupancy) {
+        return loadMapOrRaise(map, flagOf(occupancy, "occupancy"));
+    }
+
+    static std::vector<std::int64_t> actionsOf(py::handle actions, std::size_t n) {
+        const py::array array = py::array::ensure(actions);
+        if (!array) {
+            PyErr_Clear();
+            throw py::type_error("actions must be an array of ints, not " + typeName(actions));
+        }
+        const char kind = array.dtype().kind();
+        if (kind != 'i' && kind != 'u')
+            throw py::type_error("actions must be ints (0 to 8), not " +
+                                 py::str(array.dtype()).cast<std::string>());
+        if (array.ndim() != 1 || std::size_t(array.shape(0)) != n)
+            throw py::value_error("actions must have the shape (" + std::to_string(n) + ",), not " +
+                                  py::str(py::getattr(array, "shape")).cast<std::string>());
+        const py::array_t<std::int64_t, py::array::forcecast> values(array);
+        std::vector<std::int64_t> chosen(values.data(), values.data() + n);
+        for (std::size_t i = 0; i < n; ++i)
+            if (chosen[i] < 0 || chosen[i] >= ACTION_COUNT)
+                throw py::value_error("actions must be from 0 to 8: actions[" + std::to_string(i) +
+                                      "] is " + std::to_string(chosen[i]));
+        return chosen;
+    }
+
+    EpisodeBatch batch_;
+    std::mutex busy_;
+};
+
+}  // namespace
+
+void bindEpisodes(py::module_& module) {
+    module.attr("OBSERVATION_SIZE") = OBSERVATION_SIZE;
+    module.attr("ACTION_COUNT") = ACTION_COUNT;
+    module.def(
+        "keys_of_action", [](py::handle action) { return keysOfAction(actionOf(action)).word(); },
+        "The drive keys action a holds, in the drive files' words (\"-\" for none).");
+
+    py::class_<Episode>(module, "_Episode")
+        .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle>(), py::arg("map"),
+             py::arg("seconds"), py::arg("occupancy"), py::arg("start"),
+             py::arg("collision_penalty"))
+        .def("reset", &Episode::reset, py::arg("seed"))
+        .def("step", &Episode::step, py::arg("action"))
+        .def_property_readonly("coverage", [](const Episode& e) { return e.episode().coverage(); })
+        .def_property_readonly("steps", [](const Episode& e) { return e.episode().steps(); })
+        .def_property_readonly("start",
+                               [](const Episode& e) { return startTuple(e.episode().start()); })
+        .def_property_readonly("limit", &Episode::limit)
+        .def_property_readonly("collision_penalty", &Episode::penalty)
+        .def("render", [](const Episode& e) { return overlayArray(e.episode()); });
+
+    py::class_<Batch>(module, "_EpisodeBatch")
+        .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
+                      py::handle>(),
+             py::arg("n"), py::arg("map"), py::arg("seconds"), py::arg("occupancy"),
+             py::arg("start"), py::arg("collision_penalty"), py::arg("threads"))
+        .def("reset", &Batch::reset, py::arg("seed"))
+        .def("step", &Batch::step, py::arg("actions"))
+        .def_property_readonly("size", &Batch::size)
+        .def_property_readonly("threads", &Batch::threads)
+        .def_property_readonly("limit", &Batch::limit)
+        .def("start", &Batch::start, py::arg("index"))
+        .def("render", &Batch::render, py::arg("index"));
+}

@@ -1,0 +1,63 @@
+#include "python/explore_episode.h"
+
+#include <random>
+
+#include "python/map_source.h"
+
+namespace {
+
+// The next of a sequence of 64-bit seeds (splitmix64): well spread even from seeds 0, 1, 2.
+std::uint64_t nextSeed(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+}  // namespace
+
+DriveKeys keysOfAction(int action) {
+    static constexpr unsigned LEFT[3] = {0, DriveKeys::LEFT_FASTER, DriveKeys::LEFT_SLOWER};
+    static constexpr unsigned RIGHT[3] = {0, DriveKeys::RIGHT_FASTER, DriveKeys::RIGHT_SLOWER};
+    return DriveKeys(LEFT[action / 3] | RIGHT[action % 3]);
+}
+
+ExploreEpisode::ExploreEpisode(std::shared_ptr<const SensorImage> map,
+                               const EpisodeOptions& options)
+    : map_(std::move(map)), options_(options), seeds_(std::random_device()()) {
+    seeds_ = seeds_ << 32 | std::random_device()();
+}
+
+std::string ExploreEpisode::reset(const std::uint64_t* seed, std::string& warning) {
+    if (seed) seeds_ = *seed;
+    const std::uint64_t startSeed = seed ? *seed : nextSeed(seeds_);
+    std::unique_ptr<RobotWorld> world = freshWorld(*map_);
+    const std::string problem = applyStart(*world, options_.start, startSeed, start_, warning);
+    if (!problem.empty()) return problem;
+    world_ = std::move(world);
+    coverage_ = std::make_unique<Coverage>(*world_);
+    layer_ = std::make_unique<TrackLayer>(world_->width, world_->height, options_.steps);
+    steps_ = 0;
+    return "";
+}
+
+StepResult ExploreEpisode::step(int action) {
+    StepResult result;
+    result.collided = world_->advance(STEP_SECONDS, keysOfAction(action));
+    layer_->add(*world_, steps_, result.collided);
+    ++steps_;
+    const long long added = coverage_->update(*world_);
+    const long long reachable = coverage_->reachableCells();
+    if (reachable > 0) result.reward = double(added) / double(reachable);
+    if (result.collided) result.reward -= options_.collisionPenalty;
+    result.terminated = reachable > 0 && coverage_->reachableSeen() == reachable;
+    result.truncated = !result.terminated && steps_ >= options_.steps;
+    return result;
+}
+
+void ExploreEpisode::observe(float* out) const {
+    for (int k = 0; k < FAN_RAY_COUNT; ++k)
+        out[k] = float(steps_ == 0 ? RAY_BOUND : world_->rayRanges[k]);
+    out[FAN_RAY_COUNT] = world_->leftSpeed;
+    out[FAN_RAY_COUNT + 1] = world_->rightSpeed;
+}

@@ -1,0 +1,20 @@
+"""The robot's world in Python, in process and at C++ speed, bit for bit robotnav-headless's.
+
+World is one world stepped with drive keys, its state as read-only numpy views of its memory.
+ExploreEnv is an exploration task with the Gymnasium API (a subclass of gymnasium.Env where
+gymnasium is importable), VectorEnv many of them stepped together in C++ threads.
+"""
+
+from ._robotnav import RAY_COUNT, RAY_RANGE, STEP_SECONDS, World, keys_of_action
+from .explore import COLLISION_PENALTY, ExploreEnv, VectorEnv
+
+__all__ = [
+    "COLLISION_PENALTY",
+    "ExploreEnv",
+    "RAY_COUNT",
+    "RAY_RANGE",
+    "STEP_SECONDS",
+    "VectorEnv",
+    "World",
+    "keys_of_action",
+]

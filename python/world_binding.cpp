@@ -1,0 +1,267 @@
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
+
+#include "python/bindings.h"
+#include "python/key_words.h"
+#include "python/map_source.h"
+#include "python/start_choice.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// Steps run between two looks for a pending signal (Ctrl-C) while run() has let go of the
+// interpreter: a few milliseconds.
+constexpr long long STEPS_BETWEEN_SIGNAL_CHECKS = 256;
+
+// One world stepped from Python. Its RobotWorld never moves or is replaced, so that the arrays
+// handed out, which keep this object alive, always view live memory.
+class World {
+  public:
+    World(py::handle map, py::handle occupancy, py::handle start, py::handle seed)
+        : World(loadMapOrRaise(map, flagOf(occupancy, "occupancy")), startChoiceOf(start),
+                seedOf(seed)) {}
+
+    // An independent copy of `other` as it stands.
+    explicit World(const World& other)
+        : world_(copyWorld(*other.world_)), steps_(other.steps_), start_(other.start_) {}
+
+    std::unique_ptr<World> clone() {
+        const Busy busy(busy_);
+        return std::make_unique<World>(*this);
+    }
+
+    bool step(py::handle keys) {
+        const DriveKeys held = keys_.keysOf(keys);
+        const Busy busy(busy_);
+        bool collided;
+        {
+            const py::gil_scoped_release release;
+            collided = world_->advance(STEP_SECONDS, held);
+        }
+        ++steps_;
+        return collided;
+    }
+
+    long long run(py::handle keys, py::handle steps) {
+        const DriveKeys held = keys_.keysOf(keys);
+        if (!PyLong_Check(steps.ptr()) || PyBool_Check(steps.ptr()))
+            throw py::type_error("steps must be an int, not " +
+                                 std::string(Py_TYPE(steps.ptr())->tp_name));
+        const long long count = PyLong_AsLongLong(steps.ptr());
+        if (PyErr_Occurred()) {
+            PyErr_Clear();
+            throw py::value_error("steps must be at most 2**63-1");
+        }
+        if (count < 0)
+            throw py::value_error("steps must not be negative, not " + std::to_string(count));
+        const Busy busy(busy_);
+        long long collisions = 0;
+        for (long long done = 0; done < count;) {
+            const long long chunk = std::min(count - done, STEPS_BETWEEN_SIGNAL_CHECKS);
+            {
+                const py::gil_scoped_release release;
+                for (long long i = 0; i < chunk; ++i)
+                    collisions += world_->advance(STEP_SECONDS, held);
+            }
+            done += chunk;
+            steps_ += chunk;
+            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        }
+        return collisions;
+    }
+
+    const RobotWorld& world() const { return *world_; }
+    long long steps() const { return steps_; }
+    const StartPose& start() const { return start_; }
+    // Made at the first call: the map never changes.
+    const std::vector<std::uint8_t>& blocked() {
+        if (blocked_.empty()) blocked_ = blockedCells();
+        return blocked_;
+    }
+
+  private:
+    // Marks the world as being stepped while the interpreter is let go: a second thread's step
+    // on the same world is refused rather than run over the first.
+    class Busy {
+      public:
+        explicit Busy(std::atomic<bool>& flag) : flag_(flag) {
+            if (flag_.exchange(true))
+                throw std::runtime_error("this World is being stepped in another thread");
+        }
+        ~Busy() { flag_.store(false); }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+      private:
+        std::atomic<bool>& flag_;
+    };
+
+    World(std::unique_ptr<SensorImage> map, const StartChoice& choice, std::uint64_t seed)
+        : world_(std::make_unique<RobotWorld>(std::move(*map))) {
+        std::string warning;
+        const std::string problem = applyStart(*world_, choice, seed, start_, warning);
+        if (!problem.empty()) throw py::value_error("start refused: " + problem);
+        if (!warning.empty() && PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0)
+            throw py::error_already_set();
+    }
+
+    // The map's blocked cells, 1 or 0 as numpy's bools, top row first like the map image.
+    std::vector<std::uint8_t> blockedCells() const {
+        const MapView map = world_->view();
+        std::vector<std::uint8_t> cells(std::size_t(map.width) * map.height);
+        std::uint8_t* out = cells.data();
+        for (int row = 0; row < map.height; ++row)
+            for (int column = 0; column < map.width; ++column)
+                *out++ = ::blocked(map.obstacleValue({column, map.height - 1 - row}));
+        return cells;
+    }
+
+    const std::unique_ptr<RobotWorld> world_;
+    long long steps_ = 0;
+    StartPose start_;
+    KeyWords keys_;
+    std::atomic<bool> busy_{false};
+    std::vector<std::uint8_t> blocked_;
+};
+
+const char* const WORLD_DOC = R"(The simulated world of one robot on a map, stepped from Python.
+
+World(map, *, occupancy=False, start=None, seed=1)
+
+map: a path (str, bytes or os.PathLike) to a map image in any format the programs read, loaded
+with their limits; with occupancy=True an occupancy image or map-server YAML file, converted as
+robotnav-headless --occupancy converts it (dark = occupied, unknown cells blocked). A map that
+cannot be loaded raises OSError (a reason of the system's: missing, unreadable) or ValueError
+(anything else), with the runner's message.
+start: None (the default start), "random" (a free start drawn from seed), "X,Y,DEG" as --start
+takes it, or (x, y, degrees). A given or drawn start on an obstacle raises ValueError; a blocked
+default start gives a RuntimeWarning.
+
+The arrays are read-only numpy views of the world's own memory, live as it steps, and keep the
+world alive: ranges (133 float64, the last sensor fan, first ray on the left wheel's side),
+wheels ((2, 2) float32: rows left and right wheel, columns x and y), speeds (2 float32: left,
+right), learnt ((height, width) uint8 marks: 0 unknown, 2 seen free, 3 crossed by the axle, 8 seen
+blocked; rows top first like the map image). blocked ((height, width) bool, top row first) is the
+map's obstacle cells, made once.)";
+
+}  // namespace
+
+bool flagOf(py::handle value, const char* name) {
+    if (!PyBool_Check(value.ptr()))
+        throw py::type_error(std::string(name) + " must be True or False, not " +
+                             Py_TYPE(value.ptr())->tp_name);
+    return value.ptr() == Py_True;
+}
+
+py::array readOnlyView(py::handle owner, const py::dtype& type, std::vector<py::ssize_t> shape,
+                       std::vector<py::ssize_t> strides, const void* data) {
+    py::array view(type, std::move(shape), std::move(strides), data, owner);
+    py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+    return view;
+}
+
+std::unique_ptr<SensorImage> loadMapOrRaise(py::handle path, bool occupancy) {
+    PyObject* name = PyOS_FSPath(path.ptr());
+    if (!name) {
+        PyErr_Clear();
+        throw py::type_error("map must be a path (str, bytes or os.PathLike), not " +
+                             std::string(Py_TYPE(path.ptr())->tp_name));
+    }
+    const py::object fsName = py::reinterpret_steal<py::object>(name);
+    py::bytes encoded = PyBytes_Check(name)
+                            ? py::reinterpret_borrow<py::bytes>(name)
+                            : py::reinterpret_steal<py::bytes>(PyUnicode_EncodeFSDefault(name));
+    if (!encoded) throw py::error_already_set();
+    const std::string text = encoded;
+    if (text.find('\0') != std::string::npos)
+        throw py::value_error("map: embedded null byte in the path");
+    MapLoad load = loadMap(text, occupancy);
+    if (!load.map) {
+        if (load.systemError != 0) {
+            // OSError(errno, message[, filename]) makes the subclass of the errno, such as
+            // FileNotFoundError.
+            const py::object error = py::reinterpret_steal<py::object>(
+                load.namedInReason ? PyObject_CallFunction(PyExc_OSError, "is", load.systemError,
+                                                           load.problem.c_str())
+                                   : PyObject_CallFunction(PyExc_OSError, "isO", load.systemError,
+                                                           load.problem.c_str(), fsName.ptr()));
+            if (!error) throw py::error_already_set();
+            PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+            throw py::error_already_set();
+        }
+        throw py::value_error(load.problem);
+    }
+    if (!load.notice.empty() && PyErr_WarnEx(PyExc_RuntimeWarning, load.notice.c_str(), 1) != 0)
+        throw py::error_already_set();
+    return std::move(load.map);
+}
+
+void bindWorld(py::module_& module) {
+    py::class_<World>(module, "World", WORLD_DOC)
+        .def(py::init<py::handle, py::handle, py::handle, py::handle>(), py::arg("map"),
+             py::kw_only(), py::arg("occupancy") = false, py::arg("start") = py::none(),
+             py::arg("seed") = 1)
+        .def("step", &World::step, py::arg("keys") = "",
+             "Runs one step of 0.01 s with `keys` held (the drive files' words: \"uo\", \"l\", "
+             "\"-\" "
+             "or \"\" for none), exactly as robotnav-headless steps. Returns whether it collided.")
+        .def("run", &World::run, py::arg("keys"), py::arg("steps"),
+             "Runs `steps` steps with `keys` held, the interpreter let go meanwhile (Ctrl-C is "
+             "heard every few milliseconds). Returns how many of them collided.")
+        .def("clone", &World::clone,
+             "An independent copy of the world as it stands: the same steps lead both to the "
+             "same states to the bit.")
+        .def_property_readonly("ranges",
+                               [](py::object self) {
+                                   const RobotWorld& w = self.cast<const World&>().world();
+                                   return readOnlyView(
+                                       self, py::dtype::of<double>(), {FAN_RAY_COUNT},
+                                       {py::ssize_t(sizeof(double))}, w.rayRanges.data());
+                               })
+        .def_property_readonly(
+            "wheels",
+            [](py::object self) {
+                const RobotWorld& w = self.cast<const World&>().world();
+                const py::ssize_t between = reinterpret_cast<const char*>(&w.rightWheel) -
+                                            reinterpret_cast<const char*>(&w.leftWheel);
+                return readOnlyView(self, py::dtype::of<float>(), {2, 2},
+                                    {between, py::ssize_t(sizeof(float))}, &w.leftWheel.x);
+            })
+        .def_property_readonly(
+            "speeds",
+            [](py::object self) {
+                const RobotWorld& w = self.cast<const World&>().world();
+                const py::ssize_t between = reinterpret_cast<const char*>(&w.rightSpeed) -
+                                            reinterpret_cast<const char*>(&w.leftSpeed);
+                return readOnlyView(self, py::dtype::of<float>(), {2}, {between}, &w.leftSpeed);
+            })
+        .def_property_readonly(
+            "learnt",
+            [](py::object self) {
+                const MarkGrid& grid = self.cast<const World&>().world().known;
+                // Stored bottom row first: the view starts at the top row and walks down.
+                return readOnlyView(self, py::dtype::of<std::uint8_t>(), {grid.height, grid.width},
+                                    {-py::ssize_t(grid.width), 1},
+                                    grid.cells.data() + std::size_t(grid.height - 1) * grid.width);
+            })
+        .def_property_readonly("blocked",
+                               [](py::object self) {
+                                   World& world = self.cast<World&>();
+                                   const std::vector<std::uint8_t>& cells = world.blocked();
+                                   const RobotWorld& w = world.world();
+                                   return readOnlyView(self, py::dtype::of<bool>(),
+                                                       {w.height, w.width},
+                                                       {py::ssize_t(w.width), 1}, cells.data());
+                               })
+        .def_property_readonly("steps", &World::steps, "Steps run so far.")
+        .def_property_readonly(
+            "time", [](const World& world) { return double(world.steps()) * SECONDS_PER_STEP; },
+            "Simulated seconds so far: steps x 0.01, as the runner counts them.")
+        .def_property_readonly(
+            "start", [](const World& world) { return startTuple(world.start()); },
+            "The start the robot was put at: (x, y, degrees).")
+        .def_property_readonly("width", [](const World& world) { return world.world().width; })
+        .def_property_readonly("height", [](const World& world) { return world.world().height; });
+}
