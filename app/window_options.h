@@ -3,23 +3,14 @@
 #include <cstdint>
 #include <string>
 
-#include "session/start_option.h"
+#include "session/run_choices.h"
 
 // What robotnav is asked to do beyond the interactive window, from its command line. Without any
-// option it is the interactive program as ever: the keyboard drives, nothing is written.
-struct WindowOptions {
-    std::string drivePath;   // empty: no drive file
-    std::string controller;  // empty: no controller
-    std::string recordPath;  // empty: the keys are not recorded
-    std::string outDir;      // empty: no outputs
-    long long steps = -1;    // -1: until the window is closed
-    long long exchangeEvery = 1;
-    double answerTimeout = 5.0;
+// option it is the interactive program as ever: the keyboard drives, nothing is written. Of the
+// run's choices, steps -1 runs until the window is closed, and an empty outDir writes nothing.
+struct WindowOptions : RunChoices {
     double speed = 1.0;  // simulated seconds per second of the wall clock
     bool showRays = false;
-    StartChoice start;
-    std::uint64_t seed = 1;
-    bool seedGiven = false;
     bool help = false;
     bool version = false;
 

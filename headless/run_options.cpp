@@ -2,7 +2,7 @@
 
 #include "image/printable_text.h"
 #include "session/decimal_seconds.h"
-#include "session/option_values.h"
+#include "session/run_choices.h"
 #include "world/robot_world.h"
 
 std::string runUsage() {
@@ -79,56 +79,15 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
             options.version = true;
             return "";
         }
-        std::string name = arg;
+        const std::string name = optionName(arg);
+        if (!isRunChoice(name)) return "unknown option '" + printableText(name) + "'";
         std::string value;
-        const std::size_t equals = arg.find('=');
-        bool inlineValue = equals != std::string::npos;
-        if (inlineValue) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        }
-        const bool known = name == "--drive" || name == "--controller" || name == "--seconds" ||
-                           name == "--out" || name == "--every" || name == "--timeout" ||
-                           name == "--record" || name == "--start" || name == "--seed";
-        if (!known) return "unknown option '" + printableText(name) + "'";
-        if (!inlineValue) {
-            if (i + 1 >= argc) return name + " needs a value";
-            value = argv[++i];
-        }
-        DecimalSeconds seconds;
-        if (name == "--drive") {
-            if (value.empty()) return "--drive needs a file";
-            options.drivePath = value;
-        } else if (name == "--controller") {
-            if (value.empty()) return "--controller needs a command";
-            options.controller = value;
-        } else if (name == "--record") {
-            if (value.empty()) return "--record needs a file";
-            options.recordPath = value;
-        } else if (name == "--out") {
-            if (value.empty()) return "--out needs a folder";
-            options.outDir = value;
-        } else if (name == "--seconds") {
-            const std::string problem = readDecimalSeconds(value, seconds);
-            if (!problem.empty()) return "--seconds: " + problem;
-            options.steps = seconds.nearestSteps();
-        } else if (name == "--every") {
-            const std::string problem = readExchangeEvery(value, options.exchangeEvery);
-            if (!problem.empty()) return problem;
-        } else if (name == "--start") {
-            const std::string problem = parseStart(value, options.start);
-            if (!problem.empty()) return "--start: " + problem;
-        } else if (name == "--seed") {
-            const std::string problem = parseSeed(value, options.seed);
-            if (!problem.empty()) return "--seed: " + problem;
-        } else {
-            const std::string problem = readAnswerTimeout(value, options.answerTimeout);
-            if (!problem.empty()) return problem;
-        }
+        std::string problem = takeOptionValue(argc, argv, i, value);
+        if (problem.empty()) problem = readRunChoice(name, value, options);
+        if (!problem.empty()) return problem;
     }
-    if (!options.drivePath.empty() && !options.controller.empty())
-        return "--drive and --controller exclude each other: either a timeline or a program holds "
-               "the keys";
+    const std::string problem = checkRunChoices(options);
+    if (!problem.empty()) return problem;
     if (!haveMap) return "no map given";
     return "";
 }

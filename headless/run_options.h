@@ -3,21 +3,15 @@
 #include <cstdint>
 #include <string>
 
-#include "session/start_option.h"
+#include "session/run_choices.h"
 
-// What a run of the windowless runner is asked to do, from its command line.
-struct RunOptions {
+// What a run of the windowless runner is asked to do, from its command line: a run's choices
+// (steps -1: the drive file's end, or DEFAULT_STEPS) and the map.
+struct RunOptions : RunChoices {
+    RunOptions() { outDir = "robotnav-out"; }
+
     std::string mapPath;
-    std::string drivePath;   // empty: no drive file
-    std::string controller;  // empty: no controller
-    std::string recordPath;  // empty: the keys are not recorded
-    std::string outDir = "robotnav-out";
-    long long steps = -1;         // -1: the drive file's end, or DEFAULT_STEPS
-    long long exchangeEvery = 1;  // steps between two controller exchanges
-    double answerTimeout = 5.0;   // seconds a controller may take to answer
-    bool occupancy = false;       // MAP is an occupancy map (dark = occupied) or its YAML file
-    StartChoice start;            // not given: the default start
-    std::uint64_t seed = 1;       // what --start random draws from
+    bool occupancy = false;  // MAP is an occupancy map (dark = occupied) or its YAML file
     bool help = false;
     bool version = false;
 };

@@ -57,27 +57,13 @@ MapLoad loadMap(const std::string& path, bool occupancy) {
 }
 
 std::unique_ptr<SensorImage> copyMap(const SensorImage& map) {
-    auto copy = std::make_unique<SensorImage>(map.pixels, map.width, map.height);
-    copy->channels = map.channels;
-    return copy;
+    return std::make_unique<SensorImage>(map);
 }
 
 std::unique_ptr<RobotWorld> freshWorld(const SensorImage& map) {
-    SensorImage copy(map.pixels, map.width, map.height);
-    copy.channels = map.channels;
-    return std::make_unique<RobotWorld>(std::move(copy));
+    return std::make_unique<RobotWorld>(SensorImage(map));
 }
 
 std::unique_ptr<RobotWorld> copyWorld(const RobotWorld& world) {
-    std::unique_ptr<RobotWorld> copy = freshWorld(world.map);
-    copy->known = world.known;
-    copy->texture = world.texture;
-    copy->time = world.time;
-    copy->leftWheel = world.leftWheel;
-    copy->rightWheel = world.rightWheel;
-    copy->leftSpeed = world.leftSpeed;
-    copy->rightSpeed = world.rightSpeed;
-    copy->blueBytes = world.blueBytes;
-    copy->rayRanges = world.rayRanges;
-    return copy;
+    return std::make_unique<RobotWorld>(world);
 }

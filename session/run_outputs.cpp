@@ -187,8 +187,6 @@ std::string simulatedTime(long long steps) {
     return text;
 }
 
-namespace {
-
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
     for (const char ch : text) {
@@ -206,6 +204,8 @@ std::string jsonString(const std::string& text) {
     }
     return out + "\"";
 }
+
+namespace {
 
 std::string number(const char* format, double value) {
     char text[64];

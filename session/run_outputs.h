@@ -99,6 +99,9 @@ std::string simulatedTime(long long steps);
 // Simulated seconds per second of wall time after `steps` steps; 0 before any time has passed.
 double realtimeFactor(long long steps, double wallSeconds);
 
+// `text` as a JSON string: quoted, with quotes, backslashes and control bytes escaped.
+std::string jsonString(const std::string& text);
+
 std::string summaryJson(const RunSummary& summary);
 // The lines for a person on standard output.
 std::string summaryText(const RunSummary& summary, const std::string& outDir);

@@ -201,12 +201,12 @@ std::string readSummary(const std::string& path, RunRecord& record) {
     if (times == summary.members.end() || times->second.kind != Value::OBJECT)
         return "member 'seconds_to_share' is not an object";
     for (std::size_t i = 0; i < SHARE_MARK_COUNT; ++i) {
-        const auto time = times->second.members.find(SHARE_MARKS[i]);
+        const auto time = times->second.members.find(SHARE_MARKS[i].name);
         if (time == times->second.members.end())
-            return std::string("seconds_to_share has no '") + SHARE_MARKS[i] + "'";
+            return std::string("seconds_to_share has no '") + SHARE_MARKS[i].name + "'";
         if (time->second.kind == Value::NULL_VALUE) continue;
         if (time->second.kind != Value::NUMBER)
-            return std::string("seconds_to_share '") + SHARE_MARKS[i] + "' is not a number";
+            return std::string("seconds_to_share '") + SHARE_MARKS[i].name + "' is not a number";
         record.secondsToShare[i] =
             RunRecord::Number{time->second.text, std::strtod(time->second.text.c_str(), nullptr)};
     }

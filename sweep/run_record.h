@@ -5,9 +5,10 @@
 #include <utility>
 #include <vector>
 
-// The coverage shares the runner times, as its summary names them.
-constexpr const char* SHARE_MARKS[] = {"0.5", "0.75", "0.9"};
-constexpr std::size_t SHARE_MARK_COUNT = 3;
+#include "session/run_outputs.h"
+
+// The coverage shares the runner times (SHARE_MARKS), as its summary names them.
+constexpr std::size_t SHARE_MARK_COUNT = SHARE_MARKS.size();
 
 // What a run folder says of its run: its summary and its reachable share over time.
 struct RunRecord {

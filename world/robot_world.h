@@ -71,6 +71,10 @@ struct RobotWorld {
     RobotWorld();
     // Builds the world around a map already loaded; prints nothing.
     explicit RobotWorld(SensorImage loaded);
+    // A copy is a world of its own, its map and learnt grid included, that steps as this one
+    // would.
+    RobotWorld(const RobotWorld&) = default;
+    RobotWorld(RobotWorld&&) = default;
 
     // The blue component of pixel (x, y) scaled to [0, 1]; 1.0 anywhere off the image.
     double obstacleValue(int x, int y) const;

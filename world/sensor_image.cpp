@@ -40,6 +40,11 @@ SensorImage::SensorImage(const unsigned char* rgb, int width, int height)
     if (bytes) std::memcpy(pixels, rgb, bytes);
 }
 
+SensorImage::SensorImage(const SensorImage& other)
+    : SensorImage(other.pixels, other.width, other.height) {
+    channels = other.channels;
+}
+
 SensorImage::SensorImage(SensorImage&& other) noexcept
     : pixels(other.pixels), width(other.width), height(other.height), channels(other.channels) {
     other.pixels = nullptr;

@@ -19,7 +19,8 @@ struct SensorImage {
     explicit SensorImage(DecodedMap&& decoded) noexcept;
 
     SensorImage(SensorImage&& other) noexcept;
-    SensorImage(const SensorImage&) = delete;
+    // A copy of the pixels: a copied world (a planner's look ahead) has a map of its own.
+    SensorImage(const SensorImage& other);
     SensorImage& operator=(const SensorImage&) = delete;
     SensorImage& operator=(SensorImage&&) = delete;
     ~SensorImage();

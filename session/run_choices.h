@@ -1,0 +1,44 @@
+#pragma once
+
+// What a run is asked to do in both programs alike, and the options that ask it, read by one set
+// of rules: where the wheel keys come from, how long the run goes, what it keeps and where it
+// starts. Each reader returns an empty string, or what is wrong, in the words a command-line
+// message uses.
+
+#include <cstdint>
+#include <string>
+
+#include "session/start_option.h"
+
+struct RunChoices {
+    std::string drivePath;        // empty: no drive file
+    std::string controller;       // empty: no controller
+    std::string recordPath;       // empty: the keys are not recorded
+    std::string outDir;           // where the outputs go; the runner's default is its own
+    long long steps = -1;         // -1: as long as the program's own rule says
+    long long exchangeEvery = 1;  // steps between two controller exchanges
+    double answerTimeout = 5.0;   // seconds a controller may take to answer
+    StartChoice start;            // not given: the default start
+    std::uint64_t seed = 1;       // what --start random draws from
+    bool seedGiven = false;
+};
+
+// Whether `name` ("--drive", ...) is an option of RunChoices, each of which takes a value.
+bool isRunChoice(const std::string& name);
+
+// The name of the option `arg`: all of it, or what comes before "=" in "--name=value".
+std::string optionName(const std::string& arg);
+// The value of the option in argv[i]: what follows "=", or else argv[i + 1], then taken (i moves
+// on to it).
+std::string takeOptionValue(int argc, const char* const* argv, int& i, std::string& value);
+
+// Reads the value of the option `name`, one of isRunChoice's, into `choices`.
+std::string readRunChoice(const std::string& name, const std::string& value, RunChoices& choices);
+
+// What the options given ask that cannot be done together.
+std::string checkRunChoices(const RunChoices& choices);
+
+// --every: a whole number of steps from 1 on, in at most 10 plain digits ("10", not "1e1").
+std::string readExchangeEvery(const std::string& text, long long& every);
+// --timeout: seconds as drive files write them, above 0 and up to a day.
+std::string readAnswerTimeout(const std::string& text, double& timeout);
