@@ -11,7 +11,9 @@ bool seenMark(std::uint8_t mark) {
 }  // namespace
 
 Coverage::Coverage(const RobotWorld& world)
-    : reachable_(world.known.cells.size(), 0), unseen_(world.known.cells.size(), 0) {
+    : reachable_(world.known.cells.size(), 0),
+      unseen_(world.known.cells.size(), 0),
+      fanSpans_(fanSpans(world)) {
     const MapView map = world.view();
     const Vec2 middle = world.axleMidpoint();
     const Cell start = map.cellOf(middle.x, middle.y);

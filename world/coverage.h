@@ -35,4 +35,8 @@ class Coverage {
     std::vector<std::uint8_t> unseen_;
     long long reachable_count_ = 0;
     long long seen_ = 0;
+    // For the rows k = 0, 1, ... away from the axle midpoint's, how many columns either side of
+    // its column the sensor fan can reach (coverage_update.cpp).
+    std::vector<int> fanSpans_;
+    static std::vector<int> fanSpans(const RobotWorld& world);
 };
