@@ -13,6 +13,10 @@ if [ "$*" = python ]; then
     cmake --build --preset python --target robotnav_python -j "$(nproc)" >/dev/null
     exit 0
 fi
-scripts/setup.sh
+# A sweep draws its coverage plot with gnuplot and is spread with GNU parallel.
+case " $* " in
+    *" robotnav-sweep "*) scripts/setup.sh sweep ;;
+    *) scripts/setup.sh ;;
+esac
 cmake --preset run >/dev/null
 cmake --build --preset run --target "$@" -j "$(nproc)" >/dev/null

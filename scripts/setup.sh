@@ -5,6 +5,8 @@
 #   scripts/setup.sh bench   that and what the benchmarks and frame measurements need
 #   scripts/setup.sh soak    that and what the soak run needs
 #   scripts/setup.sh python  that and what the Python module needs
+#   scripts/setup.sh sweep   that and what sweeps need: the coverage plot, GNU parallel, and
+#                            python3 for the example explorer
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
@@ -24,6 +26,9 @@ if [ "${1:-}" = bench ]; then
 fi
 if [ "${1:-}" = python ]; then
     packages+=("${python_module[@]}")
+fi
+if [ "${1:-}" = sweep ]; then
+    packages+=(gnuplot-nox parallel python3)
 fi
 if [ "${1:-}" = soak ]; then
     packages+=(xdotool)
