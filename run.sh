@@ -12,7 +12,7 @@ usage() {
 usage: ./run.sh [OPTION...] [MAP]
        ./run.sh [OPTION...] --occupancy MAP
 Installs what is missing, builds the simulator (build/robotnav) and starts it on MAP, an image
-file (JPEG, PNG, BMP, TGA or PSD), or on the bundled maps/sensors.jpg. The simulator reads its
+file (JPEG, PNG, BMP, TGA, PSD or PNM), or on the bundled maps/sensors.jpg. The simulator reads its
 map as sensors.jpg from its working folder, so MAP is copied to run/sensors.jpg first. Without
 a DISPLAY it runs under a virtual X server of its own. Escape in its window ends it.
 With --occupancy, MAP is an occupancy map (dark = occupied): an image, PGM and PPM included, or

@@ -64,7 +64,7 @@ wait_exit 20
 [ "$EXIT_STATUS" -eq 0 ] || fail "./run.sh --occupancy ended with status $EXIT_STATUS after Escape"
 
 run_sh help --help
-[ "$RUN_STATUS" -eq 0 ] && [ "$(head -n 1 "$E2E_DIR/help.out")" = "usage: ./run.sh [MAP]" ] ||
+[ "$RUN_STATUS" -eq 0 ] && [ "$(head -n 1 "$E2E_DIR/help.out")" = "usage: ./run.sh [OPTION...] [MAP]" ] ||
     fail "./run.sh --help: status $RUN_STATUS, output: $(head -n 2 "$E2E_DIR/help.out")"
 run_sh h -h
 cmp -s "$E2E_DIR/help.out" "$E2E_DIR/h.out" || fail "./run.sh -h does not print the usage"
