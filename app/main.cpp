@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/camera.h"
 #include "app/frame_loop.h"
@@ -86,11 +87,14 @@ void makeWorld() {
     }
 }
 
-void openWindow(char* programName) {
-    // GLUT sees no option of the program's: the command line is the program's alone.
-    int glutArgc = 1;
-    char* glutArgv[] = {programName, nullptr};
-    glutInit(&glutArgc, glutArgv);
+void openWindow(char* programName, const std::vector<std::string>& glutArguments) {
+    // GLUT sees its own options and none of the program's.
+    std::vector<char*> glutArgv{programName};
+    for (const std::string& argument : glutArguments)
+        glutArgv.push_back(const_cast<char*>(argument.c_str()));
+    glutArgv.push_back(nullptr);
+    int glutArgc = int(glutArgv.size()) - 1;
+    glutInit(&glutArgc, glutArgv.data());
     glutInitWindowPosition(WINDOW_X, WINDOW_Y);
     glutInitWindowSize(WINDOW_WIDTH, WINDOW_HEIGHT);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
@@ -154,14 +158,14 @@ int main(int argc, char** argv) {
         }
         windowRun = &run;
         glutInitErrorFunc(abandonOnGlutError);
-        openWindow(argv[0]);
+        openWindow(argv[0], options.glutArguments);
         glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
         glutCloseFunc(endOnWindowClose);
         glErrorEnding = endOnGLError;
         glutTimerFunc(STOP_POLL_MS, pollStopRequest, 0);
         run.begin(*world, used);
     } else {
-        openWindow(argv[0]);
+        openWindow(argv[0], options.glutArguments);
         makeWorld();
     }
     camera.eye.x = float(world->size * 0.5);

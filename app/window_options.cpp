@@ -8,6 +8,14 @@ namespace {
 
 constexpr double MAX_SPEED = 100.0;
 
+// GLUT's own options, which it takes from the command line it is given: whether `arg` is one,
+// and whether a value follows it.
+bool isGlutOption(const std::string& arg, bool& takesValue) {
+    takesValue = arg == "-display" || arg == "-geometry";
+    return takesValue || arg == "-direct" || arg == "-indirect" || arg == "-iconic" ||
+           arg == "-gldebug" || arg == "-sync";
+}
+
 }  // namespace
 
 bool WindowOptions::any() const {
@@ -39,6 +47,8 @@ std::string windowUsage() {
            "                     counter-clockwise from +x; \"random\": a free start drawn\n"
            "                     from --seed\n"
            "  --seed N           the seed of --start random (default: 1)\n"
+           "  -display D, -geometry G, -direct, -indirect, -iconic, -gldebug, -sync\n"
+           "                     GLUT's own options, handed on to it\n"
            "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"
@@ -62,6 +72,15 @@ std::string parseWindowOptions(int argc, const char* const* argv, WindowOptions&
                 return "unexpected argument '" + printableName(argv[i + 1]) +
                        "' (the map is sensors.jpg in the working folder)";
             break;
+        }
+        bool takesValue = false;
+        if (isGlutOption(arg, takesValue)) {
+            options.glutArguments.push_back(arg);
+            if (takesValue) {
+                if (i + 1 >= argc) return arg + " needs a value";
+                options.glutArguments.push_back(argv[++i]);
+            }
+            continue;
         }
         if (arg.empty() || arg[0] != '-' || arg == "-")
             return "unexpected argument '" + printableName(arg) +

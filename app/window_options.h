@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "session/run_choices.h"
 
@@ -9,6 +10,9 @@
 // option it is the interactive program as ever: the keyboard drives, nothing is written. Of the
 // run's choices, steps -1 runs until the window is closed, and an empty outDir writes nothing.
 struct WindowOptions : RunChoices {
+    // GLUT's own window-system options (-display :1, -geometry, -sync, ...) with their values,
+    // handed on to glutInit as the command line gave them; they ask nothing of the run.
+    std::vector<std::string> glutArguments;
     double speed = 1.0;  // simulated seconds per second of the wall clock
     bool showRays = false;
     bool help = false;

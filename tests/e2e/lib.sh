@@ -98,9 +98,9 @@ map_picture() {
     rgb_picture "$E2E_DIR/picture.rgb" "$width" "$height"
 }
 
-# start_robotnav MAP: starts robotnav in a fresh run folder whose sensors.jpg is MAP (or no map
-# when MAP is "-"; a symbolic link is copied as the link itself). Its stdout and stderr go to
-# $E2E_DIR/stdout and $E2E_DIR/stderr.
+# start_robotnav MAP [ARGUMENT...]: starts robotnav with the arguments given in a fresh run folder
+# whose sensors.jpg is MAP (or no map when MAP is "-"; a symbolic link is copied as the link
+# itself). Its stdout and stderr go to $E2E_DIR/stdout and $E2E_DIR/stderr.
 # No core file is written when it aborts.
 start_robotnav() {
     local map=$1
@@ -111,7 +111,7 @@ start_robotnav() {
     WINDOW=
     (cd "$RUN_DIR" && ulimit -c 0 && exec "${OWNED[@]}" \
         env ${ROBOTNAV_PRELOAD:+"LD_PRELOAD=$ROBOTNAV_PRELOAD"} \
-        "$ROBOTNAV" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr") &
+        "$ROBOTNAV" "${@:2}" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr") &
     ROBOTNAV_PID=$!
 }
 

@@ -111,4 +111,22 @@ for case in "${failures[@]}"; do
     fi
 done
 
+# GLUT's own options still reach it: with no DISPLAY in the environment, -display names the
+# server, and the window opens there as ever; one left without its value is refused.
+note "GLUT's -display"
+display=$DISPLAY
+unset DISPLAY
+start_robotnav "$maps/rgb60.png" -display "$display" -sync
+export DISPLAY=$display
+wait_window
+wait_reports 1
+[ "$(head -n 60 "$E2E_DIR/stdout")" = "$(map_picture "$maps/rgb60.png")" ] ||
+    fail "-display: the map picture differs"
+stop_robotnav
+start_robotnav "$maps/rgb60.png" -display
+wait_exit 20
+[ "$EXIT_STATUS" -eq 2 ] || fail "-display without its value: exit status $EXIT_STATUS, not 2"
+grep -qx 'robotnav: -display needs a value' "$E2E_DIR/stderr" ||
+    fail "-display without its value: stderr: $(cat "$E2E_DIR/stderr")"
+
 echo "startup: all checks passed"
