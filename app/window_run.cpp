@@ -1,7 +1,5 @@
 #include "app/window_run.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,11 +56,7 @@ std::string WindowRun::makeFiles() {
 
 void WindowRun::abandon() {
     record_.discard();
-    if (!options_.outDir.empty()) {
-        track_.close();
-        unlink(folder_.partPath("track.csv").c_str());
-        unlink(folder_.partPath("coverage.csv").c_str());
-    }
+    if (!options_.outDir.empty()) abandonRunOutputs(folder_, track_);
 }
 
 void WindowRun::begin(const RobotWorld& world, const StartPose& start) {

@@ -1,5 +1,7 @@
 #include "session/output_files.h"
 
+#include <unistd.h>
+
 #include "image/png_writer.h"
 #include "image/printable_text.h"
 #include "world/robot_world.h"
@@ -14,10 +16,18 @@ std::string openRunOutputs(const std::string& outDir, OutputFolder& folder, Trac
     }
     if (problem.empty()) {
         problem = coverage.open(folder.partPath("coverage.csv"));
-        if (!problem.empty())
+        if (!problem.empty()) {
             problem = printableName(folder.partPath("coverage.csv")) + ": " + problem;
+            abandonRunOutputs(folder, track);
+        }
     }
     return problem;
+}
+
+void abandonRunOutputs(OutputFolder& folder, TrackFile& track) {
+    track.close();
+    unlink(folder.partPath("track.csv").c_str());
+    unlink(folder.partPath("coverage.csv").c_str());
 }
 
 std::vector<std::string> writeRunOutputs(OutputFolder& folder, TrackFile& track,

@@ -18,6 +18,10 @@ struct RobotWorld;
 std::string openRunOutputs(const std::string& outDir, OutputFolder& folder, TrackFile& track,
                            CoverageFile& coverage);
 
+// Takes back what openRunOutputs began, for a run that ends before its first step: track.csv and
+// coverage.csv are removed unfinished, and nothing is put in place.
+void abandonRunOutputs(OutputFolder& folder, TrackFile& track);
+
 // Closes `track` and `coverage` (its row of the end after summary.steps) and writes learnt.png,
 // overlay.png and summary.json beside them, then puts them all in place
 // (OutputFolder::publish). Returns what publish returns: each output missing, why.

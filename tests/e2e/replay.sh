@@ -19,15 +19,7 @@ printf '%s\n' '0 uo' '0.8 u' '1.15 uo' '1.9 -' '2.3 jl' '2.6 o' >"$DRIVE"
 
 # start_window ARGUMENTS...: robotnav with the arguments in a fresh run folder holding MAP.
 start_window() {
-    RUN_DIR=$E2E_DIR/run
-    rm -rf "$RUN_DIR"
-    mkdir -p "$RUN_DIR"
-    cp -- "$MAP" "$RUN_DIR/sensors.jpg"
-    WINDOW=
-    (cd "$RUN_DIR" && ulimit -c 0 && exec "${OWNED[@]}" \
-        env ${ROBOTNAV_PRELOAD:+"LD_PRELOAD=$ROBOTNAV_PRELOAD"} \
-        "$ROBOTNAV" "$@" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr") &
-    ROBOTNAV_PID=$!
+    start_robotnav "$MAP" "$@"
 }
 
 # headless NAME ARGUMENTS...: robotnav-headless on MAP, its outputs in $E2E_DIR/NAME.
