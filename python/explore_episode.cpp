@@ -4,18 +4,6 @@
 
 #include "python/map_source.h"
 
-namespace {
-
-// The next of a sequence of 64-bit seeds (splitmix64): well spread even from seeds 0, 1, 2.
-std::uint64_t nextSeed(std::uint64_t& state) {
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-}
-
-}  // namespace
-
 DriveKeys keysOfAction(int action) {
     static constexpr unsigned LEFT[3] = {0, DriveKeys::LEFT_FASTER, DriveKeys::LEFT_SLOWER};
     static constexpr unsigned RIGHT[3] = {0, DriveKeys::RIGHT_FASTER, DriveKeys::RIGHT_SLOWER};
@@ -30,7 +18,7 @@ ExploreEpisode::ExploreEpisode(std::shared_ptr<const SensorImage> map,
 
 std::string ExploreEpisode::reset(const std::uint64_t* seed, std::string& warning) {
     if (seed) seeds_ = *seed;
-    const std::uint64_t startSeed = seed ? *seed : nextSeed(seeds_);
+    const std::uint64_t startSeed = seed ? *seed : nextRandom(seeds_);
     std::unique_ptr<RobotWorld> world = freshWorld(*map_);
     const std::string problem = applyStart(*world, options_.start, startSeed, start_, warning);
     if (!problem.empty()) return problem;

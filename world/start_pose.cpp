@@ -100,14 +100,6 @@ Vec2 wheelAt(const StartPose& pose, Across across, double offset) {
     return {float(pose.x + across.x * offset), float(pose.y + across.y * offset)};
 }
 
-// splitmix64: a fixed sequence for a seed, the same on every machine.
-std::uint64_t nextRandom(std::uint64_t& state) {
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-}
-
 }  // namespace
 
 void placeRobot(RobotWorld& world, const StartPose& pose) {
