@@ -84,8 +84,11 @@ OccupancyGrid openGrid(const std::vector<std::pair<int, int>>& walls) {
     for (int y = 0; y < 60; ++y) grid.castRay(0.0, (y + 0.5) * 0.05, 1.0, 0.0, 0.0);
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 60; ++x) grid.markFree(grid.index(x, y));
-    for (const auto& [x, y] : walls)
-        grid.castRay((x + 0.5) * 0.05 - 0.05, (y + 0.5) * 0.05, 1.0, 0.0, 0.05);
+    // Each wall cell is where a ray from the next cell toward the middle ended.
+    for (const auto& [x, y] : walls) {
+        const double toward = x < 30 ? -1.0 : 1.0;
+        grid.castRay((x + 0.5) * 0.05 - toward * 0.05, (y + 0.5) * 0.05, toward, 0.0, 0.05);
+    }
     return grid;
 }
 
@@ -119,6 +122,11 @@ TEST(PathPlanner, PassesADoorwayAtItsMiddleAndNeverThroughWalls) {
     for (int y = 0; y < 60; ++y) walls.push_back({30, y});
     OccupancyGrid closed = openGrid(walls);
     EXPECT_TRUE(planner.plan(closed, closed.index(5, 5), closed.index(55, 5)).empty());
+    // A wall of cells touching only at their corners seals as well: no step cuts a corner.
+    walls.clear();
+    for (int i = 0; i < 60; ++i) walls.push_back({i, i});
+    OccupancyGrid diagonal = openGrid(walls);
+    EXPECT_TRUE(planner.plan(diagonal, diagonal.index(5, 55), diagonal.index(55, 5)).empty());
     OccupancyGrid unknown(60, 60, 0.06, 0.1);
     unknown.markFree(unknown.index(5, 5));
     EXPECT_TRUE(planner.plan(unknown, unknown.index(5, 5), unknown.index(6, 5)).empty());
