@@ -18,7 +18,7 @@ if [ "${1:-}" = test ]; then
     packages+=(clang-format)
     # The sweep tool: its coverage plot, and its runs spread by GNU parallel.
     packages+=(gnuplot-nox parallel)
-    packages+=("${python_module[@]}" python3-pytest)
+    packages+=("${python_module[@]}" python3-pytest python3-pytest-timeout)
 fi
 if [ "${1:-}" = bench ]; then
     packages+=(libbenchmark-dev jq imagemagick xdotool time gnuplot-nox python3)
