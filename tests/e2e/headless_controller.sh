@@ -139,6 +139,14 @@ kill -TERM "$runner"
 wait "$runner" || true
 note "$zombies zombies after about $exchanges exchanges"
 [ "$zombies" -lt 10 ] || fail "$zombies zombies of the controller's orphans after $exchanges exchanges"
+# The output folder's lock is the runner's alone: no descriptor of the folder reaches the
+# controller, whose leftovers would otherwise hold it locked after the run.
+run_headless inherited --controller "ls -l /proc/\$\$/fd >'$H_DIR/inherited.fds';
+    while read -r line; do echo uo; done" --seconds 0.1 --out "$H_DIR/inherited" "$MAP"
+[ "$STATUS" -eq 0 ] || fail "a controller listing its descriptors: status $STATUS"
+grep -q ' -> /' "$H_DIR/inherited.fds" || fail "no descriptors listed: $(cat "$H_DIR/inherited.fds")"
+awk -v folder="$(realpath "$H_DIR/inherited")" '$NF == folder { found = 1 } END { exit found }' \
+    "$H_DIR/inherited.fds" || fail "the controller holds the output folder open: $(cat "$H_DIR/inherited.fds")"
 # What leaves the controller's group (setsid) is ended with it; its own children too.
 run_headless leftovers --controller "setsid sleep 300 & echo \$! >'$H_DIR/daemon.pid';
     setsid sh -c 'sleep 301 & echo \$! >\"$H_DIR/grandchild.pid\"; wait' &
