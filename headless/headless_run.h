@@ -18,7 +18,7 @@ struct RobotWorld;
 // drive file's timeline.
 struct RunPlan {
     long long steps = 0;
-    const DriveTimeline* timeline = nullptr;  // null: no drive file
+    DriveTimeline* timeline = nullptr;  // null: no drive file
 };
 
 // How a run ended: after how many steps and how much wall time, and what ended it ("completed",
