@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -12,3 +14,7 @@
 // errno behind a reason of the system's (ENOENT, EACCES, EISDIR, ...), else 0.
 std::string readRegularFile(const char* path, std::size_t limit, const char* what,
                             std::vector<unsigned char>& bytes, int* systemError = nullptr);
+
+// What a file that is not a regular one is ("a pipe", "a character device", ...), for the reason
+// given when it is refused: "not a regular file but " and this.
+const char* fileKind(mode_t mode);
