@@ -10,7 +10,7 @@ namespace {
 
 // The robot is its axle, half of it either side of the midpoint; a path keeps a little more
 // than that off what is occupied where it can, and gives a wall a wider berth still.
-constexpr double HALF_AXLE = 0.5 / AXLE_GAIN;
+constexpr double HALF_AXLE = 0.5 * AXLE_LENGTH;
 constexpr double BODY_RADIUS = HALF_AXLE + 0.01;
 constexpr double NEAR_RADIUS = HALF_AXLE + 0.05;
 // Nearer its goal than this, the robot has arrived.

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "world/start_pose.h"
+
 namespace {
 
 constexpr int PICTURE_EDGE = 60;
@@ -22,10 +24,12 @@ RobotWorld::RobotWorld(SensorImage loaded)
       texture(std::size_t(height) * width, 0),
       size(WORLD_SIZE),
       time(0.0),
-      leftWheel{1.5f, 1.53f, 0.0f},
-      rightWheel{float(size * 0.5), float(size * 0.49), 0.0f},
+      leftWheel{},
+      rightWheel{},
       leftSpeed(0.0f),
-      rightSpeed(0.0f) {}
+      rightSpeed(0.0f) {
+    placeRobot(*this, StartPose{});
+}
 
 double RobotWorld::obstacleValue(int x, int y) const {
     return view().obstacleValue({x, y});
@@ -52,4 +56,16 @@ void RobotWorld::printMapPicture() const {
         std::fwrite(picture.data() + start, 1, line, stdout);
         std::fflush(stdout);
     }
+}
+
+std::string simulatedTime(long long steps) {
+    char text[32];
+    static_assert(STEPS_PER_SECOND == 100, "a step is a hundredth: two decimals");
+    std::snprintf(text, sizeof text, "%lld.%02lld", steps / STEPS_PER_SECOND,
+                  steps % STEPS_PER_SECOND);
+    return text;
+}
+
+double realtimeFactor(long long steps, double wallSeconds) {
+    return wallSeconds > 0.0 ? double(steps) * SECONDS_PER_STEP / wallSeconds : 0.0;
 }
