@@ -24,7 +24,7 @@ constexpr double CONTROLLER_GRACE = 1.0;
 
 class StepKeys {
   public:
-    enum class Outcome { KEYS, FAULT, INTERRUPTED };
+    enum class Outcome { KEYS, WAITING, FAULT, INTERRUPTED };
 
     explicit StepKeys(const KeySourcePlan& plan) : plan_(plan) {}
 
@@ -39,8 +39,12 @@ class StepKeys {
     // says whether the step before it collided.
     // FAULT fills `fault` with what ended the run ("controller fault at step N: ..."); a stop
     // request heard in the wait for an answer is INTERRUPTED, not the controller's fault.
+    // The wait for the controller's answer lasts at most `wait` seconds, without a bound its
+    // timeout; WAITING when the answer has not come by then: a later call for the same step
+    // carries the same exchange on.
     Outcome keysFor(const RobotWorld& world, long long n, bool collided, DriveKeys& keys,
-                    std::string& fault);
+                    std::string& fault, double wait = UNBOUNDED_WAIT);
+    static constexpr double UNBOUNDED_WAIT = 1e300;
 
     // Ends the controller (ControllerProcess::stop) after `grace` seconds at most.
     void stop(double grace) { controller_.stop(grace); }
@@ -49,8 +53,13 @@ class StepKeys {
     KeySourcePlan plan_;
     ControllerProcess controller_;
     std::size_t cursor_ = 0;
-    DriveKeys held_;  // the keys of the last line or answer, held on between exchanges
+    DriveKeys held_;        // the keys of the last line or answer, held on between exchanges
+    long long asked_ = -1;  // the step whose answer is awaited, -1 while none is
 };
 
 // What a run's summary says when a stop request ended it before step n.
 std::string interruptedAt(long long n);
+
+// The fault of a controller whose answer to step n had not come `seconds` after it was asked
+// when the run was ended by other means (a window's Escape).
+std::string unansweredAtEnd(long long n, double seconds);
