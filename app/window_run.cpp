@@ -7,6 +7,7 @@
 #include "image/printable_text.h"
 #include "session/exit_status.h"
 #include "session/output_files.h"
+#include "session/standard_output.h"
 #include "session/stop_request.h"
 #include "world/robot_world.h"
 
@@ -161,7 +162,10 @@ double WindowRun::clockTarget(double seconds) {
 }
 
 void WindowRun::afterFrame(const RobotWorld& world) {
-    if (stopRequested()) end(world, EXIT_INTERRUPTED, interruptedAt(steps_));
+    // A reader of standard output that has gone ends the run as a stop request does, and then
+    // the program quietly, as it ends the window without options.
+    if (stopRequested() || (std::ferror(stdout) && standardOutputReaderGone()))
+        end(world, EXIT_INTERRUPTED, interruptedAt(steps_));
     if (options_.steps >= 0 && steps_ >= options_.steps) end(world, EXIT_COMPLETED);
 }
 
@@ -178,7 +182,7 @@ void WindowRun::end(const RobotWorld& world, int status, const std::string& ende
     summary_.wallSeconds = secondsSince(runStart_);
     keys_->stop(status == EXIT_COMPLETED ? CONTROLLER_GRACE : 0.0);
     record_.finish(steps_);
-    if (status == EXIT_INTERRUPTED) say(summary_.ended);
+    if (status == EXIT_INTERRUPTED && !standardOutputReaderGone()) say(summary_.ended);
     if (!options_.outDir.empty()) {
         countMarks(world, summary_);
         coverage_.report(summary_);
@@ -192,6 +196,5 @@ void WindowRun::end(const RobotWorld& world, int status, const std::string& ende
         say("can't write the record: " + record_.problem());
         if (status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;
     }
-    std::fflush(stdout);
-    std::exit(status);
+    std::exit(finishStandardOutput("robotnav", status));
 }

@@ -236,6 +236,11 @@ double realtimeFactor(long long steps, double wallSeconds) {
     return wallSeconds > 0.0 ? double(steps) * SECONDS_PER_STEP / wallSeconds : 0.0;
 }
 
+std::string realtimeFactorText(long long steps, double wallSeconds) {
+    const double factor = realtimeFactor(steps, wallSeconds);
+    return number(factor < 1.0 ? "%.2g" : "%.0f", factor);
+}
+
 std::string summaryJson(const RunSummary& s) {
     // One member a line, so that a line-based tool can drop the two that the wall clock sets.
     return "{\n"
@@ -257,9 +262,8 @@ std::string summaryJson(const RunSummary& s) {
 
 std::string summaryText(const RunSummary& s, const std::string& outDir) {
     return std::to_string(s.steps) + " steps, " + simulatedTime(s.steps) + " s simulated in " +
-           number("%.3f", s.wallSeconds) +
-           " s: " + number("%.0f", realtimeFactor(s.steps, s.wallSeconds)) + " times real time\n" +
-           std::to_string(s.collisions) + " steps collided\n" + "learnt " +
+           number("%.3f", s.wallSeconds) + " s: " + realtimeFactorText(s.steps, s.wallSeconds) +
+           " times real time\n" + std::to_string(s.collisions) + " steps collided\n" + "learnt " +
            std::to_string(s.cellsFree) + " free, " + std::to_string(s.cellsTrack) + " track and " +
            std::to_string(s.cellsObstacle) +
            " obstacle cells: " + number("%.1f", s.freeSeenShare * 100.0) +

@@ -98,6 +98,9 @@ void countMarks(const RobotWorld& world, RunSummary& summary);
 std::string simulatedTime(long long steps);
 // Simulated seconds per second of wall time after `steps` steps; 0 before any time has passed.
 double realtimeFactor(long long steps, double wallSeconds);
+// The factor as a line says it: whole above 1 ("234"), with two digits below ("0.37"), so that
+// a run slower than real time does not say 0.
+std::string realtimeFactorText(long long steps, double wallSeconds);
 
 // `text` as a JSON string: quoted, with quotes, backslashes and control bytes escaped.
 std::string jsonString(const std::string& text);
