@@ -13,6 +13,7 @@
 #include "app/input.h"
 #include "app/window_options.h"
 #include "app/window_run.h"
+#include "session/command_line.h"
 #include "session/exit_status.h"
 #include "session/standard_output.h"
 #include "session/stop_request.h"
@@ -103,11 +104,10 @@ int main(int argc, char** argv) {
 
     WindowOptions options;
     const std::string usageProblem = parseWindowOptions(argc, argv, options);
-    if (!usageProblem.empty()) {
-        std::fprintf(stderr, "robotnav: %s\n%sTry 'robotnav --help'.\n", usageProblem.c_str(),
-                     WINDOW_USAGE_LINE);
-        return EXIT_BAD_INPUT;
-    }
+    if (!usageProblem.empty())
+        return refuseCommandLine("robotnav", usageProblem, WINDOW_USAGE_LINE);
+    if (!options.ignored.empty())
+        std::fprintf(stderr, "robotnav: %s\n", ignoredWordsWarning(options.ignored).c_str());
     if (options.help || options.version) {
         std::fputs((options.help ? windowUsage() : windowVersion()).c_str(), stdout);
         return finishStandardOutput("robotnav", EXIT_COMPLETED);
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     static WindowRun run;
     if (options.any()) {
         // A signal from here on ends the run in order, with its record and outputs.
-        installStopHandlers();
+        installStopHandlers("robotnav");
         beginRun();
         std::string refusal = run.prepare(options);
         if (!refusal.empty()) {

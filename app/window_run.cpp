@@ -44,9 +44,9 @@ std::string WindowRun::prepare(const WindowOptions& options) {
         const std::string problem = readDriveFile(options_.drivePath, timeline_);
         if (!problem.empty()) return problem;
     }
-    keys_ = std::make_unique<StepKeys>(
-        KeySourcePlan{options_.drivePath.empty() ? nullptr : &timeline_, options_.controller,
-                      options_.exchangeEvery, options_.answerTimeout});
+    keys_ = std::make_unique<StepKeys>(KeySource{options_.drivePath.empty() ? nullptr : &timeline_,
+                                                 options_.controller, options_.exchangeEvery,
+                                                 options_.answerTimeout});
     return "";
 }
 
@@ -83,7 +83,7 @@ void WindowRun::begin(const RobotWorld& world, const StartPose& start) {
             "': the keys u, j, o and l are ignored");
     if (!options_.controller.empty())
         say("the wheels follow the controller: the keys u, j, o and l are ignored");
-    const std::string problem = keys_->start();
+    const std::string problem = keys_->launchController();
     if (!problem.empty()) halt(problem);
 }
 

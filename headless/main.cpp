@@ -9,6 +9,7 @@
 #include "image/map_decoder.h"
 #include "image/printable_text.h"
 #include "occupancy/occupancy_map.h"
+#include "session/command_line.h"
 #include "session/coverage_file.h"
 #include "session/drive_file.h"
 #include "session/output_files.h"
@@ -34,14 +35,11 @@ int refuse(const std::string& why) {
 
 int main(int argc, char** argv) {
     openStandardDescriptors();
-    installStopHandlers();
+    installStopHandlers("robotnav-headless");
     RunOptions options;
     const std::string usageProblem = parseRunOptions(argc, argv, options);
-    if (!usageProblem.empty()) {
-        std::fprintf(stderr, "robotnav-headless: %s\n%sTry 'robotnav-headless --help'.\n",
-                     usageProblem.c_str(), RUN_USAGE_LINE);
-        return EXIT_BAD_INPUT;
-    }
+    if (!usageProblem.empty())
+        return refuseCommandLine("robotnav-headless", usageProblem, RUN_USAGE_LINE);
     if (options.help || options.version) {
         std::fputs((options.help ? runUsage() : runVersion()).c_str(), stdout);
         return finishStandardOutput("robotnav-headless", EXIT_COMPLETED);

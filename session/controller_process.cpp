@@ -102,7 +102,7 @@ std::string secondsText(double seconds) {
 
 }  // namespace
 
-std::string ControllerProcess::start(const std::string& command) {
+std::string ControllerProcess::launch(const std::string& command) {
     // What the controller starts and leaves behind comes back to this process when its parent
     // ends, so that ending the controller's group leaves no process unreaped.
     prctl(PR_SET_CHILD_SUBREAPER, 1);

@@ -18,8 +18,8 @@ class ControllerProcess {
     ControllerProcess& operator=(const ControllerProcess&) = delete;
     ~ControllerProcess() { stop(0.0); }
 
-    // Starts `command`. Returns an empty string, or why it could not be started.
-    std::string start(const std::string& command);
+    // Launches `command`. Returns an empty string, or why it could not be started.
+    std::string launch(const std::string& command);
 
     // Begins an exchange: `line` (which ends in a newline) goes to the controller, whose answer
     // is due within `timeout` seconds. awaitAnswer then carries it on, in as many waits as its

@@ -14,18 +14,18 @@ std::string faultAt(long long n, const std::string& problem) {
 
 }  // namespace
 
-std::string StepKeys::start() {
-    if (plan_.controller.empty()) return "";
-    const std::string problem = controller_.start(plan_.controller);
+std::string StepKeys::launchController() {
+    if (source_.controller.empty()) return "";
+    const std::string problem = controller_.launch(source_.controller);
     return problem.empty() ? "" : faultAt(0, problem);
 }
 
 StepKeys::Outcome StepKeys::keysFor(const RobotWorld& world, long long n, bool collided,
                                     DriveKeys& keys, std::string& fault, double wait) {
     if (!drives()) return Outcome::KEYS;
-    if (plan_.timeline) held_ = plan_.timeline->keysAt(n, cursor_);
-    if (!plan_.controller.empty() && n % plan_.exchangeEvery == 0) {
-        if (asked_ != n) controller_.ask(stateLine(world, n, collided), plan_.answerTimeout);
+    if (source_.timeline) held_ = source_.timeline->keysAt(n, cursor_);
+    if (!source_.controller.empty() && n % source_.exchangeEvery == 0) {
+        if (asked_ != n) controller_.ask(stateLine(world, n, collided), source_.answerTimeout);
         asked_ = n;
         std::string answer;
         std::string problem;

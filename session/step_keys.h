@@ -12,7 +12,7 @@ struct RobotWorld;
 // drive file's timeline (its keys at step n, the last ones held on after its end), or a program
 // at the wheel, asked every `exchangeEvery` steps and its answer held until the next exchange.
 // With neither, the keys are the caller's (a keyboard); keysFor leaves them as they are.
-struct KeySourcePlan {
+struct KeySource {
     const DriveTimeline* timeline = nullptr;  // null: no drive file
     std::string controller;                   // empty: no controller
     long long exchangeEvery = 1;
@@ -26,14 +26,14 @@ class StepKeys {
   public:
     enum class Outcome { KEYS, WAITING, FAULT, INTERRUPTED };
 
-    explicit StepKeys(const KeySourcePlan& plan) : plan_(plan) {}
+    explicit StepKeys(const KeySource& source) : source_(source) {}
 
     // Whether the keys come from a drive file or a controller rather than the caller.
-    bool drives() const { return plan_.timeline || !plan_.controller.empty(); }
+    bool drives() const { return source_.timeline || !source_.controller.empty(); }
 
-    // Starts the controller, if there is one. Returns an empty string, or the fault that ends the
+    // Launches the controller, if there is one. Returns an empty string, or the fault that ends the
     // run before its first step ("controller fault at step 0: ...").
-    std::string start();
+    std::string launchController();
 
     // Sets `keys` to those step n holds (leaves them when the caller's keys drive); `collided`
     // says whether the step before it collided.
@@ -50,7 +50,7 @@ class StepKeys {
     void stop(double grace) { controller_.stop(grace); }
 
   private:
-    KeySourcePlan plan_;
+    KeySource source_;
     ControllerProcess controller_;
     std::size_t cursor_ = 0;
     DriveKeys held_;        // the keys of the last line or answer, held on between exchanges
