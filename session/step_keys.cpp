@@ -23,7 +23,14 @@ std::string StepKeys::launchController() {
 StepKeys::Outcome StepKeys::keysFor(const RobotWorld& world, long long n, bool collided,
                                     DriveKeys& keys, std::string& fault, double wait) {
     if (!drives()) return Outcome::KEYS;
-    if (source_.timeline) held_ = source_.timeline->keysAt(n, cursor_);
+    if (source_.timeline) {
+        held_ = source_.timeline->keysAt(n);
+        if (!source_.timeline->problem().empty()) {
+            fault = "drive file fault at step " + std::to_string(n) + ": " +
+                    source_.timeline->problem();
+            return Outcome::FAULT;
+        }
+    }
     if (!source_.controller.empty() && n % source_.exchangeEvery == 0) {
         if (asked_ != n) controller_.ask(stateLine(world, n, collided), source_.answerTimeout);
         asked_ = n;
