@@ -30,7 +30,10 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 std::string WindowRun::prepare(const WindowOptions& options) {
     options_ = options;
     if (!options_.drivePath.empty()) {
-        const std::string problem = readDriveFile(options_.drivePath, timeline_);
+        std::string problem = readDriveFile(options_.drivePath, timeline_);
+        if (problem.empty())
+            problem =
+                checkReplaySettings(timeline_, options_.drivePath, options_.realism, options_.seed);
         if (!problem.empty()) return problem;
     }
     keys_ = std::make_unique<StepKeys>(
@@ -41,7 +44,8 @@ std::string WindowRun::prepare(const WindowOptions& options) {
 
 std::string WindowRun::makeFiles() {
     if (!options_.recordPath.empty()) {
-        const std::string problem = record_.open(options_.recordPath);
+        const std::string problem =
+            record_.open(options_.recordPath, realismArguments(options_.realism, options_.seed));
         if (!problem.empty()) return "can't write the record: " + problem;
     }
     if (!options_.outDir.empty()) {
@@ -62,6 +66,7 @@ void WindowRun::abandon() {
 void WindowRun::begin(const RobotWorld& world, const StartPose& start) {
     summary_.start = start;
     summary_.seed = options_.seed;
+    summary_.realism = options_.realism;
     layer_ = std::make_unique<TrackLayer>(
         world.width, world.height,
         options_.steps >= 0 ? options_.steps : TrackLayer::UNKNOWN_STEPS);

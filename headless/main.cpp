@@ -81,7 +81,10 @@ int main(int argc, char** argv) {
     RunPlan plan;
     plan.steps = options.steps;
     if (!options.drivePath.empty()) {
-        const std::string problem = readDriveFile(options.drivePath, timeline);
+        std::string problem = readDriveFile(options.drivePath, timeline);
+        if (problem.empty())
+            problem =
+                checkReplaySettings(timeline, options.drivePath, options.realism, options.seed);
         if (!problem.empty()) return refuse(problem);
         plan.timeline = &timeline;
         if (plan.steps < 0) {
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
     // In the window's words, but for the start drawn, which goes to standard output here.
     if (!startRefusal.empty()) return refuse("can't start there: " + startRefusal);
     if (!startWarning.empty()) say("warning: the default start is blocked: " + startWarning);
+    world.realism = worldRealism(options.realism, options.seed);
     if (options.start.random) {
         // The start drawn, as --start takes it, so that the run can be repeated from it.
         std::printf("the start drawn from seed %s: --start %s\n",
@@ -137,7 +141,8 @@ int main(int argc, char** argv) {
     beginRun();
     DriveRecord record;
     if (!options.recordPath.empty()) {
-        const std::string problem = record.open(options.recordPath);
+        const std::string problem =
+            record.open(options.recordPath, realismArguments(options.realism, options.seed));
         if (!problem.empty()) return refuse("can't write the record: " + problem);
         plan.record = &record;
     }
@@ -153,6 +158,7 @@ int main(int argc, char** argv) {
     RunSummary summary;
     summary.start = start;
     summary.seed = options.seed;
+    summary.realism = options.realism;
     int status = runSteps(world, options, plan, track, layer, coverage, summary);
     coverage.report(summary);
 

@@ -61,6 +61,7 @@ std::string parseDriveTimeline(const std::string& text, const std::string& name,
         ++number;
         if (line.size() > MAX_LINE)
             return at("line longer than " + std::to_string(MAX_LINE) + " bytes");
+        if (number == 1 && line.compare(0, 1, "#") == 0) timeline.header = line;
         const std::vector<std::string> words = wordsOf(line);
         if (words.empty()) continue;
         if (words.size() != 2)

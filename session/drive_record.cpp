@@ -7,23 +7,18 @@
 #include <cstring>
 
 #include "image/printable_text.h"
+#include "session/realism_options.h"
 #include "session/run_outputs.h"
-
-namespace {
-
-constexpr char HEADER[] = "# time keys\n";
-
-}  // namespace
 
 DriveRecord::~DriveRecord() {
     if (file_) std::fclose(file_);
 }
 
-std::string DriveRecord::open(const std::string& path) {
+std::string DriveRecord::open(const std::string& path, const std::string& settings) {
     path_ = path;
     file_ = createFile(path);
     if (!file_) return printableName(path) + ": " + std::strerror(errno);
-    writeLine(HEADER);
+    writeLine(recordHeader(settings));
     if (!problem_.empty()) return problem_;
     return "";
 }

@@ -18,8 +18,9 @@ class DriveRecord {
     ~DriveRecord();
 
     // Makes the file at `path` anew, as the outputs are made (never written through what is
-    // there). Returns an empty string, or why not ("NAME: reason").
-    std::string open(const std::string& path);
+    // there), its first line saying the `settings` the run was made with (realismArguments), if
+    // any. Returns an empty string, or why not ("NAME: reason").
+    std::string open(const std::string& path, const std::string& settings);
     bool isOpen() const { return file_ != nullptr; }
 
     // Step n ran with `keys` held.

@@ -41,7 +41,7 @@ std::string readAnswerTimeout(const std::string& text, double& timeout) {
 bool isRunChoice(const std::string& name) {
     return name == "--drive" || name == "--controller" || name == "--seconds" || name == "--out" ||
            name == "--every" || name == "--timeout" || name == "--record" || name == "--start" ||
-           name == "--seed";
+           name == "--seed" || isRealismOption(name);
 }
 
 std::string optionName(const std::string& arg) {
@@ -89,6 +89,8 @@ std::string readRunChoice(const std::string& name, const std::string& value, Run
         const std::string problem = parseSeed(value, choices.seed);
         if (!problem.empty()) return "--seed: " + problem;
         choices.seedGiven = true;
+    } else if (isRealismOption(name)) {
+        return readRealismOption(name, value, choices.realism);
     } else {
         return "unknown option '" + printableText(name) + "'";
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "session/realism_options.h"
 #include "session/start_option.h"
 
 struct RunChoices {
@@ -21,6 +22,7 @@ struct RunChoices {
     StartChoice start;            // not given: the default start
     std::uint64_t seed = 1;       // what --start random draws from
     bool seedGiven = false;
+    RealismChoice realism;  // noise, slip and the walls' mode
 };
 
 // Whether `name` ("--drive", ...) is an option of RunChoices, each of which takes a value.
