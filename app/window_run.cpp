@@ -44,8 +44,8 @@ std::string WindowRun::prepare(const WindowOptions& options) {
 
 std::string WindowRun::makeFiles() {
     if (!options_.recordPath.empty()) {
-        const std::string problem =
-            record_.open(options_.recordPath, realismArguments(options_.realism, options_.seed));
+        const std::string problem = record_.open(options_.recordPath, options_.drivePath,
+                                                 realismArguments(options_.realism, options_.seed));
         if (!problem.empty()) return "can't write the record: " + problem;
     }
     if (!options_.outDir.empty()) {

@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
     beginRun();
     DriveRecord record;
     if (!options.recordPath.empty()) {
-        const std::string problem =
-            record.open(options.recordPath, realismArguments(options.realism, options.seed));
+        const std::string problem = record.open(options.recordPath, options.drivePath,
+                                                realismArguments(options.realism, options.seed));
         if (!problem.empty()) return refuse("can't write the record: " + problem);
         plan.record = &record;
     }
