@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     }
     registerStepBenchmarks(bundledMap);
     registerCoverageBenchmarks(bundledMap);
+    registerNoiseBenchmarks(bundledMap);
     registerTextureBenchmarks();
     registerConstructionBenchmarks(jpegFiles);
     benchmark::RunSpecifiedBenchmarks();
