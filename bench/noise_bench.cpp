@@ -59,18 +59,18 @@ void pairedBenchmark(benchmark::State& state, const std::function<SensorImage()>
                               std::chrono::duration<double>(plain).count();
 }
 
-// One step's range-noise draws, as the step makes them: a Gaussian pair for every two rays and a
-// uniform for each.
+// One step's range-noise draws, as the step makes them: a Gaussian pair and a uniform pair for
+// every two rays.
 void drawsBenchmark(benchmark::State& state) {
     std::uint64_t step = 0;
     for (auto _ : state) {
         const StepDraws draws(1, step++, 0);
         double sum = 0.0;
         for (std::uint32_t k = 0; k < FAN_RAY_COUNT; k += 2) {
-            double a = 0.0, b = 0.0;
+            double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
             draws.gaussians(DrawPurpose::RANGE_GAUSSIAN, k, a, b);
-            sum += a + b + draws.uniform(DrawPurpose::RANGE_UNIFORM, k) +
-                   draws.uniform(DrawPurpose::RANGE_UNIFORM, k + 1);
+            draws.uniforms(DrawPurpose::RANGE_UNIFORM, k, c, d);
+            sum += a + b + c + d;
         }
         benchmark::DoNotOptimize(sum);
     }

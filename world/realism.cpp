@@ -49,18 +49,20 @@ void RobotWorld::slipFactors(double& left, double& right) const {
 void RobotWorld::tellReadings(const Vec3& leftBefore, const Vec3& rightBefore) {
     const StepDraws draws(realism.seed, stepCount, ROBOT);
     if (realism.rangeNoise()) {
-        // Pairs of rays share a polar draw of two Gaussians; the last ray of an odd fan uses the
-        // first of its pair.
+        // Pairs of rays share a polar draw of two Gaussians and a draw of two uniforms; the last
+        // ray of an odd fan uses the first of its pair.
         for (int k = 0; k < FAN_RAY_COUNT; k += 2) {
             double gaussian[2];
+            double uniform[2] = {0.0, 0.0};
             draws.gaussians(DrawPurpose::RANGE_GAUSSIAN, std::uint32_t(k), gaussian[0],
                             gaussian[1]);
+            if (realism.rangeProportional > 0.0)
+                draws.uniforms(DrawPurpose::RANGE_UNIFORM, std::uint32_t(k), uniform[0],
+                               uniform[1]);
             for (int i = 0; i < 2 && k + i < FAN_RAY_COUNT; ++i) {
                 const double range = rayRanges[k + i];
-                double told = range + realism.rangeSigma * gaussian[i];
-                if (realism.rangeProportional > 0.0)
-                    told += realism.rangeProportional * range *
-                            draws.uniform(DrawPurpose::RANGE_UNIFORM, std::uint32_t(k + i));
+                const double told = range + realism.rangeSigma * gaussian[i] +
+                                    realism.rangeProportional * range * uniform[i];
                 toldRanges_[k + i] = std::min(std::max(told, 0.0), RAY_BOUND);
             }
         }

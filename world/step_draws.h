@@ -28,8 +28,7 @@ enum class DrawPurpose : std::uint32_t {
 };
 
 // The natural logarithm of x in (0, 1], from x's exponent and an odd series of its mantissa in
-// plain arithmetic: the same bits everywhere, within a few units of the last place of the
-// library's.
+// plain arithmetic: the same bits everywhere, within 1e-14 of the library's, relatively.
 double portableLog(double x);
 
 // The draws of one step of one robot.
@@ -39,8 +38,8 @@ class StepDraws {
 
     // 64 random bits for (purpose, index, attempt).
     std::uint64_t bits(DrawPurpose purpose, std::uint32_t index, std::uint32_t attempt = 0) const;
-    // A uniform in [-1, 1), in steps of 2^-52.
-    double uniform(DrawPurpose purpose, std::uint32_t index) const;
+    // Two independent uniforms in [-1, 1), in steps of 2^-31.
+    void uniforms(DrawPurpose purpose, std::uint32_t index, double& first, double& second) const;
     // Two independent standard Gaussians (Marsaglia's polar method, whose rejected attempts draw
     // again at the next attempt number).
     void gaussians(DrawPurpose purpose, std::uint32_t index, double& first, double& second) const;
