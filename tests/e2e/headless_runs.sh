@@ -123,7 +123,15 @@ while IFS='|' read -r signal controller at_zero; do
         --timeout 86400 --out "$H_DIR/$name" "$BUNDLED" >"$H_DIR/$name.stdout" \
         2>"$H_DIR/$name.stderr" &
     runner=$!
-    sleep 1.5
+    if [ "$at_zero" = no ]; then
+        # Steps have run once the track's first rows reach the file, after the first answer.
+        for ((i = 0; i < 600; i++)); do
+            [ -s "$H_DIR/$name/track.csv.part" ] && break
+            sleep 0.1
+        done
+    else
+        sleep 1.5
+    fi
     sent=$(date +%s%N)
     kill -"$signal" "$runner"
     STATUS=0
