@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double FULL_RANGE = 0.2;
-
 // A range as "0.ddd": the rays sample every thousandth, so three decimals say it exactly.
 char* putRange(char* out, double range) {
     long thousandths = std::lround(range * 1000.0);
@@ -34,7 +32,7 @@ std::string stateLine(const RobotWorld& world, long long n, bool collided) {
         std::sprintf(out, "%lld %s %.9g %.9g %.9g %.9g %.9g %.9g %d", n, simulatedTime(n).c_str(),
                      double(left.x), double(left.y), double(right.x), double(right.y),
                      double(world.leftSpeed), double(world.rightSpeed), collided ? 1 : 0);
-    for (const double range : world.toldRanges()) out = putRange(out, n == 0 ? FULL_RANGE : range);
+    for (const double range : world.toldRanges()) out = putRange(out, n == 0 ? RAY_BOUND : range);
     *out++ = '\n';
     return std::string(text, out);
 }

@@ -2,15 +2,13 @@
 
 namespace {
 
-constexpr float SWEEP_FIRST = -0.2f;
 constexpr double SWEEP_INCREMENT = 0.01;
-constexpr double SWEEP_BOUND = 1.2;
 
 // Calls visit(t, cell, value) for each sample of the sweep along the axle line, from before the
 // left wheel to beyond the right one.
 template <class Visit>
 void sweepAxleLine(const MapView& map, Vec2 leftWheelPoint, Vec2 movedAxle, Visit visit) {
-    for (double t = SWEEP_FIRST; t < SWEEP_BOUND; t += SWEEP_INCREMENT) {
+    for (double t = AXLE_SWEEP_FIRST; t < AXLE_SWEEP_BOUND; t += SWEEP_INCREMENT) {
         const Cell cell = map.cellOf(float(leftWheelPoint.x + movedAxle.x * t),
                                      float(leftWheelPoint.y + movedAxle.y * t));
         visit(t, cell, map.obstacleValue(cell));
