@@ -43,8 +43,9 @@ const char* const REALISM_USAGE =
     "                     undoes the step's move, so the robot never creeps into a wall\n";
 
 bool isRealismOption(const std::string& name) {
-    return name == "--range-noise" || name == "--odometry-noise" || name == "--slip" ||
-           name == "--walls";
+    for (const char* option : REALISM_OPTION_NAMES)
+        if (name == option) return true;
+    return false;
 }
 
 std::string readRealismOption(const std::string& name, const std::string& value,

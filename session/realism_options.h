@@ -18,7 +18,10 @@ struct RealismChoice {
     bool wallsGiven = false;
 };
 
-// Whether `name` ("--slip", ...) is one of these options, each of which takes a value.
+// The options' names, each of which takes a value.
+constexpr const char* REALISM_OPTION_NAMES[] = {"--range-noise", "--odometry-noise", "--slip",
+                                                "--walls"};
+// Whether `name` ("--slip", ...) is one of them.
 bool isRealismOption(const std::string& name);
 // Reads the value of the option `name`, one of isRealismOption's. Returns empty, or what is wrong
 // with the range the value must lie in.
