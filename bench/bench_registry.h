@@ -5,7 +5,8 @@
 
 // Each registers its benchmarks with Google Benchmark; file arguments that are empty or missing
 // leave their cases out.
-void registerStepBenchmarks(const std::string& bundledMap);
+void registerStepBenchmarks(const std::string& bundledMap,
+                            const std::vector<std::string>& planFiles);
 void registerCoverageBenchmarks(const std::string& bundledMap);
 void registerTextureBenchmarks();
 void registerConstructionBenchmarks(const std::vector<std::string>& jpegFiles);

@@ -96,11 +96,9 @@ double plainRay(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray) {
     return castRayPlain(map, cells, origin, ray, IgnoreSamples{});
 }
 
-// Where one sample touches memory: its grid cell and the byte of the map it reads.
-struct SampleSite {
-    std::size_t cell;
-    std::size_t mapByte;
-};
+// Where one sample touches memory: its grid cell and the blue byte of the map it reads, both at
+// one index.
+using SampleSite = std::size_t;
 
 void fanBaseline(benchmark::State& state, const std::function<SensorImage()>& makeMap) {
     RobotWorld world(makeMap());
@@ -109,18 +107,15 @@ void fanBaseline(benchmark::State& state, const std::function<SensorImage()>& ma
     double ranges[FAN_RAY_COUNT];
     castFan(world, ranges, [&sites](MapView m, std::uint8_t* cells, Vec2 origin, Vec2 ray) {
         return castRayPlain(m, cells, origin, ray, [&sites, &m](int, Cell cell) {
-            if (m.contains(cell))
-                sites.push_back(
-                    {m.index(cell),
-                     (std::size_t(m.height - 1 - cell.row) * m.width + cell.column) * 3 + 2});
+            if (m.contains(cell)) sites.push_back(m.index(cell));
         });
     });
     std::vector<std::uint8_t> grid = world.known.cells;
     std::uint8_t* cells = grid.data();
     for (auto _ : state) {
-        for (const SampleSite& site : sites) {
-            std::uint8_t& cell = cells[site.cell];
-            cell = std::max(cell, map.pixels[site.mapByte]);
+        for (const SampleSite site : sites) {
+            std::uint8_t& cell = cells[site];
+            cell = std::max(cell, map.blue[site]);
         }
         benchmark::DoNotOptimize(cells);
         benchmark::ClobberMemory();
@@ -143,7 +138,8 @@ void registerCase(const std::string& name, const std::function<SensorImage()>& m
 
 }  // namespace
 
-void registerStepBenchmarks(const std::string& bundledMap) {
+void registerStepBenchmarks(const std::string& bundledMap,
+                            const std::vector<std::string>& planFiles) {
     // Open floor: all 133 rays run their 200 samples.
     registerCase("open_600", [] { return openFloorMap(600, 600); });
     // A wall 20 pixels (0.1 world units) ahead of the start: the rays within about 60 degrees of
@@ -158,5 +154,12 @@ void registerStepBenchmarks(const std::string& bundledMap) {
         registerCase("bundled", [path] { return SensorImage(path.c_str()); });
         // Its obstacles on a floor of blue 0: rays reach their full length between them.
         registerCase("bundled_floor0", [path] { return withFreeFloor(SensorImage(path.c_str())); });
+    }
+    // The bundled plan at several sizes: the same rays over the same walls, through more cells
+    // and a larger grid.
+    for (const std::string& path : planFiles) {
+        const SensorImage plan(path.c_str());
+        registerCase("plan_" + std::to_string(plan.width),
+                     [path] { return SensorImage(path.c_str()); });
     }
 }

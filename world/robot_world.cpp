@@ -7,6 +7,17 @@ namespace {
 
 constexpr int PICTURE_EDGE = 60;
 
+// The blue byte of every pixel, bottom row first: row y shows image row height - 1 - y.
+std::vector<std::uint8_t> blueInGridOrder(const SensorImage& map) {
+    std::vector<std::uint8_t> blue(std::size_t(map.width) * map.height);
+    for (int y = 0; y < map.height; ++y) {
+        const unsigned char* pixels = map.pixels + std::size_t(map.height - 1 - y) * map.width * 3;
+        std::uint8_t* row = blue.data() + std::size_t(y) * map.width;
+        for (int x = 0; x < map.width; ++x) row[x] = pixels[std::size_t(x) * 3 + 2];
+    }
+    return blue;
+}
+
 }  // namespace
 
 RobotWorld::RobotWorld() : RobotWorld(SensorImage(MAP_FILE)) {
@@ -25,7 +36,8 @@ RobotWorld::RobotWorld(SensorImage loaded)
       leftWheel{1.5f, 1.53f, 0.0f},
       rightWheel{float(size * 0.5), float(size * 0.49), 0.0f},
       leftSpeed(0.0f),
-      rightSpeed(0.0f) {}
+      rightSpeed(0.0f),
+      blueBytes(blueInGridOrder(map)) {}
 
 double RobotWorld::obstacleValue(int x, int y) const {
     return view().obstacleValue({x, y});

@@ -55,8 +55,9 @@ struct RobotWorld {
     Vec3 rightWheel;
     float leftSpeed;
     float rightSpeed;
-    // The map's blue bytes in texture order (bottom row first, no gaps), made when the blink first
-    // shows the map; the map never changes.
+    // The map's blue bytes in the learnt grid's order (bottom row first, no gaps), all of the map
+    // the simulation reads (MapView) and what the texture shows while the map blinks in: a third
+    // of the pixels' bytes, in the order the marks lie. The map never changes.
     std::vector<std::uint8_t> blueBytes;
     // Where each ray of the last sensor fan ended, in world units from the axle's midpoint, first
     // ray on the left wheel's side, each next one further to the right: the distance of the
@@ -79,7 +80,7 @@ struct RobotWorld {
     // The blue component of pixel (x, y) scaled to [0, 1]; 1.0 anywhere off the image.
     double obstacleValue(int x, int y) const;
     // The map and the cell geometry for the sweeps' inner loops.
-    MapView view() const { return {map.pixels, width, height}; }
+    MapView view() const { return {blueBytes.data(), width, height}; }
 
     // The 60 lines of 60 characters ("X" blocked, blank free), picture row 0 at the image bottom.
     std::string mapPicture() const;

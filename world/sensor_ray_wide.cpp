@@ -16,11 +16,6 @@ constexpr int BLOCKS = (RAY_SAMPLE_COUNT + BLOCK - 1) / BLOCK;
 // Eight at a time: the cells past the last sample in its eight are worked out too.
 constexpr int PADDED_SAMPLES = (RAY_SAMPLE_COUNT + 7) / 8 * 8;
 
-// The smallest blue whose obstacle value, blue / 255, is blocked: 127 / 255 = 0.498 and
-// 128 / 255 = 0.502 are far from the bound 0.5 for any rounding.
-constexpr unsigned BLOCKED_BLUE = 128;
-static_assert(blocked(BLOCKED_BLUE * (1.0 / 255.0)) && !blocked((BLOCKED_BLUE - 1) * (1.0 / 255.0)),
-              "the wide ray's blocked blue is the map's blocked rule");
 // Stands for the blue of a cell off the map, which reads as 1.0, blocked.
 constexpr unsigned OFF_MAP = 256;
 
@@ -100,8 +95,6 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_
     __m256i lastRow = _mm256_setzero_si256();
     const unsigned width = unsigned(map.width);
     const unsigned height = unsigned(map.height);
-    // The blue byte of the map's first pixel of grid row 0: the map is stored top row first.
-    const std::uint8_t* const rowZeroBlue = map.pixels + (std::size_t(height - 1) * width) * 3 + 2;
     double sum = 0.0;
     // The blue of the cell in hand, or OFF_MAP.
     unsigned blue = 0;
@@ -147,9 +140,9 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_
             const unsigned c = unsigned(column[next - first]);
             const unsigned r = unsigned(row[next - first]);
             if (c < width && r < height) {
-                const std::ptrdiff_t rowStart = std::ptrdiff_t(r) * width;
-                blue = rowZeroBlue[(std::ptrdiff_t(c) - rowStart) * 3];
-                std::uint8_t& mark = cells[rowStart + c];
+                const std::size_t index = std::size_t(r) * width + c;
+                blue = map.blue[index];
+                std::uint8_t& mark = cells[index];
                 if (blue >= BLOCKED_BLUE)
                     mark = MARK_OBSTACLE;
                 else if (mark < MARK_FREE)
