@@ -1,7 +1,8 @@
 // The benchmarks of the world's operations.
 //   robotnav_bench [benchmark flags] [--bundled-map=FILE] [--plan=FILE]... [--jpeg=FILE]...
 // --bundled-map adds the step and the coverage bookkeeping on that map from the start pose; each
-// --plan adds the step on that map (the bundled plan drawn at another size), named by its width;
+// --plan adds the step and the coverage bookkeeping on that map (the bundled plan drawn at
+// another size), named by its width;
 // each --jpeg adds the world's construction from that file against decoding it alone.
 #include <benchmark/benchmark.h>
 
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
         }
     }
     registerStepBenchmarks(bundledMap, planFiles);
-    registerCoverageBenchmarks(bundledMap);
+    registerCoverageBenchmarks(bundledMap, planFiles);
     registerTextureBenchmarks();
     registerConstructionBenchmarks(jpegFiles);
     benchmark::RunSpecifiedBenchmarks();

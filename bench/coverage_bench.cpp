@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/bench_maps.h"
 #include "bench/bench_registry.h"
@@ -114,10 +115,17 @@ void registerCase(const std::string& name, const std::function<SensorImage()>& m
 
 }  // namespace
 
-void registerCoverageBenchmarks(const std::string& bundledMap) {
+void registerCoverageBenchmarks(const std::string& bundledMap,
+                                const std::vector<std::string>& planFiles) {
     registerCase("open_600", [] { return openFloorMap(600, 600); });
     if (!bundledMap.empty()) {
         const std::string path = bundledMap;
         registerCase("bundled", [path] { return SensorImage(path.c_str()); });
+    }
+    // The same plan in more and smaller cells: what of the bookkeeping grows with the grid.
+    for (const std::string& path : planFiles) {
+        const SensorImage plan(path.c_str());
+        registerCase("plan_" + std::to_string(plan.width),
+                     [path] { return SensorImage(path.c_str()); });
     }
 }

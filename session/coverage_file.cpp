@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "session/mark_counts.h"
 #include "world/robot_world.h"
 
 namespace {
@@ -14,7 +13,6 @@ constexpr std::size_t COVERAGE_BUFFER = 1 << 16;
 
 void CoverageFile::begin(const RobotWorld& world) {
     coverage_.emplace(world);
-    floor_ = freeFloor(world);
 }
 
 std::string CoverageFile::open(const std::string& path) {
@@ -50,7 +48,7 @@ std::string CoverageFile::close(const RobotWorld& world, long long steps) {
 
 void CoverageFile::writeRow(const RobotWorld& world, long long steps) {
     if (!file_) return;
-    const MarkCounts counts = markCounts(world.known, floor_);
+    const MarkCounts& counts = world.known.counts;
     std::fprintf(file_, "%s,%lld,%lld,%lld,%.6f,%.6f\n", simulatedTime(steps).c_str(), counts.free,
                  counts.track, counts.obstacle, counts.floorSeenShare(),
                  coverage_->reachableSeenShare());

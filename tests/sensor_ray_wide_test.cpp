@@ -20,30 +20,34 @@ namespace {
 const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
 const float INFINITE = std::numeric_limits<float>::infinity();
 
-// What a whole fan leaves: the grid and the range of every ray.
+// What a whole fan leaves: the grid, its counts and the range of every ray.
 struct FanResult {
     std::vector<std::uint8_t> cells;
+    MarkCounts counts;
     std::array<double, FAN_RAY_COUNT> ranges;
 };
 
 template <class CastRay>
 FanResult castFan(const RobotWorld& world, Vec2 forward, Vec2 axle, CastRay castRay) {
-    FanResult result{world.known.cells, {}};
+    FanResult result{world.known.cells, world.known.counts, {}};
     for (int k = 0; k < FAN_RAY_COUNT; ++k)
-        result.ranges[k] = castRay(world.view(), result.cells.data(), fanRay(k, forward, axle));
+        result.ranges[k] =
+            castRay(world.view(), result.cells.data(), result.counts, fanRay(k, forward, axle));
     return result;
 }
 
 // The first ray, if any, whose marks or range differ, with what each cast gave.
 ::testing::AssertionResult sameFan(const RobotWorld& world, Vec2 origin, Vec2 forward, Vec2 axle) {
     const FanResult plain =
-        castFan(world, forward, axle, [origin](MapView map, std::uint8_t* cells, Vec2 ray) {
-            return castRayPlain(map, cells, origin, ray, IgnoreSamples{});
-        });
+        castFan(world, forward, axle,
+                [origin](MapView map, std::uint8_t* cells, MarkCounts& counts, Vec2 ray) {
+                    return castRayPlain(map, cells, counts, origin, ray, IgnoreSamples{});
+                });
     const FanResult wide =
-        castFan(world, forward, axle, [origin](MapView map, std::uint8_t* cells, Vec2 ray) {
-            return castRayWide(map, cells, origin, ray);
-        });
+        castFan(world, forward, axle,
+                [origin](MapView map, std::uint8_t* cells, MarkCounts& counts, Vec2 ray) {
+                    return castRayWide(map, cells, counts, origin, ray);
+                });
     for (int k = 0; k < FAN_RAY_COUNT; ++k)
         if (std::memcmp(&plain.ranges[k], &wide.ranges[k], sizeof(double)) != 0)
             return ::testing::AssertionFailure()
@@ -53,6 +57,7 @@ FanResult castFan(const RobotWorld& world, Vec2 forward, Vec2 axle, CastRay cast
             return ::testing::AssertionFailure()
                    << "cell (" << i % world.width << ", " << i / world.width << ") holds "
                    << int(wide.cells[i]) << ", not " << int(plain.cells[i]);
+    if (!(plain.counts == wide.counts)) return ::testing::AssertionFailure() << "the counts differ";
     return ::testing::AssertionSuccess();
 }
 
@@ -224,11 +229,13 @@ TEST(WideRayTest, TheStepsFanLeavesWhatThePlainFanLeaves) {
     const Vec2 forward = unit(0.3);
     const Vec2 axle = unit(0.3 - 1.5707963267948966);
     const FanResult plain =
-        castFan(*world, forward, axle, [origin](MapView map, std::uint8_t* cells, Vec2 ray) {
-            return castRayPlain(map, cells, origin, ray, IgnoreSamples{});
-        });
+        castFan(*world, forward, axle,
+                [origin](MapView map, std::uint8_t* cells, MarkCounts& counts, Vec2 ray) {
+                    return castRayPlain(map, cells, counts, origin, ray, IgnoreSamples{});
+                });
     world->sweepSensors(origin, forward, axle);
     EXPECT_TRUE(world->known.cells == plain.cells);
+    EXPECT_TRUE(world->known.counts == plain.counts);
     EXPECT_EQ(0, std::memcmp(world->rayRanges.data(), plain.ranges.data(), sizeof plain.ranges));
 }
 

@@ -20,11 +20,14 @@ bool RobotWorld::sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle) {
             // The axle proper: its track is marked before its obstacle test.
             if (map.contains(cell)) {
                 std::uint8_t& mark = cells[map.index(cell)];
-                if (mark < MARK_ROBOT) mark = MARK_ROBOT;
+                if (mark < MARK_ROBOT) {
+                    known.counts.change(mark, MARK_ROBOT, !blocked(value));
+                    mark = MARK_ROBOT;
+                }
             }
             if (blocked(value)) collided = true;
         } else {
-            map.markSeen(cells, cell, value);
+            map.markSeen(cells, known.counts, cell, value);
         }
     }
     return collided;

@@ -75,13 +75,17 @@ struct MapView {
     // The cell's index in the learnt grid and the blue bytes, stored bottom row first.
     std::size_t index(Cell c) const { return std::size_t(c.row) * std::size_t(width) + c.column; }
 
-    // One sensor sample's mark in `cells`: blocked makes MARK_OBSTACLE, free raises to MARK_FREE.
-    void markSeen(std::uint8_t* cells, Cell c, double value) const {
+    // One sensor sample's mark in `cells`: blocked makes MARK_OBSTACLE, free raises to MARK_FREE;
+    // `counts` follows.
+    void markSeen(std::uint8_t* cells, MarkCounts& counts, Cell c, double value) const {
         if (!contains(c)) return;
         std::uint8_t& m = cells[index(c)];
-        if (blocked(value))
+        if (blocked(value)) {
+            if (m != MARK_OBSTACLE) counts.change(m, MARK_OBSTACLE, false);
             m = MARK_OBSTACLE;
-        else if (m < MARK_FREE)
+        } else if (m < MARK_FREE) {
+            counts.change(m, MARK_FREE, true);
             m = MARK_FREE;
+        }
     }
 };

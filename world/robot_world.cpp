@@ -28,8 +28,10 @@ RobotWorld::RobotWorld(SensorImage loaded)
     : map(std::move(loaded)),
       width(map.width),
       height(map.height),
-      known{std::vector<std::uint8_t>(std::size_t(map.width) * map.height, MARK_UNKNOWN), map.width,
-            map.height},
+      known{std::vector<std::uint8_t>(std::size_t(map.width) * map.height, MARK_UNKNOWN),
+            map.width,
+            map.height,
+            {}},
       texture(std::size_t(height) * width, 0),
       size(WORLD_SIZE),
       time(0.0),
@@ -37,7 +39,9 @@ RobotWorld::RobotWorld(SensorImage loaded)
       rightWheel{float(size * 0.5), float(size * 0.49), 0.0f},
       leftSpeed(0.0f),
       rightSpeed(0.0f),
-      blueBytes(blueInGridOrder(map)) {}
+      blueBytes(blueInGridOrder(map)) {
+    for (const std::uint8_t blue : blueBytes) known.counts.floor += blue < BLOCKED_BLUE;
+}
 
 double RobotWorld::obstacleValue(int x, int y) const {
     return view().obstacleValue({x, y});

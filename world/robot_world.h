@@ -20,11 +20,12 @@
 #include "world/vec3.h"
 
 // What the robot has learnt: one mark per map pixel, cell (x, y) at index y * width + x, with
-// row 0 the image's bottom row.
+// row 0 the image's bottom row; and its counts, which whatever writes a mark keeps.
 struct MarkGrid {
     std::vector<std::uint8_t> cells;
     int width = 0;
     int height = 0;
+    MarkCounts counts;
 
     bool contains(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height; }
     std::uint8_t& at(int x, int y) { return cells[std::size_t(y) * width + x]; }

@@ -36,7 +36,8 @@ void RobotWorld::sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirec
     std::uint8_t* const cells = known.cells.data();
     for (int k = 0; k < FAN_RAY_COUNT; ++k) {
         const Vec2 ray = fanRay(k, forwardDirection, axleDirection);
-        rayRanges[k] = wideRays ? castRayWide(map, cells, origin, ray)
-                                : castRayPlain(map, cells, origin, ray, IgnoreSamples{});
+        rayRanges[k] = wideRays
+                           ? castRayWide(map, cells, known.counts, origin, ray)
+                           : castRayPlain(map, cells, known.counts, origin, ray, IgnoreSamples{});
     }
 }
