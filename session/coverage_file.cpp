@@ -1,8 +1,5 @@
 #include "session/coverage_file.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "world/robot_world.h"
 
 namespace {
@@ -15,14 +12,12 @@ void CoverageFile::begin(const RobotWorld& world) {
     coverage_.emplace(world);
 }
 
-std::string CoverageFile::open(const std::string& path) {
-    file_ = createFile(path);
-    if (!file_) return std::strerror(errno);
+void CoverageFile::open(std::FILE* file) {
+    file_ = file;
     buffer_.resize(COVERAGE_BUFFER);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
     std::fputs("time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share\n",
                file_);
-    return "";
 }
 
 void CoverageFile::add(const RobotWorld& world, long long n) {
