@@ -2,10 +2,10 @@
 // steps alone and a second of steps with the bookkeeping, each timed, so that both halves meet
 // the same load on a shared machine, and the ratio of their totals is the cost; the bookkeeping
 // is either the reachable count's update (Coverage::update) or all of coverage.csv's work
-// (CoverageFile::add: the update, the shares' times and a row of whole-grid counts each
+// (CoverageFile::add: the update, the shares' times and a row of the grid's counts each
 // simulated second, written to /dev/null). Alone: the same bookkeeping after a step, without
 // the step. The robot spins on the spot, as in the runner's real-time measurement, so that every
-// step casts a whole fan and the update looks at a box of the same size.
+// step casts a whole fan.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -67,13 +67,12 @@ void stepBenchmark(benchmark::State& state, const std::function<SensorImage()>& 
     setCounters(state, fanSamples(world.rayRanges.data()));
 }
 
-// Casts the fan of the start pose over `world`'s grid with `castRay(map, cells, origin, ray)`.
+// Casts the fan of the start pose over `world`'s grid with `castRay(map, grid, origin, ray)`.
 template <class CastRay>
 void castFan(RobotWorld& world, double* ranges, CastRay castRay) {
     const MapView map = world.view();
     for (int k = 0; k < FAN_RAY_COUNT; ++k)
-        ranges[k] = castRay(map, world.known.cells.data(), world.known.counts, FAN_ORIGIN,
-                            fanRay(k, FAN_FORWARD, FAN_AXLE));
+        ranges[k] = castRay(map, world.known, FAN_ORIGIN, fanRay(k, FAN_FORWARD, FAN_AXLE));
 }
 
 template <class CastRay>
@@ -92,8 +91,8 @@ void fanBenchmark(benchmark::State& state, const std::function<SensorImage()>& m
     setCounters(state, fanSamples(ranges));
 }
 
-double plainRay(MapView map, std::uint8_t* cells, MarkCounts& counts, Vec2 origin, Vec2 ray) {
-    return castRayPlain(map, cells, counts, origin, ray, IgnoreSamples{});
+double plainRay(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray) {
+    return castRayPlain(map, grid, origin, ray, IgnoreSamples{});
 }
 
 // Where one sample touches memory: its grid cell and the blue byte of the map it reads, both at
@@ -105,12 +104,11 @@ void fanBaseline(benchmark::State& state, const std::function<SensorImage()>& ma
     std::vector<SampleSite> sites;
     const MapView map = world.view();
     double ranges[FAN_RAY_COUNT];
-    castFan(world, ranges,
-            [&sites](MapView m, std::uint8_t* cells, MarkCounts& counts, Vec2 origin, Vec2 ray) {
-                return castRayPlain(m, cells, counts, origin, ray, [&sites, &m](int, Cell cell) {
-                    if (m.contains(cell)) sites.push_back(m.index(cell));
-                });
-            });
+    castFan(world, ranges, [&sites](MapView m, MarkGrid& grid, Vec2 origin, Vec2 ray) {
+        return castRayPlain(m, grid, origin, ray, [&sites, &m](int, Cell cell) {
+            if (m.contains(cell)) sites.push_back(m.index(cell));
+        });
+    });
     std::vector<std::uint8_t> grid = world.known.cells;
     std::uint8_t* cells = grid.data();
     for (auto _ : state) {

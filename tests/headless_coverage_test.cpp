@@ -74,7 +74,8 @@ TEST(MarkCountsTest, AreTheCellByCellCountsWhateverTheGridsSize) {
     }
 }
 
-// The counts the step keeps as it marks are the whole grid's, step after step: on the bundled
+// The counts the step keeps as it marks are the whole grid's, step after step, and the cells it
+// lists as seen first those it turned free or track: on the bundled
 // map driven through its walls and on a small map of grey and solid walls, driven out over its
 // edge and back, where the axle's track crosses blocked cells that the fan then marks obstacles;
 // and in a copy of a world, which steps on from the counts it was made with.
@@ -108,9 +109,29 @@ TEST(MarkCountsTest, TheStepKeepsTheWholeGridsCounts) {
                 const std::vector<std::uint8_t> before = w.known.cells;
                 w.advance(STEP_SECONDS, heldDriveKeys(leg.keys));
                 ASSERT_TRUE(w.known.counts == markCounts(w.known, floor)) << "step " << step;
-                for (std::size_t c = 0; c < before.size(); ++c)
-                    tracksSeenBlocked +=
-                        before[c] == MARK_ROBOT && w.known.cells[c] == MARK_OBSTACLE;
+                // The cells seen first are those the step turned free or track, each once (the
+                // axle's track on a blocked cell, seen blocked later in the step, among them).
+                std::vector<std::uint32_t> seenFirst;
+                for (std::size_t c = 0; c < before.size(); ++c) {
+                    const std::uint8_t now = w.known.cells[c];
+                    tracksSeenBlocked += before[c] == MARK_ROBOT && now == MARK_OBSTACLE;
+                    if (MarkCounts::seen(now) && !MarkCounts::seen(before[c]))
+                        seenFirst.push_back(std::uint32_t(c));
+                }
+                std::vector<std::uint32_t> listed;
+                for (const std::uint32_t c : w.known.newlySeen) {
+                    ASSERT_FALSE(MarkCounts::seen(before[c])) << "step " << step;
+                    if (MarkCounts::seen(w.known.cells[c]) || w.known.cells[c] == MARK_OBSTACLE)
+                        listed.push_back(c);
+                }
+                std::sort(listed.begin(), listed.end());
+                ASSERT_EQ(listed.size(), w.known.newlySeen.size()) << "step " << step;
+                listed.erase(std::remove_if(listed.begin(), listed.end(),
+                                            [&](std::uint32_t c) {
+                                                return !MarkCounts::seen(w.known.cells[c]);
+                                            }),
+                             listed.end());
+                ASSERT_EQ(listed, seenFirst) << "step " << step;
             }
         };
         for (int k = 0; k < copiedAfter; ++k) ASSERT_NO_FATAL_FAILURE(drive(world, legs[k]));
@@ -146,11 +167,9 @@ void walledRoom(MapPainter& p) {
     p.paint(24, 25, 24, 36, 255).paint(35, 36, 24, 36, 255);
 }
 
-// Marks cell (x, y) as a step would, its counts following.
+// Marks cell (x, y) as a step would, its counts and the cells seen first following.
 void mark(RobotWorld& world, int x, int y, std::uint8_t m) {
-    std::uint8_t& cell = world.known.at(x, y);
-    world.known.counts.change(cell, m, !blocked(world.obstacleValue(x, y)));
-    cell = m;
+    world.known.mark(world.view().index({x, y}), m, !blocked(world.obstacleValue(x, y)));
 }
 
 // Marks the first `count` cells of the room free, row by row: all lie within what a step from

@@ -10,7 +10,6 @@ constexpr double SWEEP_BOUND = 1.2;
 
 bool RobotWorld::sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle) {
     const MapView map = view();
-    std::uint8_t* const cells = known.cells.data();
     bool collided = false;
     for (double t = SWEEP_FIRST; t < SWEEP_BOUND; t += SWEEP_INCREMENT) {
         const Cell cell = map.cellOf(float(leftWheelPoint.x + movedAxle.x * t),
@@ -18,16 +17,11 @@ bool RobotWorld::sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle) {
         const double value = map.obstacleValue(cell);
         if (t >= 0.0 && t <= 1.0) {
             // The axle proper: its track is marked before its obstacle test.
-            if (map.contains(cell)) {
-                std::uint8_t& mark = cells[map.index(cell)];
-                if (mark < MARK_ROBOT) {
-                    known.counts.change(mark, MARK_ROBOT, !blocked(value));
-                    mark = MARK_ROBOT;
-                }
-            }
+            if (map.contains(cell) && known.cells[map.index(cell)] < MARK_ROBOT)
+                known.mark(map.index(cell), MARK_ROBOT, !blocked(value));
             if (blocked(value)) collided = true;
         } else {
-            map.markSeen(cells, known.counts, cell, value);
+            map.markSeen(known, cell, value);
         }
     }
     return collided;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "world/marks.h"
+#include "world/mark_grid.h"
 
 // The edge length of the square world, in world units: the map covers (0, 0) to (3, 3).
 constexpr float WORLD_SIZE = 3.0f;
@@ -75,17 +75,15 @@ struct MapView {
     // The cell's index in the learnt grid and the blue bytes, stored bottom row first.
     std::size_t index(Cell c) const { return std::size_t(c.row) * std::size_t(width) + c.column; }
 
-    // One sensor sample's mark in `cells`: blocked makes MARK_OBSTACLE, free raises to MARK_FREE;
-    // `counts` follows.
-    void markSeen(std::uint8_t* cells, MarkCounts& counts, Cell c, double value) const {
+    // One sensor sample's mark in `grid`: blocked makes MARK_OBSTACLE, free raises to MARK_FREE.
+    void markSeen(MarkGrid& grid, Cell c, double value) const {
         if (!contains(c)) return;
-        std::uint8_t& m = cells[index(c)];
+        const std::size_t i = index(c);
+        const std::uint8_t m = grid.cells[i];
         if (blocked(value)) {
-            if (m != MARK_OBSTACLE) counts.change(m, MARK_OBSTACLE, false);
-            m = MARK_OBSTACLE;
+            if (m != MARK_OBSTACLE) grid.mark(i, MARK_OBSTACLE, false);
         } else if (m < MARK_FREE) {
-            counts.change(m, MARK_FREE, true);
-            m = MARK_FREE;
+            grid.mark(i, MARK_FREE, true);
         }
     }
 };

@@ -31,6 +31,7 @@ RobotWorld::RobotWorld(SensorImage loaded)
       known{std::vector<std::uint8_t>(std::size_t(map.width) * map.height, MARK_UNKNOWN),
             map.width,
             map.height,
+            {},
             {}},
       texture(std::size_t(height) * width, 0),
       size(WORLD_SIZE),

@@ -14,23 +14,11 @@
 
 #include "world/drive_keys.h"
 #include "world/map_view.h"
+#include "world/mark_grid.h"
 #include "world/marks.h"
 #include "world/sensor_fan.h"
 #include "world/sensor_image.h"
 #include "world/vec3.h"
-
-// What the robot has learnt: one mark per map pixel, cell (x, y) at index y * width + x, with
-// row 0 the image's bottom row; and its counts, which whatever writes a mark keeps.
-struct MarkGrid {
-    std::vector<std::uint8_t> cells;
-    int width = 0;
-    int height = 0;
-    MarkCounts counts;
-
-    bool contains(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height; }
-    std::uint8_t& at(int x, int y) { return cells[std::size_t(y) * width + x]; }
-    std::uint8_t at(int x, int y) const { return cells[std::size_t(y) * width + x]; }
-};
 
 // The simulation advances in steps of a hundredth of a second.
 constexpr int STEPS_PER_SECOND = 100;

@@ -78,9 +78,10 @@ __attribute__((target("avx2"))) inline __m256i previousCells(__m256i cells, __m2
 }
 
 template <class NarrowX, class NarrowY>
-__attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_t* cells,
-                                                        MarkCounts& counts, Vec2 origin, Vec2 ray,
-                                                        NarrowX narrowX, NarrowY narrowY) {
+__attribute__((target("avx2"))) double castRayNarrowing(MapView map, MarkGrid& grid, Vec2 origin,
+                                                        Vec2 ray, NarrowX narrowX,
+                                                        NarrowY narrowY) {
+    const std::uint8_t* const cells = grid.cells.data();
     const __m256d originX = _mm256_set1_pd(origin.x);
     const __m256d originY = _mm256_set1_pd(origin.y);
     const __m256d rayX = _mm256_set1_pd(ray.x);
@@ -142,13 +143,11 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_
             if (c < width && r < height) {
                 const std::size_t index = std::size_t(r) * width + c;
                 blue = map.blue[index];
-                std::uint8_t& mark = cells[index];
+                const std::uint8_t mark = cells[index];
                 if (blue >= BLOCKED_BLUE) {
-                    if (mark != MARK_OBSTACLE) counts.change(mark, MARK_OBSTACLE, false);
-                    mark = MARK_OBSTACLE;
+                    if (mark != MARK_OBSTACLE) grid.mark(index, MARK_OBSTACLE, false);
                 } else if (mark < MARK_FREE) {
-                    counts.change(mark, MARK_FREE, true);
-                    mark = MARK_FREE;
+                    grid.mark(index, MARK_FREE, true);
                 }
             } else {
                 blue = OFF_MAP;
@@ -162,8 +161,8 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_
 
 // Along a ray each coordinate runs monotonely from its first sample to its last, so where both
 // ends share a binade every sample does.
-__attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* cells,
-                                                   MarkCounts& counts, Vec2 origin, Vec2 ray) {
+__attribute__((target("avx2"))) double castRayWide(MapView map, MarkGrid& grid, Vec2 origin,
+                                                   Vec2 ray) {
     const double last = RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
     const double magicX =
         narrowingMagic(origin.x + ray.x * RAY_DISTANCES.r[0], origin.x + ray.x * last);
@@ -173,12 +172,10 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
     const NarrowByAddition byAdditionY{_mm256_set1_pd(magicY)};
     const NarrowByConversion byConversion;
     if (magicX != 0.0)
-        return magicY != 0.0
-                   ? castRayNarrowing(map, cells, counts, origin, ray, byAdditionX, byAdditionY)
-                   : castRayNarrowing(map, cells, counts, origin, ray, byAdditionX, byConversion);
-    return magicY != 0.0
-               ? castRayNarrowing(map, cells, counts, origin, ray, byConversion, byAdditionY)
-               : castRayNarrowing(map, cells, counts, origin, ray, byConversion, byConversion);
+        return magicY != 0.0 ? castRayNarrowing(map, grid, origin, ray, byAdditionX, byAdditionY)
+                             : castRayNarrowing(map, grid, origin, ray, byAdditionX, byConversion);
+    return magicY != 0.0 ? castRayNarrowing(map, grid, origin, ray, byConversion, byAdditionY)
+                         : castRayNarrowing(map, grid, origin, ray, byConversion, byConversion);
 }
 
 bool wideRaysAvailable() {
@@ -189,8 +186,8 @@ bool wideRaysAvailable() {
 #else
 
 // Elsewhere the wide ray is the plain one, and it is never picked.
-double castRayWide(MapView map, std::uint8_t* cells, MarkCounts& counts, Vec2 origin, Vec2 ray) {
-    return castRayPlain(map, cells, counts, origin, ray, IgnoreSamples{});
+double castRayWide(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray) {
+    return castRayPlain(map, grid, origin, ray, IgnoreSamples{});
 }
 
 bool wideRaysAvailable() {
