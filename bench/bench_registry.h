@@ -9,5 +9,6 @@ void registerStepBenchmarks(const std::string& bundledMap,
                             const std::vector<std::string>& planFiles);
 void registerCoverageBenchmarks(const std::string& bundledMap,
                                 const std::vector<std::string>& planFiles);
+void registerFrontierBenchmarks(const std::string& bundledMap);
 void registerTextureBenchmarks();
 void registerConstructionBenchmarks(const std::vector<std::string>& jpegFiles);
