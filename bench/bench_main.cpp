@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     registerStepBenchmarks(bundledMap, planFiles);
     registerCoverageBenchmarks(bundledMap, planFiles);
     registerFrontierBenchmarks(bundledMap);
+    registerNoiseBenchmarks(bundledMap);
     registerTextureBenchmarks();
     registerConstructionBenchmarks(jpegFiles);
     benchmark::RunSpecifiedBenchmarks();
