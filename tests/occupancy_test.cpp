@@ -239,7 +239,9 @@ TEST_P(Image, ReadOrRefused) {
     const std::string path = std::string(folder) + "/image";
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    if (!data.empty()) ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), file), data.size());
+    if (!data.empty()) {
+        ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), file), data.size());
+    }
     ASSERT_EQ(std::fclose(file), 0);
     OccupancyMap loaded;
     std::string notice;
