@@ -44,18 +44,18 @@ int main(int argc, char** argv) {
     }
 
     DriveTimeline timeline;
-    RunPlan plan;
-    plan.steps = options.steps;
+    RunCourse course;
+    course.steps = options.steps;
     if (!options.drivePath.empty()) {
         const std::string problem = readDriveFile(options.drivePath, timeline);
         if (!problem.empty()) return refuse(problem);
-        plan.timeline = &timeline;
-        if (plan.steps < 0) {
-            plan.steps = timeline.endStep;
+        course.timeline = &timeline;
+        if (course.steps < 0) {
+            course.steps = timeline.endStep;
             if (!timeline.endWarning.empty()) say("warning: " + timeline.endWarning);
         }
     }
-    if (plan.steps < 0) plan.steps = DEFAULT_RUN_STEPS;
+    if (course.steps < 0) course.steps = DEFAULT_RUN_STEPS;
 
     OccupancyMap occupancy;
     DecodedMap decoded;
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     // Before the first step: the reachable cells are counted from where the robot starts.
-    RunRecorder recorder({options.recordPath, options.drivePath, options.outDir}, plan.steps);
+    RunRecorder recorder({options.recordPath, options.drivePath, options.outDir}, course.steps);
     recorder.begin(world, start, options.seed);
 
     // From here on a signal ends the run with its outputs, not the program at once.
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     if (!refusal.empty()) return refuse(refusal);
 
     RunEnd end;
-    int status = runSteps(world, options, plan, recorder, end);
+    int status = runSteps(world, options, course, recorder, end);
     // Every output is written whatever ended the run, and put in place only when whole.
     const std::vector<std::string> problems =
         recorder.finish(world, end.steps, end.wallSeconds, end.ended);
