@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "image/output_file.h"
 #include "session/run_outputs.h"
 
 namespace {
@@ -157,25 +158,13 @@ std::vector<CoverageBand> coverageBands(const std::vector<SweepRow>& rows,
 }
 
 std::string writeWhole(const std::string& path, const std::string& text) {
-    const std::string part = path + ".part";
-    unlink(part.c_str());
-    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return part + ": " + std::strerror(errno);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            close(fd);
-            unlink(part.c_str());
-            return part + ": " + std::strerror(error);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (close(fd) != 0 || rename(part.c_str(), path.c_str()) != 0) {
+    WholeFile file;
+    if (!file.create(path, WholeFile::Temporary::PART) ||
+        std::fwrite(text.data(), 1, text.size(), file.stream()) != text.size() ||
+        std::fflush(file.stream()) != 0)
+        return file.temporaryPath() + ": " + std::strerror(errno);
+    if (!file.putInPlace()) {
         const int error = errno;
-        unlink(part.c_str());
         unlink(path.c_str());
         return path + ": " + std::strerror(error);
     }
