@@ -75,7 +75,7 @@ std::string summaryJson(const RunSummary& s) {
            "  \"reachable_seen_share\": " + number("%.6f", s.reachableSeenShare) + ",\n" +
            "  \"seconds_to_share\": " + secondsToShareJson(s) + ",\n" +
            "  \"start\": " + startJson(s.start) + ",\n" + "  \"seed\": " + std::to_string(s.seed) +
-           ",\n" + "  \"ended\": " + jsonString(s.ended) + "\n" + "}\n";
+           ",\n" + realismJson(s.realism) + "  \"ended\": " + jsonString(s.ended) + "\n" + "}\n";
 }
 
 std::string summaryText(const RunSummary& s, const std::string& outDir) {

@@ -61,6 +61,36 @@ const Measure MEASURES[] = {MEASURE("steps", steps),
 #undef MEASURE
 #undef REACHED
 
+// The settings a run was given, as its summary has them: columns only where a run had any.
+struct Setting {
+    const char* name;
+    std::string RunRecord::*member;
+};
+const Setting SETTINGS[] = {{"range_noise", &RunRecord::rangeNoise},
+                            {"odometry_noise", &RunRecord::odometryNoise},
+                            {"slip", &RunRecord::slip},
+                            {"walls", &RunRecord::walls}};
+
+bool hasSettings(const RunRecord& record) {
+    for (const Setting& setting : SETTINGS)
+        if (!(record.*setting.member).empty()) return true;
+    return false;
+}
+
+// sweep.json's members for the settings of `record`, each after ",\n    ", as summary.json
+// writes them.
+std::string settingsJson(const RunRecord& record) {
+    std::string json;
+    if (!record.rangeNoise.empty()) {
+        const std::size_t comma = record.rangeNoise.find(',');
+        json += ",\n    \"noise\": {\"range\": [" + record.rangeNoise.substr(0, comma) + ", " +
+                record.rangeNoise.substr(comma + 1) + "], \"odometry\": " + record.odometryNoise +
+                ", \"slip\": " + record.slip + "}";
+    }
+    if (!record.walls.empty()) json += ",\n    \"walls\": " + jsonString(record.walls);
+    return json;
+}
+
 }  // namespace
 
 double median(std::vector<double> values) {
@@ -72,12 +102,20 @@ double median(std::vector<double> values) {
 }
 
 std::string sweepCsv(const std::vector<SweepRow>& rows) {
+    bool settings = false;
+    for (const SweepRow& row : rows)
+        settings = settings || (row.record && hasSettings(*row.record));
     std::string csv = "map,seed,start_x,start_y,start_deg";
+    if (settings)
+        for (const Setting& setting : SETTINGS) csv += std::string(",") + setting.name;
     for (const Measure& measure : MEASURES) csv += std::string(",") + measure.name;
     csv += ",ended\n";
     for (const SweepRow& row : rows) {
         csv += csvField(row.map) + "," + csvField(row.seed);
         for (int i = 0; i < 3; ++i) csv += "," + (row.record ? row.record->startText[i] : "");
+        if (settings)
+            for (const Setting& setting : SETTINGS)
+                csv += "," + (row.record ? csvField((*row.record).*setting.member) : "");
         for (const Measure& measure : MEASURES) {
             csv += ",";
             if (!row.record) continue;
@@ -101,6 +139,12 @@ std::string sweepJson(const std::vector<SweepRow>& rows, const std::vector<std::
         }
         json += "  " + jsonString(maps[m]) + ": {\n    \"runs\": " + std::to_string(runs) +
                 ",\n    \"completed\": " + std::to_string(completed.size());
+        // The settings are the sweep's, the same for every run of it.
+        for (const SweepRow& row : rows)
+            if (row.map == maps[m] && row.record && hasSettings(*row.record)) {
+                json += settingsJson(*row.record);
+                break;
+            }
         for (const Measure& measure : MEASURES) {
             std::vector<double> values;
             for (const RunRecord* record : completed) {
