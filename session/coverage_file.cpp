@@ -22,8 +22,7 @@ std::string CoverageFile::open(const std::string& path) {
     if (!file_) return std::strerror(errno);
     buffer_.resize(COVERAGE_BUFFER);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-    std::fputs("time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share\n",
-               file_);
+    std::fprintf(file_, "%s\n", coverageHeader().c_str());
     return "";
 }
 

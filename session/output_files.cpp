@@ -10,14 +10,14 @@ std::string openRunOutputs(const std::string& outDir, OutputFolder& folder, Trac
                            CoverageFile& coverage) {
     std::string problem = folder.open(outDir);
     if (problem.empty()) {
-        problem = track.open(folder.partPath("track.csv"));
+        problem = track.open(folder.partPath(TRACK_OUTPUT));
         if (!problem.empty())
-            problem = printableName(folder.partPath("track.csv")) + ": " + problem;
+            problem = printableName(folder.partPath(TRACK_OUTPUT)) + ": " + problem;
     }
     if (problem.empty()) {
-        problem = coverage.open(folder.partPath("coverage.csv"));
+        problem = coverage.open(folder.partPath(COVERAGE_OUTPUT));
         if (!problem.empty()) {
-            problem = printableName(folder.partPath("coverage.csv")) + ": " + problem;
+            problem = printableName(folder.partPath(COVERAGE_OUTPUT)) + ": " + problem;
             abandonRunOutputs(folder, track);
         }
     }
@@ -26,8 +26,8 @@ std::string openRunOutputs(const std::string& outDir, OutputFolder& folder, Trac
 
 void abandonRunOutputs(OutputFolder& folder, TrackFile& track) {
     track.close();
-    unlink(folder.partPath("track.csv").c_str());
-    unlink(folder.partPath("coverage.csv").c_str());
+    unlink(folder.partPath(TRACK_OUTPUT).c_str());
+    unlink(folder.partPath(COVERAGE_OUTPUT).c_str());
 }
 
 std::vector<std::string> writeRunOutputs(OutputFolder& folder, TrackFile& track,
@@ -36,14 +36,14 @@ std::vector<std::string> writeRunOutputs(OutputFolder& folder, TrackFile& track,
     const std::string trackProblem = track.close();
     const std::string coverageProblem = coverage.close(world, summary.steps);
     const std::string learntProblem = writePngFile(
-        folder.partPath("learnt.png"), learntGreys(world).data(), world.width, world.height, 1);
+        folder.partPath(LEARNT_OUTPUT), learntGreys(world).data(), world.width, world.height, 1);
     const std::string overlayProblem = writePngFile(
-        folder.partPath("overlay.png"), layer.overlay(world).data(), world.width, world.height, 3);
+        folder.partPath(OVERLAY_OUTPUT), layer.overlay(world).data(), world.width, world.height, 3);
     const std::string summaryProblem =
-        writeFile(folder.partPath("summary.json"), summaryJson(summary));
-    return folder.publish({{"track.csv", trackProblem},
-                           {"coverage.csv", coverageProblem},
-                           {"learnt.png", learntProblem},
-                           {"overlay.png", overlayProblem},
-                           {"summary.json", summaryProblem}});
+        writeFile(folder.partPath(SUMMARY_OUTPUT), summaryJson(summary));
+    return folder.publish({{TRACK_OUTPUT, trackProblem},
+                           {COVERAGE_OUTPUT, coverageProblem},
+                           {LEARNT_OUTPUT, learntProblem},
+                           {OVERLAY_OUTPUT, overlayProblem},
+                           {SUMMARY_OUTPUT, summaryProblem}});
 }

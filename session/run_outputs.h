@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "session/run_folder_format.h"
 #include "world/start_pose.h"
 
 struct RobotWorld;
@@ -63,15 +64,6 @@ class TrackFile {
     long long rows_ = 0;
 };
 
-// The shares of the reachable cells whose first times summary.json reports, as exact fractions,
-// with the names it gives them.
-struct ShareMark {
-    const char* name;
-    long long numerator;
-    long long denominator;
-};
-constexpr std::array<ShareMark, 3> SHARE_MARKS{{{"0.5", 1, 2}, {"0.75", 3, 4}, {"0.9", 9, 10}}};
-
 // The counts summary.json and the closing lines report.
 struct RunSummary {
     long long steps = 0;
@@ -99,9 +91,7 @@ std::string simulatedTime(long long steps);
 // Simulated seconds per second of wall time after `steps` steps; 0 before any time has passed.
 double realtimeFactor(long long steps, double wallSeconds);
 
-// `text` as a JSON string: quoted, with quotes, backslashes and control bytes escaped.
-std::string jsonString(const std::string& text);
-
+// summary.json's text (run_folder_format.h).
 std::string summaryJson(const RunSummary& summary);
 // The lines for a person on standard output.
 std::string summaryText(const RunSummary& summary, const std::string& outDir);

@@ -54,3 +54,5 @@ class StepKeys {
 
 // What a run's summary says when a stop request ended it before step n.
 std::string interruptedAt(long long n);
+// Whether a summary's `ended` is interruptedAt's: a run stopped from outside, unfinished.
+bool endedByInterruption(const std::string& ended);

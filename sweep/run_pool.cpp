@@ -14,6 +14,8 @@
 #include <cstring>
 #include <map>
 
+#include "image/printable_text.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -25,14 +27,17 @@ sigset_t heardSignals() {
     return set;
 }
 
-// Starts one launch in a process group of its own. Returns its PID, or -1.
-pid_t start(const Launch& launch) {
+// Starts one launch in a process group of its own. Returns its PID, or -1 with why not in
+// `problem`.
+pid_t start(const Launch& launch, std::string& problem) {
     std::vector<char*> argv;
     for (const std::string& word : launch.words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     const int log = open(launch.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (log < 0 || input < 0) {
+        problem =
+            printableName(log < 0 ? launch.logPath : "/dev/null") + ": " + std::strerror(errno);
         if (log >= 0) close(log);
         if (input >= 0) close(input);
         return -1;
@@ -57,9 +62,13 @@ pid_t start(const Launch& launch) {
         const ssize_t written [[maybe_unused]] = write(2, why, strlen(why));
         _exit(127);
     }
+    const int forkError = errno;
     close(log);
     close(input);
-    if (pid < 0) return -1;
+    if (pid < 0) {
+        problem = std::string("cannot start a process: ") + std::strerror(forkError);
+        return -1;
+    }
     // Set from both sides, so that the group exists before a signal is sent to it.
     setpgid(pid, pid);
     return pid;
@@ -83,6 +92,7 @@ std::string findOnPath(const std::string& name) {
 }
 
 std::string LaunchEnd::said() const {
+    if (!unstarted.empty()) return "not started: " + unstarted;
     return (exited ? "exit status " : "killed by signal ") + std::to_string(status);
 }
 
@@ -114,9 +124,10 @@ bool RunPool::runAll(const std::vector<Launch>& launches, long long jobs,
     if (interrupted_) hear();
     for (;;) {
         while (!interrupted_ && next < launches.size() && (long long)running.size() < jobs) {
-            const pid_t pid = start(launches[next]);
+            std::string problem;
+            const pid_t pid = start(launches[next], problem);
             if (pid < 0) {
-                ended(next, LaunchEnd{true, 127});
+                ended(next, LaunchEnd{false, 0, problem});
             } else {
                 running[pid] = next;
             }
@@ -135,8 +146,8 @@ bool RunPool::runAll(const std::vector<Launch>& launches, long long jobs,
             if (found == running.end()) continue;
             const std::size_t index = found->second;
             running.erase(found);
-            ended(index, WIFEXITED(status) ? LaunchEnd{true, WEXITSTATUS(status)}
-                                           : LaunchEnd{false, WTERMSIG(status)});
+            ended(index, WIFEXITED(status) ? LaunchEnd{true, WEXITSTATUS(status), ""}
+                                           : LaunchEnd{false, WTERMSIG(status), ""});
         }
         if (interrupted_ && !killed && !running.empty() && Clock::now() >= killAt) {
             endAll(SIGKILL);

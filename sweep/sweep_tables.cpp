@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
-
-#include "session/run_outputs.h"
 
 namespace {
 
@@ -21,44 +18,10 @@ std::string csvField(const std::string& text) {
     return out + "\"";
 }
 
-std::string jsonNumber(double value) {
-    if (!std::isfinite(value)) return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
+// A statistic for sweep.json: a number, or null for a time no run reached.
+nlohmann::json statistic(double value) {
+    return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json();
 }
-
-// A measure of the tables: its column's name and where a record keeps it (empty: not reached).
-struct Measure {
-    const char* name;
-    std::optional<RunRecord::Number> (*of)(const RunRecord&);
-};
-
-#define MEASURE(column, member)                                                               \
-    Measure {                                                                                 \
-        column, [](const RunRecord& r) { return std::optional<RunRecord::Number>(r.member); } \
-    }
-#define REACHED(column, index)                                             \
-    Measure {                                                              \
-        column, [](const RunRecord& r) { return r.secondsToShare[index]; } \
-    }
-
-const Measure MEASURES[] = {MEASURE("steps", steps),
-                            MEASURE("sim_seconds", simSeconds),
-                            MEASURE("collisions", collisions),
-                            MEASURE("cells_free", cellsFree),
-                            MEASURE("cells_track", cellsTrack),
-                            MEASURE("cells_obstacle", cellsObstacle),
-                            MEASURE("free_seen_share", freeSeenShare),
-                            MEASURE("reachable_cells", reachableCells),
-                            MEASURE("reachable_seen_share", reachableSeenShare),
-                            REACHED("seconds_to_0.5", 0),
-                            REACHED("seconds_to_0.75", 1),
-                            REACHED("seconds_to_0.9", 2),
-                            MEASURE("wall_seconds", wallSeconds)};
-
-#undef MEASURE
-#undef REACHED
 
 }  // namespace
 
@@ -72,53 +35,54 @@ double median(std::vector<double> values) {
 
 std::string sweepCsv(const std::vector<SweepRow>& rows) {
     std::string csv = "map,seed,start_x,start_y,start_deg";
-    for (const Measure& measure : MEASURES) csv += std::string(",") + measure.name;
+    for (const RunMeasure& measure : runMeasures()) csv += "," + measure.column();
     csv += ",ended\n";
     for (const SweepRow& row : rows) {
         csv += csvField(row.map) + "," + csvField(row.seed);
-        for (int i = 0; i < 3; ++i) csv += "," + (row.record ? row.record->startText[i] : "");
-        for (const Measure& measure : MEASURES) {
+        for (int i = 0; i < 3; ++i) csv += "," + (row.record ? row.record->startText(i) : "");
+        for (const RunMeasure& measure : runMeasures()) {
             csv += ",";
             if (!row.record) continue;
-            const std::optional<RunRecord::Number> value = measure.of(*row.record);
-            if (value) csv += value->text;
+            const std::optional<std::string> text = row.record->text(measure);
+            if (text) csv += *text;
         }
         csv += "," + csvField(row.ended) + "\n";
     }
     return csv;
 }
 
-std::string sweepJson(const std::vector<SweepRow>& rows, const std::vector<std::string>& maps) {
-    std::string json = "{\n";
-    for (std::size_t m = 0; m < maps.size(); ++m) {
+std::string sweepJson(const nlohmann::json& settings, const std::vector<SweepRow>& rows,
+                      const std::vector<std::string>& maps) {
+    nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+    for (const std::string& map : maps) {
         std::vector<const RunRecord*> completed;
         std::size_t runs = 0;
         for (const SweepRow& row : rows) {
-            if (row.map != maps[m]) continue;
+            if (row.map != map) continue;
             ++runs;
             if (!row.failed()) completed.push_back(&*row.record);
         }
-        json += "  " + jsonString(maps[m]) + ": {\n    \"runs\": " + std::to_string(runs) +
-                ",\n    \"completed\": " + std::to_string(completed.size());
-        for (const Measure& measure : MEASURES) {
+        nlohmann::ordered_json group;
+        group["map"] = map;
+        group["runs"] = runs;
+        group["completed"] = completed.size();
+        for (const RunMeasure& measure : runMeasures()) {
             std::vector<double> values;
-            for (const RunRecord* record : completed) {
-                const std::optional<RunRecord::Number> value = measure.of(*record);
-                values.push_back(value ? value->value : std::numeric_limits<double>::infinity());
-            }
-            json += ",\n    " + jsonString(measure.name) + ": ";
-            if (values.empty()) {
-                json += "null";
-                continue;
-            }
-            json += "{\"median\": " + jsonNumber(median(values)) +
-                    ", \"min\": " + jsonNumber(*std::min_element(values.begin(), values.end())) +
-                    ", \"max\": " + jsonNumber(*std::max_element(values.begin(), values.end())) +
-                    "}";
+            for (const RunRecord* record : completed)
+                values.push_back(
+                    record->value(measure).value_or(std::numeric_limits<double>::infinity()));
+            nlohmann::ordered_json& stats = group[measure.column()];
+            if (values.empty()) continue;
+            stats["median"] = statistic(median(values));
+            stats["min"] = statistic(*std::min_element(values.begin(), values.end()));
+            stats["max"] = statistic(*std::max_element(values.begin(), values.end()));
         }
-        json += std::string("\n  }") + (m + 1 < maps.size() ? "," : "") + "\n";
+        groups.push_back(group);
     }
-    return json + "}\n";
+    nlohmann::ordered_json tables;
+    tables["settings"] = settings;
+    tables["maps"] = groups;
+    return tables.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::vector<CoverageBand> coverageBands(const std::vector<SweepRow>& rows,
