@@ -41,7 +41,7 @@ std::string WindowRun::prepare(const WindowOptions& options) {
 
 std::string WindowRun::makeFiles() {
     if (!options_.recordPath.empty()) {
-        const std::string problem = record_.open(options_.recordPath);
+        const std::string problem = record_.open(options_.recordPath, options_.drivePath);
         if (!problem.empty()) return "can't write the record: " + problem;
     }
     if (!options_.outDir.empty()) {

@@ -18,6 +18,7 @@
 #include "session/output_folder.h"
 #include "session/run_outputs.h"
 #include "session/step_keys.h"
+#include "session/track_outputs.h"
 
 struct RobotWorld;
 

@@ -13,6 +13,7 @@
 #include "session/drive_record.h"
 #include "session/exit_status.h"
 #include "session/run_outputs.h"
+#include "session/track_outputs.h"
 
 struct RobotWorld;
 

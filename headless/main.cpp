@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     beginRun();
     DriveRecord record;
     if (!options.recordPath.empty()) {
-        const std::string problem = record.open(options.recordPath);
+        const std::string problem = record.open(options.recordPath, options.drivePath);
         if (!problem.empty()) return refuse("can't write the record: " + problem);
         plan.record = &record;
     }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "session/run_outputs.h"
 #include "session/start_option.h"
+#include "session/track_outputs.h"
 #include "world/coverage.h"
 #include "world/robot_world.h"
 

@@ -1,8 +1,5 @@
 #include "session/coverage_file.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "session/mark_counts.h"
 #include "world/robot_world.h"
 
@@ -17,13 +14,11 @@ void CoverageFile::begin(const RobotWorld& world) {
     floor_ = freeFloor(world);
 }
 
-std::string CoverageFile::open(const std::string& path) {
-    file_ = createFile(path);
-    if (!file_) return std::strerror(errno);
+void CoverageFile::open(std::FILE* file) {
+    file_ = file;
     buffer_.resize(COVERAGE_BUFFER);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
     std::fprintf(file_, "%s\n", coverageHeader().c_str());
-    return "";
 }
 
 void CoverageFile::add(const RobotWorld& world, long long n) {

@@ -2,26 +2,30 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "image/output_file.h"
 #include "image/png_writer.h"
 #include "image/printable_text.h"
 #include "world/robot_world.h"
 
 std::string openRunOutputs(const std::string& outDir, OutputFolder& folder, TrackFile& track,
                            CoverageFile& coverage) {
-    std::string problem = folder.open(outDir);
-    if (problem.empty()) {
-        problem = track.open(folder.partPath(TRACK_OUTPUT));
-        if (!problem.empty())
-            problem = printableName(folder.partPath(TRACK_OUTPUT)) + ": " + problem;
+    const std::string problem = folder.open(outDir);
+    if (!problem.empty()) return problem;
+    std::FILE* trackFile = createTemporaryFile(folder.partPath(TRACK_OUTPUT));
+    if (!trackFile)
+        return printableName(folder.partPath(TRACK_OUTPUT)) + ": " + std::strerror(errno);
+    track.open(trackFile);
+    std::FILE* coverageFile = createTemporaryFile(folder.partPath(COVERAGE_OUTPUT));
+    if (!coverageFile) {
+        const std::string why = std::strerror(errno);
+        abandonRunOutputs(folder, track);
+        return printableName(folder.partPath(COVERAGE_OUTPUT)) + ": " + why;
     }
-    if (problem.empty()) {
-        problem = coverage.open(folder.partPath(COVERAGE_OUTPUT));
-        if (!problem.empty()) {
-            problem = printableName(folder.partPath(COVERAGE_OUTPUT)) + ": " + problem;
-            abandonRunOutputs(folder, track);
-        }
-    }
-    return problem;
+    coverage.open(coverageFile);
+    return "";
 }
 
 void abandonRunOutputs(OutputFolder& folder, TrackFile& track) {
@@ -40,7 +44,7 @@ std::vector<std::string> writeRunOutputs(OutputFolder& folder, TrackFile& track,
     const std::string overlayProblem = writePngFile(
         folder.partPath(OVERLAY_OUTPUT), layer.overlay(world).data(), world.width, world.height, 3);
     const std::string summaryProblem =
-        writeFile(folder.partPath(SUMMARY_OUTPUT), summaryJson(summary));
+        writeTemporaryFile(folder.partPath(SUMMARY_OUTPUT), summaryJson(summary));
     return folder.publish({{TRACK_OUTPUT, trackProblem},
                            {COVERAGE_OUTPUT, coverageProblem},
                            {LEARNT_OUTPUT, learntProblem},

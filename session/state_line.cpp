@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "session/run_outputs.h"
 #include "world/robot_world.h"
 
 namespace {

@@ -53,3 +53,15 @@ void RobotWorld::printMapPicture() const {
         std::fflush(stdout);
     }
 }
+
+std::string simulatedTime(long long steps) {
+    char text[32];
+    static_assert(STEPS_PER_SECOND == 100, "a step is a hundredth: two decimals");
+    std::snprintf(text, sizeof text, "%lld.%02lld", steps / STEPS_PER_SECOND,
+                  steps % STEPS_PER_SECOND);
+    return text;
+}
+
+double realtimeFactor(long long steps, double wallSeconds) {
+    return wallSeconds > 0.0 ? double(steps) * SECONDS_PER_STEP / wallSeconds : 0.0;
+}

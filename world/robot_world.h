@@ -39,6 +39,11 @@ constexpr float STEP_SECONDS = 1.0f / STEPS_PER_SECOND;
 // Step n begins at n x SECONDS_PER_STEP: the double nearest 0.01, in which the runner counts
 // simulated time (not the length a step takes, the float above).
 constexpr double SECONDS_PER_STEP = 1.0 / STEPS_PER_SECOND;
+// The simulated time at the end of `steps` steps, in seconds with two decimals, as every file and
+// line of a run writes it.
+std::string simulatedTime(long long steps);
+// Simulated seconds per second of wall time after `steps` steps; 0 before any time has passed.
+double realtimeFactor(long long steps, double wallSeconds);
 
 // Everything the simulation knows: the obstacle map, the learnt grid, the texture bytes made
 // from both (display/map_texture.h composes them), the world's edge length, its clock and the
