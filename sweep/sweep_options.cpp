@@ -63,11 +63,10 @@ std::string sweepUsage() {
            "\n"
            "Exit status: 0 when every run completed and every output was written; 1 when a run\n"
            "failed (its row says how), a run folder was left out, or an output (coverage.png\n"
-           "without gnuplot) could not be written; 2 for a bad command line or a map the runner\n"
-           "refuses, before any run starts, or a folder that another sweep is writing into or\n"
-           "that holds a sweep of other settings; 130 when interrupted (SIGINT, SIGTERM or "
-           "SIGHUP),\n"
-           "after every run it started has ended.\n";
+           "without gnuplot) could not be written; 2 for a bad command line, a map the runner\n"
+           "refuses (before any run starts), or a sweep's folder that another sweep is writing\n"
+           "into or that holds a sweep of other settings; 130 when interrupted (SIGINT, SIGTERM\n"
+           "or SIGHUP), after every run it started has ended.\n";
 }
 
 std::string sweepVersion() {
