@@ -7,16 +7,16 @@
 #include "session/stop_request.h"
 #include "world/robot_world.h"
 
-int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, TrackFile& track,
-             TrackLayer& layer, CoverageFile& coverage, RunSummary& summary) {
+int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
+             RunRecorder& recorder, RunEnd& end) {
     const auto start = std::chrono::steady_clock::now();
     int status = EXIT_COMPLETED;
-    summary.ended = "completed";
+    end.ended = "completed";
     StepKeys source(
         {plan.timeline, options.controller, options.exchangeEvery, options.answerTimeout});
     const std::string fault = source.start();
     if (!fault.empty()) {
-        summary.ended = fault;
+        end.ended = fault;
         status = EXIT_CONTROLLER_FAULT;
     }
     ProgressLine progress;
@@ -24,7 +24,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, 
     bool collided = false;
     long long n = 0;
     const auto interrupted = [&] {
-        summary.ended = interruptedAt(n);
+        end.ended = interruptedAt(n);
         status = EXIT_INTERRUPTED;
     };
     for (; status == EXIT_COMPLETED && n < plan.steps; ++n) {
@@ -32,7 +32,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, 
             interrupted();
             break;
         }
-        const StepKeys::Outcome outcome = source.keysFor(world, n, collided, keys, summary.ended);
+        const StepKeys::Outcome outcome = source.keysFor(world, n, collided, keys, end.ended);
         if (outcome == StepKeys::Outcome::INTERRUPTED) {
             interrupted();
             break;
@@ -42,19 +42,13 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, 
             break;
         }
         collided = world.advance(STEP_SECONDS, keys);
-        summary.collisions += collided;
-        track.add(world, n, collided);
-        layer.add(world, n, collided);
-        coverage.add(world, n);
-        if (plan.record) plan.record->add(n, keys);
+        recorder.step(world, n, keys, collided);
         progress.update(n + 1);
     }
     progress.finish();
-    if (plan.record) plan.record->finish(n);
-    summary.steps = n;
-    summary.wallSeconds =
+    end.steps = n;
+    end.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     source.stop(status == EXIT_COMPLETED ? CONTROLLER_GRACE : 0.0);
-    countMarks(world, summary);
     return status;
 }

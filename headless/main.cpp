@@ -12,10 +12,8 @@
 #include "image/map_decoder.h"
 #include "image/printable_text.h"
 #include "occupancy/occupancy_map.h"
-#include "session/coverage_file.h"
 #include "session/drive_file.h"
-#include "session/output_files.h"
-#include "session/run_outputs.h"
+#include "session/run_recorder.h"
 #include "session/start_option.h"
 #include "session/stop_request.h"
 #include "world/map_view.h"
@@ -130,40 +128,21 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     // Before the first step: the reachable cells are counted from where the robot starts.
-    CoverageFile coverage;
-    coverage.begin(world);
+    RunRecorder recorder({options.recordPath, options.drivePath, options.outDir}, plan.steps);
+    recorder.begin(world, start, options.seed);
 
     // From here on a signal ends the run with its outputs, not the program at once.
     beginRun();
-    DriveRecord record;
-    if (!options.recordPath.empty()) {
-        const std::string problem = record.open(options.recordPath, options.drivePath);
-        if (!problem.empty()) return refuse("can't write the record: " + problem);
-        plan.record = &record;
-    }
-    OutputFolder folder;
-    TrackFile track;
-    std::string problem = openRunOutputs(options.outDir, folder, track, coverage);
-    if (!problem.empty()) {
-        record.discard();
-        return refuse("can't write the outputs: " + problem);
-    }
+    const std::string refusal = recorder.open();
+    if (!refusal.empty()) return refuse(refusal);
 
-    TrackLayer layer(world.width, world.height, plan.steps);
-    RunSummary summary;
-    summary.start = start;
-    summary.seed = options.seed;
-    int status = runSteps(world, options, plan, track, layer, coverage, summary);
-    coverage.report(summary);
-
+    RunEnd end;
+    int status = runSteps(world, options, plan, recorder, end);
     // Every output is written whatever ended the run, and put in place only when whole.
-    const std::vector<std::string> missing =
-        writeRunOutputs(folder, track, coverage, layer, world, summary);
-    std::fputs(summaryText(summary, options.outDir).c_str(), stdout);
-    if (status != EXIT_COMPLETED) say(summary.ended);
-    for (const std::string& why : missing) say("can't write the outputs: " + why);
-    if (!record.problem().empty()) say("can't write the record: " + record.problem());
-    if ((!missing.empty() || !record.problem().empty()) && status == EXIT_COMPLETED)
-        status = EXIT_OUTPUT_FAILED;
+    const std::vector<std::string> problems =
+        recorder.finish(world, end.steps, end.wallSeconds, end.ended);
+    if (status != EXIT_COMPLETED) say(end.ended);
+    for (const std::string& problem : problems) say(problem);
+    if (!problems.empty() && status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;
     return standardOutput.finish(status);
 }

@@ -15,15 +15,6 @@ struct FileCloser {
     ~FileCloser() { close(fd); }
 };
 
-// What a file that is not a regular one is, for the reason given when it is refused.
-const char* kindOf(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a pipe";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a file of data";
-}
-
 std::string tooLong(std::size_t limit, const char* what) {
     return std::string("longer than any ") + what + " (" + std::to_string(limit) +
            " bytes at most)";
@@ -39,7 +30,7 @@ std::string readWhole(const char* path, std::size_t limit, const char* what,
     if (fstat(fd, &status) != 0) return std::strerror(errno);
     if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
     if (!S_ISREG(status.st_mode))
-        return std::string("not a regular file but ") + kindOf(status.st_mode);
+        return std::string("not a regular file but ") + fileKind(status.st_mode);
     if (std::uintmax_t(status.st_size) > limit)
         return "file of " + std::to_string(std::uintmax_t(status.st_size)) + " bytes, " +
                tooLong(limit, what);
@@ -62,6 +53,14 @@ std::string readWhole(const char* path, std::size_t limit, const char* what,
 }
 
 }  // namespace
+
+const char* fileKind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file of data";
+}
 
 std::string readRegularFile(const char* path, std::size_t limit, const char* what,
                             std::vector<unsigned char>& bytes) {

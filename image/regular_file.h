@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -11,3 +13,7 @@
 // holds, for a file that is too long ("longer than any map").
 std::string readRegularFile(const char* path, std::size_t limit, const char* what,
                             std::vector<unsigned char>& bytes);
+
+// What a file that is not a regular one is ("a pipe", "a character device", ...), for the reason
+// given when it is refused: "not a regular file but " and this.
+const char* fileKind(mode_t mode);

@@ -85,13 +85,20 @@ ROWS
 note "a record onto its own drive file is refused, under any name"
 
 # --- a refusal after the record was opened ---------------------------------------------------------
-# The outputs cannot be written: a record the run made is taken back, a link and its target are
-# left where they are.
+# The outputs cannot be written: a record the run made is taken back, a file that was there
+# before, a link and its target are left where they are.
 run_headless made --drive "$DRIVE" --record "$H_DIR/made.txt" --out "$MAP/out" "$MAP"
 [ "$STATUS" -eq 2 ] && [ ! -e "$H_DIR/made.txt" ] ||
     fail "a refused run: status $STATUS, the record it made left: $(ls "$H_DIR")"
-run_headless kept --drive "$DRIVE" --record "$H_DIR/link" --out "$MAP/out" "$MAP"
-[ "$STATUS" -eq 2 ] && [ "$(kind "$H_DIR/link")" = l ] && [ -f "$H_DIR/target.txt" ] ||
-    fail "a refused run: status $STATUS, the link is a $(kind "$H_DIR/link")"
+printf 'an earlier record\n' >"$H_DIR/earlier.txt"
+# record | what it is before and after
+while IFS='|' read -r record was; do
+    run_headless kept --drive "$DRIVE" --record "$H_DIR/$record" --out "$MAP/out" "$MAP"
+    [ "$STATUS" -eq 2 ] && [ "$(kind "$H_DIR/$record" 2>&1)" = "$was" ] && [ -f "$H_DIR/target.txt" ] ||
+        fail "a refused run: status $STATUS, the record $record is a $(kind "$H_DIR/$record" 2>&1)"
+done <<ROWS
+earlier.txt|f
+link|l
+ROWS
 note "a refusal removes only the record it made"
 echo "records: ok"
