@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
             if (!timeline.endWarning.empty()) say("warning: " + timeline.endWarning);
         }
     }
-    if (plan.steps < 0) plan.steps = DEFAULT_STEPS;
+    if (plan.steps < 0) plan.steps = DEFAULT_RUN_STEPS;
 
     OccupancyMap occupancy;
     DecodedMap decoded;

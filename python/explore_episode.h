@@ -34,6 +34,11 @@ struct StepResult {
     bool collided = false;
 };
 
+// The memory an episode on `map` holds once reset: its world's copy of the map (3 bytes a pixel),
+// learnt grid and texture, its coverage's two grids and its overlay's two, and the records
+// themselves.
+std::size_t episodeBytes(const SensorImage& map);
+
 class ExploreEpisode {
   public:
     // The map is shared by the episodes of a batch, and copied into each episode's world.

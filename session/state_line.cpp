@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double FULL_RANGE = 0.2;
-
 // A range as "0.ddd": the rays sample every thousandth, so three decimals say it exactly.
 char* putRange(char* out, double range) {
     long thousandths = std::lround(range * 1000.0);
@@ -33,7 +31,7 @@ std::string stateLine(const RobotWorld& world, long long n, bool collided) {
                      double(world.leftWheel.x), double(world.leftWheel.y),
                      double(world.rightWheel.x), double(world.rightWheel.y),
                      double(world.leftSpeed), double(world.rightSpeed), collided ? 1 : 0);
-    for (const double range : world.rayRanges) out = putRange(out, n == 0 ? FULL_RANGE : range);
+    for (const double range : world.rayRanges) out = putRange(out, n == 0 ? RAY_BOUND : range);
     *out++ = '\n';
     return std::string(text, out);
 }

@@ -2,9 +2,7 @@
 
 namespace {
 
-constexpr float SWEEP_FIRST = -0.2f;
 constexpr double SWEEP_INCREMENT = 0.01;
-constexpr double SWEEP_BOUND = 1.2;
 
 }  // namespace
 
@@ -12,7 +10,7 @@ bool RobotWorld::sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle) {
     const MapView map = view();
     std::uint8_t* const cells = known.cells.data();
     bool collided = false;
-    for (double t = SWEEP_FIRST; t < SWEEP_BOUND; t += SWEEP_INCREMENT) {
+    for (double t = AXLE_SWEEP_FIRST; t < AXLE_SWEEP_BOUND; t += SWEEP_INCREMENT) {
         const Cell cell = map.cellOf(float(leftWheelPoint.x + movedAxle.x * t),
                                      float(leftWheelPoint.y + movedAxle.y * t));
         const double value = map.obstacleValue(cell);

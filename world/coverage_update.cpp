@@ -53,10 +53,10 @@ long long Coverage::update(const RobotWorld& world) {
     const Vec2 middle = world.axleMidpoint();
     const double axleX = double(world.rightWheel.x) - world.leftWheel.x;
     const double axleY = double(world.rightWheel.y) - world.leftWheel.y;
-    const double behindX = world.leftWheel.x - 0.2 * axleX;
-    const double beyondX = world.leftWheel.x + 1.2 * axleX;
-    const double behindY = world.leftWheel.y - 0.2 * axleY;
-    const double beyondY = world.leftWheel.y + 1.2 * axleY;
+    const double behindX = world.leftWheel.x + AXLE_SWEEP_FIRST * axleX;
+    const double beyondX = world.leftWheel.x + AXLE_SWEEP_BOUND * axleX;
+    const double behindY = world.leftWheel.y + AXLE_SWEEP_FIRST * axleY;
+    const double beyondY = world.leftWheel.y + AXLE_SWEEP_BOUND * axleY;
     const bool whole =
         !std::isfinite(double(middle.x) + middle.y + behindX + beyondX + behindY + beyondY);
 

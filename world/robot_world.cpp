@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "world/start_pose.h"
+
 namespace {
 
 constexpr int PICTURE_EDGE = 60;
@@ -22,10 +24,12 @@ RobotWorld::RobotWorld(SensorImage loaded)
       texture(std::size_t(height) * width, 0),
       size(WORLD_SIZE),
       time(0.0),
-      leftWheel{1.5f, 1.53f, 0.0f},
-      rightWheel{float(size * 0.5), float(size * 0.49), 0.0f},
+      leftWheel{},
+      rightWheel{},
       leftSpeed(0.0f),
-      rightSpeed(0.0f) {}
+      rightSpeed(0.0f) {
+    placeRobot(*this, StartPose{});
+}
 
 double RobotWorld::obstacleValue(int x, int y) const {
     return view().obstacleValue({x, y});

@@ -45,6 +45,15 @@ std::string simulatedTime(long long steps);
 // Simulated seconds per second of wall time after `steps` steps; 0 before any time has passed.
 double realtimeFactor(long long steps, double wallSeconds);
 
+// The length the step pulls the axle to, between the wheels, from the 0.06 a start gives it:
+// within three steps of standing still, symmetrically about its midpoint.
+constexpr double AXLE_LENGTH = 0.1;
+// The axle sweep (axle.cpp) samples the axle from AXLE_SWEEP_FIRST to AXLE_SWEEP_BOUND of its
+// length from the left wheel: the axle proper from 0 to 1, and beyond both wheels the cells it
+// sees.
+constexpr float AXLE_SWEEP_FIRST = -0.2f;
+constexpr double AXLE_SWEEP_BOUND = 1.2;
+
 // Everything the simulation knows: the obstacle map, the learnt grid, the texture bytes made
 // from both (display/map_texture.h composes them), the world's edge length, its clock and the
 // robot's two wheels.
