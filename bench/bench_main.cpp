@@ -1,7 +1,8 @@
 // The benchmarks of the world's operations.
 //   robotnav_bench [benchmark flags] [--bundled-map=FILE] [--jpeg=FILE]...
-// --bundled-map adds the step and the coverage bookkeeping on that map from the start pose; each
-// --jpeg adds the world's construction from that file against decoding it alone.
+// --bundled-map adds the step, the coverage bookkeeping and the frontier explorer's answers on
+// that map from the start pose; each --jpeg adds the world's construction from that file against
+// decoding it alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     }
     registerStepBenchmarks(bundledMap);
     registerCoverageBenchmarks(bundledMap);
+    registerFrontierBenchmarks(bundledMap);
     registerTextureBenchmarks();
     registerConstructionBenchmarks(jpegFiles);
     benchmark::RunSpecifiedBenchmarks();

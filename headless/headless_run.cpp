@@ -14,7 +14,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
     end.ended = "completed";
     StepKeys source(
         {plan.timeline, options.controller, options.exchangeEvery, options.answerTimeout});
-    const std::string fault = source.start();
+    const std::string fault = source.launchController();
     if (!fault.empty()) {
         end.ended = fault;
         status = EXIT_CONTROLLER_FAULT;

@@ -1,7 +1,7 @@
 #include "headless/run_options.h"
 
 #include "image/printable_text.h"
-#include "session/decimal_seconds.h"
+#include "session/command_line.h"
 #include "session/run_choices.h"
 #include "world/robot_world.h"
 
@@ -54,42 +54,23 @@ std::string runVersion() {
 
 std::string parseRunOptions(int argc, const char* const* argv, RunOptions& options) {
     options = RunOptions{};
-    bool haveMap = false;
-    bool operandsOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        // What follows "--" is the map, even if it looks like an option.
-        if (!operandsOnly && arg == "--") {
-            operandsOnly = true;
-            continue;
-        }
-        if (operandsOnly || arg == "-" || arg[0] != '-') {
-            if (haveMap) return "more than one map given: '" + printableName(arg) + "'";
-            options.mapPath = arg;
-            haveMap = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            return "";
-        }
-        if (arg == "--occupancy") {
-            options.occupancy = true;
-            continue;
-        }
-        if (arg == "--version") {
-            options.version = true;
-            return "";
-        }
-        const std::string name = optionName(arg);
-        if (!isRunChoice(name)) return "unknown option '" + printableText(name) + "'";
-        std::string value;
-        std::string problem = takeOptionValue(argc, argv, i, value);
-        if (problem.empty()) problem = readRunChoice(name, value, options);
-        if (!problem.empty()) return problem;
-    }
-    const std::string problem = checkRunChoices(options);
+    std::vector<OptionRule> rules = runChoiceRules(options);
+    const auto flag = [](bool& set) {
+        return [&set](const std::string&) {
+            set = true;
+            return std::string();
+        };
+    };
+    rules.push_back({{"--occupancy"}, false, flag(options.occupancy)});
+    rules.push_back({{"--help", "-h"}, false, flag(options.help), true});
+    rules.push_back({{"--version"}, false, flag(options.version), true});
+    std::vector<OtherWord> maps;
+    std::string problem = readCommandLine(argc, argv, rules, maps);
+    if (!problem.empty() || options.help || options.version) return problem;
+    problem = checkRunChoices(options);
     if (!problem.empty()) return problem;
-    if (!haveMap) return "no map given";
+    if (maps.empty()) return "no map given";
+    if (maps.size() > 1) return "more than one map given: '" + printableName(maps[1].text) + "'";
+    options.mapPath = maps[0].text;
     return "";
 }

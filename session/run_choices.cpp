@@ -38,27 +38,7 @@ std::string readAnswerTimeout(const std::string& text, double& timeout) {
     return "";
 }
 
-bool isRunChoice(const std::string& name) {
-    return name == "--drive" || name == "--controller" || name == "--seconds" || name == "--out" ||
-           name == "--every" || name == "--timeout" || name == "--record" || name == "--start" ||
-           name == "--seed";
-}
-
-std::string optionName(const std::string& arg) {
-    return arg.substr(0, arg.find('='));
-}
-
-std::string takeOptionValue(int argc, const char* const* argv, int& i, std::string& value) {
-    const std::string arg = argv[i];
-    const std::size_t equals = arg.find('=');
-    if (equals != std::string::npos) {
-        value = arg.substr(equals + 1);
-        return "";
-    }
-    if (i + 1 >= argc) return arg + " needs a value";
-    value = argv[++i];
-    return "";
-}
+namespace {
 
 std::string readRunChoice(const std::string& name, const std::string& value, RunChoices& choices) {
     if (name == "--drive") {
@@ -87,10 +67,23 @@ std::string readRunChoice(const std::string& name, const std::string& value, Run
         const std::string problem = parseSeed(value, choices.seed);
         if (!problem.empty()) return "--seed: " + problem;
         choices.seedGiven = true;
-    } else {
-        return "unknown option '" + printableText(name) + "'";
     }
     return "";
+}
+
+constexpr const char* RUN_CHOICE_NAMES[] = {"--drive",  "--controller", "--seconds",
+                                            "--out",    "--every",      "--timeout",
+                                            "--record", "--start",      "--seed"};
+
+}  // namespace
+
+std::vector<OptionRule> runChoiceRules(RunChoices& choices) {
+    std::vector<OptionRule> rules;
+    for (const char* name : RUN_CHOICE_NAMES)
+        rules.push_back({{name}, true, [name, &choices](const std::string& value) {
+                             return readRunChoice(name, value, choices);
+                         }});
+    return rules;
 }
 
 std::string checkRunChoices(const RunChoices& choices) {

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "session/command_line.h"
 #include "session/start_option.h"
 #include "world/robot_world.h"
 
@@ -29,17 +31,9 @@ struct RunChoices {
     bool seedGiven = false;
 };
 
-// Whether `name` ("--drive", ...) is an option of RunChoices, each of which takes a value.
-bool isRunChoice(const std::string& name);
-
-// The name of the option `arg`: all of it, or what comes before "=" in "--name=value".
-std::string optionName(const std::string& arg);
-// The value of the option in argv[i]: what follows "=", or else argv[i + 1], then taken (i moves
-// on to it).
-std::string takeOptionValue(int argc, const char* const* argv, int& i, std::string& value);
-
-// Reads the value of the option `name`, one of isRunChoice's, into `choices`.
-std::string readRunChoice(const std::string& name, const std::string& value, RunChoices& choices);
+// The options of RunChoices (--drive, --controller, --seconds, ...), each taking a value, as
+// rules of the command line (command_line.h) that read into `choices`.
+std::vector<OptionRule> runChoiceRules(RunChoices& choices);
 
 // What the options given ask that cannot be done together.
 std::string checkRunChoices(const RunChoices& choices);

@@ -23,6 +23,7 @@
 #include "image/regular_file.h"
 #include "session/exit_status.h"
 #include "session/folder_lock.h"
+#include "session/standard_output.h"
 #include "session/step_keys.h"
 #include "sweep/coverage_plot.h"
 #include "sweep/run_plan.h"
@@ -306,8 +307,7 @@ int sweep(const SweepOptions& options, RunPool& pool) {
     if (checked != EXIT_COMPLETED) return checked;
     if (options.list) {
         for (const PlannedRun& run : runs) std::printf("%s\n", shellLine(run.words).c_str());
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_COMPLETED
-                                                                : EXIT_OUTPUT_FAILED;
+        return EXIT_COMPLETED;
     }
     const std::string folder = absolutePath(options.outDir);
     const nlohmann::ordered_json settings = sweepSettings(options, maps);
@@ -365,6 +365,7 @@ int sweep(const SweepOptions& options, RunPool& pool) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    openStandardDescriptors();
     RunPool pool;
     SweepOptions options;
     const std::string problem = parseSweepOptions(argc, argv, options);
@@ -375,9 +376,9 @@ int main(int argc, char** argv) {
     }
     if (options.help || options.version) {
         std::fputs((options.help ? sweepUsage() : sweepVersion()).c_str(), stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_COMPLETED
-                                                                : EXIT_OUTPUT_FAILED;
+        return finishStandardOutput("robotnav-sweep", EXIT_COMPLETED);
     }
-    if (!options.collectDir.empty()) return collect(options.collectDir, pool);
-    return sweep(options, pool);
+    return finishStandardOutput("robotnav-sweep", !options.collectDir.empty()
+                                                      ? collect(options.collectDir, pool)
+                                                      : sweep(options, pool));
 }
