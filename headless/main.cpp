@@ -47,7 +47,10 @@ int main(int argc, char** argv) {
     RunPlan plan;
     plan.steps = options.steps;
     if (!options.drivePath.empty()) {
-        const std::string problem = readDriveFile(options.drivePath, timeline);
+        std::string problem = readDriveFile(options.drivePath, timeline);
+        if (problem.empty())
+            problem =
+                checkReplaySettings(timeline, options.drivePath, options.realism, options.seed);
         if (!problem.empty()) return refuse(problem);
         plan.timeline = &timeline;
         if (plan.steps < 0) {
@@ -89,6 +92,7 @@ int main(int argc, char** argv) {
     // In the window's words, but for the start drawn, which goes to standard output here.
     if (!startRefusal.empty()) return refuse("can't start there: " + startRefusal);
     if (!startWarning.empty()) say("warning: the default start is blocked: " + startWarning);
+    world.realism = worldRealism(options.realism, options.seed);
     if (options.start.random) {
         // The start drawn, as --start takes it, so that the run can be repeated from it.
         std::printf("the start drawn from seed %s: --start %s\n",
@@ -96,8 +100,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     // Before the first step: the reachable cells are counted from where the robot starts.
-    RunRecorder recorder({options.recordPath, options.drivePath, options.outDir}, plan.steps);
-    recorder.begin(world, start, options.seed);
+    RunRecorder recorder({options.recordPath, options.drivePath, options.outDir,
+                          realismArguments(options.realism, options.seed)},
+                         plan.steps);
+    recorder.begin(world, start, options.seed, options.realism);
 
     // From here on a signal ends the run with its outputs, not the program at once.
     beginRun();

@@ -10,7 +10,8 @@ std::string runUsage() {
            "Options: [--drive FILE | --controller CMD] [--seconds S] [--out DIR] [--every N]\n"
            "         [--timeout S] [--record FILE] [--occupancy] [--start X,Y,DEG | --start "
            "random]\n"
-           "         [--seed N]\n"
+           "         [--seed N] [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
+           "         [--slip SIGMA] [--walls spec|hold]\n"
            "\n"
            "Runs the robot on the map image MAP in steps of 0.01 simulated seconds, without a\n"
            "window, as fast as it can, and writes learnt.png, overlay.png, track.csv,\n"
@@ -37,7 +38,9 @@ std::string runUsage() {
            "                     counter-clockwise from +x (default: 1.5,1.5,0)\n"
            "  --start random     start where --seed draws, wheels and axle on free cells, and\n"
            "                     print the start drawn\n"
-           "  --seed N           the draw of --start random, 0 to 2^64-1 (default: 1)\n"
+           "  --seed N           the draw of --start random and of the noise, 0 to 2^64-1\n"
+           "                     (default: 1)\n" +
+           REALISM_USAGE +
            "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"

@@ -5,6 +5,7 @@
 #include "python/bindings.h"
 #include "python/key_words.h"
 #include "python/map_source.h"
+#include "python/realism_choice.h"
 #include "python/start_choice.h"
 
 namespace py = pybind11;
@@ -19,13 +20,16 @@ constexpr long long STEPS_BETWEEN_SIGNAL_CHECKS = 256;
 // handed out, which keep this object alive, always view live memory.
 class World {
   public:
-    World(py::handle map, py::handle occupancy, py::handle start, py::handle seed)
+    World(py::handle map, py::handle occupancy, py::handle start, py::handle seed,
+          py::handle rangeNoise, py::handle odometryNoise, py::handle slip, py::handle walls)
         : World(loadMapOrRaise(map, flagOf(occupancy, "occupancy")), startChoiceOf(start),
-                seedOf(seed)) {}
+                seedOf(seed), realismOf(rangeNoise, odometryNoise, slip, walls)) {}
 
     // An independent copy of `other` as it stands.
     explicit World(const World& other)
-        : world_(copyWorld(*other.world_)), steps_(other.steps_), start_(other.start_) {}
+        : world_(copyWorld(*other.world_)), steps_(other.steps_), start_(other.start_) {
+        tellWheels();
+    }
 
     std::unique_ptr<World> clone() {
         const Busy busy(busy_);
@@ -41,6 +45,7 @@ class World {
             collided = world_->advance(STEP_SECONDS, held);
         }
         ++steps_;
+        tellWheels();
         return collided;
     }
 
@@ -67,12 +72,17 @@ class World {
             }
             done += chunk;
             steps_ += chunk;
+            tellWheels();
             if (PyErr_CheckSignals() != 0) throw py::error_already_set();
         }
         return collisions;
     }
 
     const RobotWorld& world() const { return *world_; }
+    // The wheels as the world tells them: its own, or with the odometry's drift.
+    const float* toldWheels() const {
+        return world_->realism.odometryNoise() ? toldWheels_[0] : &world_->leftWheel.x;
+    }
     long long steps() const { return steps_; }
     const StartPose& start() const { return start_; }
     // Made at the first call: the map never changes.
@@ -98,13 +108,25 @@ class World {
         std::atomic<bool>& flag_;
     };
 
-    World(std::unique_ptr<SensorImage> map, const StartChoice& choice, std::uint64_t seed)
+    World(std::unique_ptr<SensorImage> map, const StartChoice& choice, std::uint64_t seed,
+          const Realism& realism)
         : world_(std::make_unique<RobotWorld>(std::move(*map))) {
         std::string warning;
         const std::string problem = applyStart(*world_, choice, seed, start_, warning);
         if (!problem.empty()) throw py::value_error("start refused: " + problem);
         if (!warning.empty() && PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0)
             throw py::error_already_set();
+        world_->realism = realism;
+        world_->realism.seed = seed;
+        tellWheels();
+    }
+
+    void tellWheels() {
+        const Vec3 wheels[2] = {world_->toldLeftWheel(), world_->toldRightWheel()};
+        for (int i = 0; i < 2; ++i) {
+            toldWheels_[i][0] = wheels[i].x;
+            toldWheels_[i][1] = wheels[i].y;
+        }
     }
 
     // The map's blocked cells, 1 or 0 as numpy's bools, top row first like the map image.
@@ -124,11 +146,28 @@ class World {
     KeyWords keys_;
     std::atomic<bool> busy_{false};
     std::vector<std::uint8_t> blocked_;
+    float toldWheels_[2][2] = {};
 };
+
+// The wheels' view: rows left and right, columns x and y.
+py::array wheelsView(py::handle owner, const RobotWorld& w, const float* data) {
+    const py::ssize_t between = data == &w.leftWheel.x
+                                    ? reinterpret_cast<const char*>(&w.rightWheel) -
+                                          reinterpret_cast<const char*>(&w.leftWheel)
+                                    : py::ssize_t(2 * sizeof(float));
+    return readOnlyView(owner, py::dtype::of<float>(), {2, 2},
+                        {between, py::ssize_t(sizeof(float))}, data);
+}
+
+py::array rangesView(py::handle owner, const std::array<double, FAN_RAY_COUNT>& ranges) {
+    return readOnlyView(owner, py::dtype::of<double>(), {FAN_RAY_COUNT},
+                        {py::ssize_t(sizeof(double))}, ranges.data());
+}
 
 const char* const WORLD_DOC = R"(The simulated world of one robot on a map, stepped from Python.
 
-World(map, *, occupancy=False, start=None, seed=1)
+World(map, *, occupancy=False, start=None, seed=1, range_noise=0, odometry_noise=0, slip=0,
+      walls="spec")
 
 map: a path (str, bytes or os.PathLike) to a map image in any format the programs read, loaded
 with their limits; with occupancy=True an occupancy image or map-server YAML file, converted as
@@ -138,10 +177,17 @@ cannot be loaded raises OSError (a reason of the system's: missing, unreadable) 
 start: None (the default start), "random" (a free start drawn from seed), "X,Y,DEG" as --start
 takes it, or (x, y, degrees). A given or drawn start on an obstacle raises ValueError; a blocked
 default start gives a RuntimeWarning.
+range_noise (a sigma from 0 to 0.2, or (sigma, proportional from 0 to 1)) and odometry_noise (0
+to 1 per unit driven) are noise on what ranges and wheels tell, as robotnav-headless's
+--range-noise and --odometry-noise; slip (0 to 1) scales each wheel's advance by 1 + a Gaussian
+of it; walls "hold" undoes a move that collides. Every draw is keyed by seed, the step and the
+ray, so a clone goes on with the same noise.
 
 The arrays are read-only numpy views of the world's own memory, live as it steps, and keep the
-world alive: ranges (133 float64, the last sensor fan, first ray on the left wheel's side),
-wheels ((2, 2) float32: rows left and right wheel, columns x and y), speeds (2 float32: left,
+world alive: ranges (133 float64, the last sensor fan, first ray on the left wheel's side, as a
+controller is told them: with the range noise), wheels ((2, 2) float32: rows left and right
+wheel, columns x and y; with the odometry's drift), true_ranges and true_wheels (the same without
+noise), speeds (2 float32: left,
 right), learnt ((height, width) uint8 marks: 0 unknown, 2 seen free, 3 crossed by the axle, 8 seen
 blocked; rows top first like the map image). blocked ((height, width) bool, top row first) is the
 map's obstacle cells, made once.)";
@@ -200,9 +246,11 @@ std::unique_ptr<SensorImage> loadMapOrRaise(py::handle path, bool occupancy) {
 
 void bindWorld(py::module_& module) {
     py::class_<World>(module, "World", WORLD_DOC)
-        .def(py::init<py::handle, py::handle, py::handle, py::handle>(), py::arg("map"),
-             py::kw_only(), py::arg("occupancy") = false, py::arg("start") = py::none(),
-             py::arg("seed") = 1)
+        .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
+                      py::handle, py::handle>(),
+             py::arg("map"), py::kw_only(), py::arg("occupancy") = false,
+             py::arg("start") = py::none(), py::arg("seed") = 1, py::arg("range_noise") = 0,
+             py::arg("odometry_noise") = 0, py::arg("slip") = 0, py::arg("walls") = "spec")
         .def("step", &World::step, py::arg("keys") = "",
              "Runs one step of 0.01 s with `keys` held (the drive files' words: \"uo\", \"l\", "
              "\"-\" "
@@ -215,20 +263,24 @@ void bindWorld(py::module_& module) {
              "same states to the bit.")
         .def_property_readonly("ranges",
                                [](py::object self) {
-                                   const RobotWorld& w = self.cast<const World&>().world();
-                                   return readOnlyView(
-                                       self, py::dtype::of<double>(), {FAN_RAY_COUNT},
-                                       {py::ssize_t(sizeof(double))}, w.rayRanges.data());
+                                   return rangesView(
+                                       self, self.cast<const World&>().world().toldRanges());
                                })
-        .def_property_readonly(
-            "wheels",
-            [](py::object self) {
-                const RobotWorld& w = self.cast<const World&>().world();
-                const py::ssize_t between = reinterpret_cast<const char*>(&w.rightWheel) -
-                                            reinterpret_cast<const char*>(&w.leftWheel);
-                return readOnlyView(self, py::dtype::of<float>(), {2, 2},
-                                    {between, py::ssize_t(sizeof(float))}, &w.leftWheel.x);
-            })
+        .def_property_readonly("true_ranges",
+                               [](py::object self) {
+                                   return rangesView(self,
+                                                     self.cast<const World&>().world().rayRanges);
+                               })
+        .def_property_readonly("wheels",
+                               [](py::object self) {
+                                   const World& world = self.cast<const World&>();
+                                   return wheelsView(self, world.world(), world.toldWheels());
+                               })
+        .def_property_readonly("true_wheels",
+                               [](py::object self) {
+                                   const RobotWorld& w = self.cast<const World&>().world();
+                                   return wheelsView(self, w, &w.leftWheel.x);
+                               })
         .def_property_readonly(
             "speeds",
             [](py::object self) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "image/printable_text.h"
+#include "session/child_process.h"
 #include "session/stop_request.h"
 
 namespace {
@@ -120,27 +121,20 @@ std::string ControllerProcess::launch(const std::string& command) {
         close(input[1]);
         return std::string("no pipe: ") + std::strerror(error);
     }
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
+    ChildLaunch launch;
+    launch.program = "/bin/sh";
+    launch.words = {"sh", "-c", command};
+    launch.input = input[0];
+    launch.output = output[1];
+    // A runner killed outright (SIGKILL) takes its controller with it, which would otherwise run
+    // on without anyone to read its answers.
+    launch.parentDeathSignal = SIGKILL;
+    const pid_t pid = startChild(launch);
     if (pid < 0) {
         const int error = errno;
         for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
         return std::string("cannot start a process: ") + std::strerror(error);
     }
-    if (pid == 0) {
-        // The child: only async-signal-safe calls until exec.
-        setpgid(0, 0);
-        // A runner killed outright (SIGKILL) takes its controller with it, which would otherwise
-        // run on without anyone to read its answers.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
-        signal(SIGPIPE, SIG_DFL);
-        if (dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0) _exit(127);
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // Set from both sides, so that the group exists before either goes on.
-    setpgid(pid, pid);
     pid_ = pid;
     close(input[0]);
     close(output[1]);

@@ -29,6 +29,16 @@ std::string kindProblem(const SummaryForm& form, const json& value) {
                 value[1].is_number() && value[2].is_number())
                 return "";
             return member + " is not [x, y, deg]";
+        case SummaryKind::NOISE: {
+            const auto range = value.find(NOISE_RANGE);
+            if (value.is_object() && range != value.end() && range->is_array() &&
+                range->size() == 2 && (*range)[0].is_number() && (*range)[1].is_number() &&
+                value.contains(NOISE_ODOMETRY) && value[NOISE_ODOMETRY].is_number() &&
+                value.contains(NOISE_SLIP) && value[NOISE_SLIP].is_number())
+                return "";
+            return member + " is not {\"range\": [sigma, proportional], \"odometry\": sigma, " +
+                   "\"slip\": sigma}";
+        }
         case SummaryKind::SHARE_TIMES:
             if (!value.is_object()) return member + " is not an object";
             for (const ShareMark& mark : SHARE_MARKS) {
@@ -77,6 +87,16 @@ std::string summaryValueText(SummaryMember member, const json& value) {
                 text += (i > 0 ? ", " : "") + decimalText(value[i].get<double>(), form.decimals);
             return text + "]";
         }
+        case SummaryKind::NOISE: {
+            const auto number = [&](const json& part) {
+                return decimalText(part.get<double>(), form.decimals);
+            };
+            const json& range = value.at(NOISE_RANGE);
+            return "{" + json(NOISE_RANGE).dump() + ": [" + number(range[0]) + ", " +
+                   number(range[1]) + "], " + json(NOISE_ODOMETRY).dump() + ": " +
+                   number(value.at(NOISE_ODOMETRY)) + ", " + json(NOISE_SLIP).dump() + ": " +
+                   number(value.at(NOISE_SLIP)) + "}";
+        }
         case SummaryKind::SHARE_TIMES: {
             std::string text = "{";
             for (const ShareMark& mark : SHARE_MARKS) {
@@ -92,14 +112,15 @@ std::string summaryValueText(SummaryMember member, const json& value) {
 
 std::string summaryFileText(const json& summary) {
     // One member a line, so that a line-based tool can drop the two that the wall clock sets.
-    std::string text = "{\n";
+    std::string text;
     for (std::size_t i = 0; i < SUMMARY_FORMS.size(); ++i) {
         const SummaryMember member = static_cast<SummaryMember>(i);
-        text += "  " + json(summaryName(member)).dump() + ": " +
-                summaryValueText(member, summary.at(summaryName(member))) +
-                (i + 1 < SUMMARY_FORMS.size() ? ",\n" : "\n");
+        const char* name = summaryName(member);
+        if (summaryForm(member).optional && !summary.contains(name)) continue;
+        text += std::string(text.empty() ? "{\n" : ",\n") + "  " + json(name).dump() + ": " +
+                summaryValueText(member, summary.at(name));
     }
-    return text + "}\n";
+    return text + "\n}\n";
 }
 
 std::string readSummaryText(const std::string& text, json& summary) {
@@ -115,7 +136,10 @@ std::string readSummaryText(const std::string& text, json& summary) {
     if (!summary.is_object()) return "not an object";
     for (const SummaryForm& form : SUMMARY_FORMS) {
         const auto value = summary.find(form.name);
-        if (value == summary.end()) return "no member " + quotedName(form.name);
+        if (value == summary.end()) {
+            if (form.optional) continue;
+            return "no member " + quotedName(form.name);
+        }
         const std::string problem = kindProblem(form, *value);
         if (!problem.empty()) return problem;
     }

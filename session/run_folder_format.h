@@ -72,6 +72,8 @@ enum class SummaryMember {
     SECONDS_TO_SHARE,
     START,
     SEED,
+    NOISE,  // only when the run was given a noise option
+    WALLS,  // only when the run was given --walls
     ENDED,
 };
 
@@ -81,31 +83,40 @@ enum class SummaryKind {
     DECIMAL,      // a number written with the member's decimals
     SHARE_TIMES,  // {"0.5": time or null, ...}: SHARE_MARKS' names, each with a time or null
     POSE,         // [x, y, deg], as --start takes them
+    NOISE,        // {"range": [sigma, proportional], "odometry": sigma, "slip": sigma}
     TEXT,         // a string
 };
+
+// The members of NOISE's object.
+constexpr const char* NOISE_RANGE = "range";
+constexpr const char* NOISE_ODOMETRY = "odometry";
+constexpr const char* NOISE_SLIP = "slip";
 
 struct SummaryForm {
     const char* name;
     SummaryKind kind;
-    int decimals;  // DECIMAL and SHARE_TIMES: the decimals written; POSE: SHORTEST
+    int decimals;   // DECIMAL and SHARE_TIMES: the decimals written; POSE and NOISE: SHORTEST
+    bool optional;  // written only when the run has it
 };
 
-constexpr std::array<SummaryForm, 15> SUMMARY_FORMS{{
-    {"steps", SummaryKind::COUNT, 0},
-    {"sim_seconds", SummaryKind::DECIMAL, TIME_DECIMALS},
-    {"wall_seconds", SummaryKind::DECIMAL, 6},
-    {"realtime_factor", SummaryKind::DECIMAL, 1},
-    {"collisions", SummaryKind::COUNT, 0},
-    {"cells_free", SummaryKind::COUNT, 0},
-    {"cells_track", SummaryKind::COUNT, 0},
-    {"cells_obstacle", SummaryKind::COUNT, 0},
-    {"free_seen_share", SummaryKind::DECIMAL, 6},
-    {"reachable_cells", SummaryKind::COUNT, 0},
-    {"reachable_seen_share", SummaryKind::DECIMAL, 6},
-    {"seconds_to_share", SummaryKind::SHARE_TIMES, TIME_DECIMALS},
-    {"start", SummaryKind::POSE, SHORTEST},
-    {"seed", SummaryKind::COUNT, 0},
-    {"ended", SummaryKind::TEXT, 0},
+constexpr std::array<SummaryForm, 17> SUMMARY_FORMS{{
+    {"steps", SummaryKind::COUNT, 0, false},
+    {"sim_seconds", SummaryKind::DECIMAL, TIME_DECIMALS, false},
+    {"wall_seconds", SummaryKind::DECIMAL, 6, false},
+    {"realtime_factor", SummaryKind::DECIMAL, 1, false},
+    {"collisions", SummaryKind::COUNT, 0, false},
+    {"cells_free", SummaryKind::COUNT, 0, false},
+    {"cells_track", SummaryKind::COUNT, 0, false},
+    {"cells_obstacle", SummaryKind::COUNT, 0, false},
+    {"free_seen_share", SummaryKind::DECIMAL, 6, false},
+    {"reachable_cells", SummaryKind::COUNT, 0, false},
+    {"reachable_seen_share", SummaryKind::DECIMAL, 6, false},
+    {"seconds_to_share", SummaryKind::SHARE_TIMES, TIME_DECIMALS, false},
+    {"start", SummaryKind::POSE, SHORTEST, false},
+    {"seed", SummaryKind::COUNT, 0, false},
+    {"noise", SummaryKind::NOISE, SHORTEST, true},
+    {"walls", SummaryKind::TEXT, 0, true},
+    {"ended", SummaryKind::TEXT, 0, false},
 }};
 static_assert(static_cast<std::size_t>(SummaryMember::ENDED) + 1 == SUMMARY_FORMS.size(),
               "a form for every member");
@@ -124,7 +135,8 @@ std::string decimalText(double value, int decimals);
 // SHARE_MARKS' times in their order, the pose's numbers each as short as reads back.
 std::string summaryValueText(SummaryMember member, const nlohmann::json& value);
 
-// summary.json's text of `summary`, which holds every member: one member a line, in their order.
+// summary.json's text of `summary`, which holds every member but optional ones it may leave out:
+// one member a line, in their order.
 std::string summaryFileText(const nlohmann::json& summary);
 
 // Reads summary.json's `text` into `summary`, checking every member's kind. Returns an empty

@@ -50,6 +50,12 @@ std::string summaryJson(const RunSummary& s) {
     set(SummaryMember::SECONDS_TO_SHARE, times);
     set(SummaryMember::START, {s.start.x, s.start.y, s.start.degrees});
     set(SummaryMember::SEED, s.seed);
+    const Realism& realism = s.realism.settings;
+    if (s.realism.noiseGiven)
+        set(SummaryMember::NOISE, {{NOISE_RANGE, {realism.rangeSigma, realism.rangeProportional}},
+                                   {NOISE_ODOMETRY, realism.odometrySigma},
+                                   {NOISE_SLIP, realism.slipSigma}});
+    if (s.realism.wallsGiven) set(SummaryMember::WALLS, wallModeName(realism.walls));
     set(SummaryMember::ENDED, s.ended);
     return summaryFileText(summary);
 }

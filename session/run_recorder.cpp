@@ -10,7 +10,7 @@ RunRecorder::RunRecorder(const RecorderPaths& paths, long long steps)
 
 std::string RunRecorder::open() {
     if (!paths_.record.empty()) {
-        const std::string problem = record_.open(paths_.record, paths_.replayed);
+        const std::string problem = record_.open(paths_.record, paths_.replayed, paths_.settings);
         if (!problem.empty()) return "can't write the record: " + problem;
     }
     if (!paths_.outDir.empty()) {
@@ -28,9 +28,11 @@ void RunRecorder::abandon() {
     if (!paths_.outDir.empty()) abandonRunOutputs(folder_, track_);
 }
 
-void RunRecorder::begin(const RobotWorld& world, const StartPose& start, std::uint64_t seed) {
+void RunRecorder::begin(const RobotWorld& world, const StartPose& start, std::uint64_t seed,
+                        const RealismChoice& realism) {
     summary_.start = start;
     summary_.seed = seed;
+    summary_.realism = realism;
     layer_ = std::make_unique<TrackLayer>(world.width, world.height, steps_);
     if (!paths_.outDir.empty()) coverage_.begin(world);
 }

@@ -20,6 +20,7 @@ struct RecorderPaths {
     std::string record;    // the keys of the steps, kept as a drive file
     std::string replayed;  // the drive file the run replays, which the record may not overwrite
     std::string outDir;    // the output folder
+    std::string settings;  // the noise and walls options given (realismArguments), for the record
 };
 
 // What a run leaves, the same in every program: the record of its keys and the outputs, opened
@@ -38,9 +39,11 @@ class RunRecorder {
     std::string open();
     // Takes back what open made, for a run that ends before its first step.
     void abandon();
-    // The robot at `start` (drawn from `seed` when random), before the first step; the reachable
-    // cells are counted from there. Before or after open.
-    void begin(const RobotWorld& world, const StartPose& start, std::uint64_t seed);
+    // The robot at `start` (drawn from `seed` when random), before the first step, with the noise
+    // and walls options `realism`; the reachable cells are counted from there. Before or after
+    // open.
+    void begin(const RobotWorld& world, const StartPose& start, std::uint64_t seed,
+               const RealismChoice& realism);
     // Step n has run with `keys` held; `collided` says whether it collided.
     void step(const RobotWorld& world, long long n, DriveKeys keys, bool collided);
     // The run's end after `steps` steps and `wallSeconds` of wall time, `ended` saying what ended

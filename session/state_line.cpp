@@ -26,12 +26,13 @@ char* putRange(char* out, double range) {
 std::string stateLine(const RobotWorld& world, long long n, bool collided) {
     char text[256 + FAN_RAY_COUNT * 24];
     char* out = text;
+    const Vec3 left = world.toldLeftWheel();
+    const Vec3 right = world.toldRightWheel();
     out +=
         std::sprintf(out, "%lld %s %.9g %.9g %.9g %.9g %.9g %.9g %d", n, simulatedTime(n).c_str(),
-                     double(world.leftWheel.x), double(world.leftWheel.y),
-                     double(world.rightWheel.x), double(world.rightWheel.y),
+                     double(left.x), double(left.y), double(right.x), double(right.y),
                      double(world.leftSpeed), double(world.rightSpeed), collided ? 1 : 0);
-    for (const double range : world.rayRanges) out = putRange(out, n == 0 ? RAY_BOUND : range);
+    for (const double range : world.toldRanges()) out = putRange(out, n == 0 ? RAY_BOUND : range);
     *out++ = '\n';
     return std::string(text, out);
 }

@@ -4,7 +4,8 @@
 
 struct RobotWorld;
 
-// The line of state a controller reads before step n: "n time left_x left_y right_x right_y
+// The line of state a controller reads before step n, with what the world tells it (its noise on
+// the wheels and ranges, where asked for): "n time left_x left_y right_x right_y
 // left_speed right_speed collided" and the 133 ray ranges, separated by single spaces, ending in
 // a newline. The time is n x 0.01 s, the wheels and speeds those after the previous step (floats
 // as 9 significant digits), collided 1 when that step collided, else 0. The ranges are those of

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "image/output_file.h"
 #include "image/printable_text.h"
 #include "image/regular_file.h"
 #include "sweep/sweep_settings.h"
@@ -134,7 +135,7 @@ PlotResult drawCoverage(const std::string& folder, const std::vector<CoverageBan
         result.problem = "gnuplot ended with " + end.said() + gnuplotSaid;
     } else if (const std::string broken = pictureProblem(part); !broken.empty()) {
         result.problem = "gnuplot's picture: " + broken + gnuplotSaid;
-    } else if (rename(part.c_str(), picture.c_str()) != 0) {
+    } else if (!putInPlace(part, picture)) {
         result.problem = "can't put " + picture + " in place";
     } else {
         result.drawn = true;

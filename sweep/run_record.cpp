@@ -75,6 +75,21 @@ std::string RunRecord::ended() const {
     return summary.at(summaryName(SummaryMember::ENDED)).get<std::string>();
 }
 
+std::string RunRecord::noiseText(const char* part) const {
+    const auto noise = summary.find(summaryName(SummaryMember::NOISE));
+    if (noise == summary.end()) return "";
+    const auto text = [](const nlohmann::json& number) {
+        return decimalText(number.get<double>(), summaryForm(SummaryMember::NOISE).decimals);
+    };
+    const nlohmann::json& value = noise->at(part);
+    return value.is_array() ? text(value[0]) + "," + text(value[1]) : text(value);
+}
+
+std::string RunRecord::wallsText() const {
+    const auto walls = summary.find(summaryName(SummaryMember::WALLS));
+    return walls == summary.end() ? "" : walls->get<std::string>();
+}
+
 namespace {
 
 std::string readText(const std::string& path, std::size_t limit, std::string& text) {

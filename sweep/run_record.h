@@ -34,6 +34,11 @@ struct RunRecord {
     std::string startText(int i) const;
     std::string seed() const;
     std::string ended() const;
+    // The settings a run was given that its summary records, as it writes them: a part of its
+    // noise (NOISE_RANGE as "SIGMA,PROPORTIONAL", NOISE_ODOMETRY, NOISE_SLIP) and its walls;
+    // empty where the run was not given them.
+    std::string noiseText(const char* part) const;
+    std::string wallsText() const;
 };
 
 // The largest summary.json and coverage.csv read: far beyond any run's (a row a simulated second).

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "session/realism_options.h"
+
 // What a sweep is asked to do, from its command line.
 struct SweepOptions {
     long long runs = 8;           // runs on each map
@@ -12,6 +14,10 @@ struct SweepOptions {
     std::string drivePath;        // empty: no drive file
     std::string controller;       // empty: no controller
     bool occupancy = false;
+    // --range-noise, --odometry-noise, --slip and --walls: read as the runner reads them, and
+    // handed to every run as written.
+    RealismChoice realism;
+    std::vector<std::string> realismWords;
     std::string outDir;
     std::vector<std::string> maps;
     bool list = false;       // print the runs' command lines instead of running them

@@ -36,6 +36,7 @@ ordered_json sweepSettings(const SweepOptions& options, const std::vector<SweepM
     settings["drive"] =
         textOrNull(options.drivePath.empty() ? "" : absolutePath(options.drivePath));
     settings["occupancy"] = options.occupancy;
+    settings["realism"] = options.realismWords;
     return settings;
 }
 

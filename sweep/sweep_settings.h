@@ -16,7 +16,8 @@ constexpr const char* SWEEP_SETTINGS = "settings.json";
 
 // What a sweep's runs are made with, as settings.json and sweep.json record them: the version,
 // the maps (their files and folders), the runs and first seed, the seconds, the controller or
-// the drive file, and --occupancy. Runs of equal settings are the same runs.
+// the drive file, --occupancy, and the noise, slip and walls options as handed on. Runs of equal
+// settings are the same runs.
 nlohmann::ordered_json sweepSettings(const SweepOptions& options,
                                      const std::vector<SweepMap>& maps);
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "image/output_file.h"
+
 namespace {
 
 std::string csvField(const std::string& text) {
@@ -23,6 +25,23 @@ nlohmann::json statistic(double value) {
     return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json();
 }
 
+// The settings a run was given that its summary records: columns only where a run had any.
+struct Setting {
+    const char* name;
+    std::string (*of)(const RunRecord&);
+};
+const Setting SETTINGS[] = {
+    {"range_noise", [](const RunRecord& r) { return r.noiseText(NOISE_RANGE); }},
+    {"odometry_noise", [](const RunRecord& r) { return r.noiseText(NOISE_ODOMETRY); }},
+    {"slip", [](const RunRecord& r) { return r.noiseText(NOISE_SLIP); }},
+    {"walls", [](const RunRecord& r) { return r.wallsText(); }}};
+
+bool hasSettings(const RunRecord& record) {
+    for (const Setting& setting : SETTINGS)
+        if (!setting.of(record).empty()) return true;
+    return false;
+}
+
 }  // namespace
 
 double median(std::vector<double> values) {
@@ -34,12 +53,20 @@ double median(std::vector<double> values) {
 }
 
 std::string sweepCsv(const std::vector<SweepRow>& rows) {
+    bool settings = false;
+    for (const SweepRow& row : rows)
+        settings = settings || (row.record && hasSettings(*row.record));
     std::string csv = "map,seed,start_x,start_y,start_deg";
+    if (settings)
+        for (const Setting& setting : SETTINGS) csv += std::string(",") + setting.name;
     for (const RunMeasure& measure : runMeasures()) csv += "," + measure.column();
     csv += ",ended\n";
     for (const SweepRow& row : rows) {
         csv += csvField(row.map) + "," + csvField(row.seed);
         for (int i = 0; i < 3; ++i) csv += "," + (row.record ? row.record->startText(i) : "");
+        if (settings)
+            for (const Setting& setting : SETTINGS)
+                csv += "," + (row.record ? csvField(setting.of(*row.record)) : "");
         for (const RunMeasure& measure : runMeasures()) {
             csv += ",";
             if (!row.record) continue;
@@ -66,6 +93,16 @@ std::string sweepJson(const nlohmann::json& settings, const std::vector<SweepRow
         group["map"] = map;
         group["runs"] = runs;
         group["completed"] = completed.size();
+        // The settings are the sweep's, the same for every run of it, as its summaries have them.
+        for (const SweepRow& row : rows)
+            if (row.map == map && row.record && hasSettings(*row.record)) {
+                for (const SummaryMember member : {SummaryMember::NOISE, SummaryMember::WALLS}) {
+                    const auto value = row.record->summary.find(summaryName(member));
+                    if (value != row.record->summary.end())
+                        group[summaryName(member)] = nlohmann::ordered_json::parse(value->dump());
+                }
+                break;
+            }
         for (const RunMeasure& measure : runMeasures()) {
             std::vector<double> values;
             for (const RunRecord* record : completed)
@@ -121,25 +158,13 @@ std::vector<CoverageBand> coverageBands(const std::vector<SweepRow>& rows,
 }
 
 std::string writeWhole(const std::string& path, const std::string& text) {
-    const std::string part = path + ".part";
-    unlink(part.c_str());
-    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return part + ": " + std::strerror(errno);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            close(fd);
-            unlink(part.c_str());
-            return part + ": " + std::strerror(error);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (close(fd) != 0 || rename(part.c_str(), path.c_str()) != 0) {
+    WholeFile file;
+    if (!file.create(path, WholeFile::Temporary::PART) ||
+        std::fwrite(text.data(), 1, text.size(), file.stream()) != text.size() ||
+        std::fflush(file.stream()) != 0)
+        return file.temporaryPath() + ": " + std::strerror(errno);
+    if (!file.putInPlace()) {
         const int error = errno;
-        unlink(part.c_str());
         unlink(path.c_str());
         return path + ": " + std::strerror(error);
     }

@@ -89,6 +89,11 @@ TEST(SweepOptionsTest, BadCountsSeedsJobsAndMixturesAreRefused) {
         {{"--collect", "d", "--resume"}, "--collect takes its folder alone"},
         {{"--list", "--resume", "--out", "o", "m"}, "--list and --resume exclude each other"},
         {{"--resume=1", "--out", "o", "m"}, "--resume takes no value"},
+        {{"--collect", "d", "--walls", "hold"}, "--collect takes its folder alone"},
+        // In the runner's words, before any run starts.
+        {{"--slip", "2", "--out", "o", "m"},
+         "--slip takes a sigma from 0 to 1 (a plain decimal, as in 0.05), not '2'"},
+        {{"--walls=stop", "--out", "o", "m"}, "--walls takes spec or hold, not 'stop'"},
     };
     for (const auto& c : cases) {
         SweepOptions o;
@@ -151,6 +156,16 @@ TEST(RunPlanTest, CommandLinesReadBackAsTheirWords) {
                                                "--out", "/o/m/42/", "--", "/m/it's *.png"}));
     EXPECT_EQ(shellWords(shellLine(words)), words);
     EXPECT_EQ(shellLine({"/a/b", "--seed", "7", "x,y:z=1", ""}), "/a/b --seed 7 x,y:z=1 ''");
+
+    // Noise, slip and walls are handed on as written.
+    SweepOptions realism;
+    ASSERT_EQ(parse({"--range-noise=0.010,0.2", "--walls", "hold", "--out", "o", "m"}, realism),
+              "");
+    EXPECT_EQ(realism.realism.settings.rangeSigma, 0.01);
+    EXPECT_EQ(
+        runnerWords("/r", realism, "/m", 1, "/o/"),
+        (std::vector<std::string>{"/r", "--start", "random", "--seed", "1", "--range-noise",
+                                  "0.010,0.2", "--walls", "hold", "--out", "/o/", "--", "/m"}));
 }
 
 TEST(RunPlanTest, AListRefusesAControlByteInAnyWordOfAnyRun) {
@@ -211,7 +226,7 @@ const std::string SUMMARY =
     "{\n  \"steps\": 300,\n  \"sim_seconds\": 3.00,\n  \"wall_seconds\": 0.016180,\n"
     "  \"realtime_factor\": 185.4,\n  \"collisions\": 2,\n  \"cells_free\": 3342,\n"
     "  \"cells_track\": 20,\n  \"cells_obstacle\": 0,\n  \"free_seen_share\": 0.010875,\n"
-    "  \"reachable_cells\": 3000,\n  \"reachable_seen_share\": 0.5,\n"
+    "  \"reachable_cells\": 3000,\n  \"reachable_seen_share\": 0.500000,\n"
     "  \"seconds_to_share\": {\"0.5\": 2.31, \"0.75\": null, \"0.9\": null},\n"
     "  \"start\": [0.647, 0.366, 295],\n  \"seed\": 3,\n  \"ended\": \"completed\"\n}\n";
 const std::string COVERAGE =
@@ -228,6 +243,8 @@ TEST_F(RunFolderTest, TheRunnersOutputsAreRead) {
     EXPECT_EQ(r.startText(2), "295");
     EXPECT_EQ(r.ended(), "completed");
     EXPECT_EQ(r.coverage, (std::vector<std::pair<double, double>>{{1, 0.2}, {2, 0.4}, {3, 0.5}}));
+    // Read back and written again, the summary is the runner's, byte for byte.
+    EXPECT_EQ(summaryFileText(r.summary), SUMMARY);
     // Every measure as the summary writes it, and its value; a share never reached has neither.
     std::string texts;
     for (const RunMeasure& measure : runMeasures()) {
@@ -244,6 +261,33 @@ TEST_F(RunFolderTest, TheRunnersOutputsAreRead) {
               "cells_obstacle=0 free_seen_share=0.010875 reachable_cells=3000 "
               "reachable_seen_share=0.500000 seconds_to_0.5=2.31 seconds_to_0.75=- "
               "seconds_to_0.9=- wall_seconds=0.016180 ");
+}
+
+TEST_F(RunFolderTest, ARunsNoiseAndWallsAreReadWhenItHasThem) {
+    const std::string given =
+        "  \"noise\": {\"range\": [0.01, 0.2], \"odometry\": 0.05, "
+        "\"slip\": 0},\n  \"walls\": \"hold\",\n  \"ended\"";
+    std::string summary = SUMMARY;
+    summary.replace(summary.find("  \"ended\""), 9, given);
+    write("summary.json", summary);
+    write("coverage.csv", COVERAGE);
+    RunRecord r;
+    ASSERT_EQ(readRunFolder(folder_, r), "");
+    EXPECT_EQ(r.noiseText(NOISE_RANGE), "0.01,0.2");
+    EXPECT_EQ(r.noiseText(NOISE_ODOMETRY), "0.05");
+    EXPECT_EQ(r.noiseText(NOISE_SLIP), "0");
+    EXPECT_EQ(r.wallsText(), "hold");
+    // The summary the runner writes of them, read back, is the same text.
+    EXPECT_EQ(summaryFileText(r.summary), summary);
+    write("summary.json", SUMMARY);
+    RunRecord plain;
+    ASSERT_EQ(readRunFolder(folder_, plain), "");
+    EXPECT_EQ(plain.noiseText(NOISE_RANGE) + plain.wallsText(), "");
+    summary.replace(summary.find("\"slip\": 0"), 9, "\"slip\": \"0\"");
+    write("summary.json", summary);
+    EXPECT_EQ(readRunFolder(folder_, r),
+              "summary.json: member 'noise' is not {\"range\": [sigma, proportional], "
+              "\"odometry\": sigma, \"slip\": sigma}");
 }
 
 TEST_F(RunFolderTest, MissingAndDamagedOutputsAreNamed) {
@@ -371,6 +415,23 @@ TEST(SweepTablesTest, StatisticsAreOverTheCompletedRunsWithUnreachedSharesLast) 
                        "completed\n"),
               std::string::npos)
         << csv;
+
+    // A sweep given noise or walls lists them beside the starts, in both tables.
+    for (SweepRow& row : rows)
+        if (row.record) {
+            row.record->summary["walls"] = "hold";
+            row.record->summary["noise"] = {{"range", {0.01, 0}}, {"odometry", 0}, {"slip", 0}};
+        }
+    const std::string given = sweepCsv(rows);
+    EXPECT_EQ(given.substr(0, given.find(",steps,")),
+              "map,seed,start_x,start_y,start_deg,range_noise,odometry_noise,slip,walls");
+    EXPECT_NE(given.find("\na,2,1.5,1.5,0,\"0.01,0\",0,0,hold,300,"), std::string::npos) << given;
+    const nlohmann::json withSettings =
+        nlohmann::json::parse(sweepJson(settings, rows, {"a", "b"}));
+    EXPECT_EQ(withSettings["maps"][1]["noise"],
+              (nlohmann::json{{"range", {0.01, 0}}, {"odometry", 0}, {"slip", 0}}));
+    EXPECT_EQ(withSettings["maps"][1]["walls"], "hold");
+    EXPECT_FALSE(json["maps"][1].contains("walls"));
 
     // Each time is over the runs that reached it, each at its latest row.
     const std::vector<CoverageBand> bands = coverageBands(rows, {"a", "b"});

@@ -15,6 +15,7 @@
 #include "world/drive_keys.h"
 #include "world/map_view.h"
 #include "world/marks.h"
+#include "world/realism.h"
 #include "world/sensor_fan.h"
 #include "world/sensor_image.h"
 #include "world/vec3.h"
@@ -79,6 +80,10 @@ struct RobotWorld {
     // ray on the left wheel's side, each next one further to the right: the distance of the
     // sample at which its obstacle sum ran over, or the full range 0.2 where it saw nothing.
     std::array<double, FAN_RAY_COUNT> rayRanges{};
+    // Noise, slip and the walls' mode (realism.h), set before the first step; all off by default.
+    Realism realism;
+    // Steps advanced so far: the step every draw of the next one is keyed by.
+    std::uint64_t stepCount = 0;
 
     // The map file the simulator starts from, in the working directory.
     static constexpr const char* MAP_FILE = "sensors.jpg";
@@ -115,4 +120,25 @@ struct RobotWorld {
     void sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirection);
     // Returns whether the axle proper touches a blocked cell or leaves the map.
     bool sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle);
+    // The same test, marking nothing.
+    bool axleTouches(Vec2 leftWheelPoint, Vec2 movedAxle) const;
+
+    // What a controller is told after the last step: the ranges and the wheels with their noise
+    // (realism.cpp), or the world's own where that noise is off.
+    const std::array<double, FAN_RAY_COUNT>& toldRanges() const {
+        return realism.rangeNoise() ? toldRanges_ : rayRanges;
+    }
+    Vec3 toldLeftWheel() const { return toldOdometry() ? toldWheels_[0] : leftWheel; }
+    Vec3 toldRightWheel() const { return toldOdometry() ? toldWheels_[1] : rightWheel; }
+
+  private:
+    bool toldOdometry() const { return realism.odometryNoise() && stepCount > 0; }
+    // Each wheel's advance this step is scaled by these (slip's draws).
+    void slipFactors(double& left, double& right) const;
+    // Draws this step's noise on the readings, the wheels having moved from where they were.
+    void tellReadings(const Vec3& leftBefore, const Vec3& rightBefore);
+
+    std::array<double, FAN_RAY_COUNT> toldRanges_{};
+    Vec3 toldWheels_[2];
+    double drift_[2][2] = {{0.0, 0.0}, {0.0, 0.0}};  // each wheel's odometry error, x and y
 };

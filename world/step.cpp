@@ -40,21 +40,39 @@ bool RobotWorld::advance(double dt, DriveKeys keys) {
     limitSpeed(leftSpeed);
     limitSpeed(rightSpeed);
 
+    const Vec3 leftBefore = leftWheel;
+    const Vec3 rightBefore = rightWheel;
+    // A wheel that slips advances by a drawn share more or less; without slip the factor is
+    // exactly 1 and the advance the same bits.
+    double leftSlip = 1.0;
+    double rightSlip = 1.0;
+    if (realism.slipSigma > 0.0) slipFactors(leftSlip, rightSlip);
     // forward is not normalised: a wheel's advance scales with the axle length.
-    leftWheel = plusScaled(leftWheel, forward, double(leftSpeed) * ADVANCE_FACTOR);
-    rightWheel = plusScaled(rightWheel, forward, double(rightSpeed) * ADVANCE_FACTOR);
+    leftWheel = plusScaled(leftWheel, forward, double(leftSpeed) * ADVANCE_FACTOR * leftSlip);
+    rightWheel = plusScaled(rightWheel, forward, double(rightSpeed) * ADVANCE_FACTOR * rightSlip);
 
     // Pull the wheels toward an axle length of 0.1, symmetrically about the midpoint.
     const double correction = (axleLength * AXLE_GAIN - 1.0) * 0.5;
     rightWheel = plusScaled(rightWheel, axle, -correction);
     leftWheel = plusScaled(leftWheel, axle, correction);
 
-    const Vec3 movedAxle = difference(rightWheel, leftWheel);
+    Vec3 movedAxle = difference(rightWheel, leftWheel);
+    // Walls that hold: a move that would touch is undone before anything is sensed or marked, so
+    // the robot senses and marks only where it stands.
+    const bool held = realism.walls == WallMode::HOLD &&
+                      axleTouches({leftWheel.x, leftWheel.y}, {movedAxle.x, movedAxle.y});
+    if (held) {
+        leftWheel = leftBefore;
+        rightWheel = rightBefore;
+        movedAxle = axle;
+    }
     sweepSensors(axleMidpoint(), forwardDirection, axleDirection);
-    const bool collided = sweepAxle({leftWheel.x, leftWheel.y}, {movedAxle.x, movedAxle.y});
+    const bool collided = sweepAxle({leftWheel.x, leftWheel.y}, {movedAxle.x, movedAxle.y}) || held;
     if (collided) {
         rightSpeed = 0.0f;
         leftSpeed = 0.0f;
     }
+    if (realism.rangeNoise() || realism.odometryNoise()) tellReadings(leftBefore, rightBefore);
+    ++stepCount;
     return collided;
 }
