@@ -437,7 +437,9 @@ void bindEpisodes(py::module_& module) {
                                [](const Episode& e) { return startTuple(e.episode().start()); })
         .def_property_readonly("limit", &Episode::limit)
         .def_property_readonly("collision_penalty", &Episode::penalty)
-        .def("render", [](const Episode& e) { return overlayArray(e.episode()); });
+        .def("render", [](const Episode& e) { return overlayArray(e.episode()); })
+        .def_property_readonly(
+            "world", [](const Episode& e) { return worldView(e.episode().sharedWorld()); });
 
     py::class_<Batch>(module, "_EpisodeBatch")
         .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,

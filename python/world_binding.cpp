@@ -16,6 +16,26 @@ namespace {
 // interpreter: a few milliseconds.
 constexpr long long STEPS_BETWEEN_SIGNAL_CHECKS = 256;
 
+// The map's blocked cells, 1 or 0 as numpy's bools, top row first like the map image.
+std::vector<std::uint8_t> blockedCells(const RobotWorld& world) {
+    const MapView map = world.view();
+    std::vector<std::uint8_t> cells(std::size_t(map.width) * map.height);
+    std::uint8_t* out = cells.data();
+    for (int row = 0; row < map.height; ++row)
+        for (int column = 0; column < map.width; ++column)
+            *out++ = ::blocked(map.obstacleValue({column, map.height - 1 - row}));
+    return cells;
+}
+
+// Each wheel's x and y as the world tells them.
+void tellWheels(const RobotWorld& world, float (&told)[2][2]) {
+    const Vec3 wheels[2] = {world.toldLeftWheel(), world.toldRightWheel()};
+    for (int i = 0; i < 2; ++i) {
+        told[i][0] = wheels[i].x;
+        told[i][1] = wheels[i].y;
+    }
+}
+
 // One world stepped from Python. Its RobotWorld never moves or is replaced, so that the arrays
 // handed out, which keep this object alive, always view live memory.
 class World {
@@ -87,7 +107,7 @@ class World {
     const StartPose& start() const { return start_; }
     // Made at the first call: the map never changes.
     const std::vector<std::uint8_t>& blocked() {
-        if (blocked_.empty()) blocked_ = blockedCells();
+        if (blocked_.empty()) blocked_ = blockedCells(*world_);
         return blocked_;
     }
 
@@ -121,30 +141,36 @@ class World {
         tellWheels();
     }
 
-    void tellWheels() {
-        const Vec3 wheels[2] = {world_->toldLeftWheel(), world_->toldRightWheel()};
-        for (int i = 0; i < 2; ++i) {
-            toldWheels_[i][0] = wheels[i].x;
-            toldWheels_[i][1] = wheels[i].y;
-        }
-    }
-
-    // The map's blocked cells, 1 or 0 as numpy's bools, top row first like the map image.
-    std::vector<std::uint8_t> blockedCells() const {
-        const MapView map = world_->view();
-        std::vector<std::uint8_t> cells(std::size_t(map.width) * map.height);
-        std::uint8_t* out = cells.data();
-        for (int row = 0; row < map.height; ++row)
-            for (int column = 0; column < map.width; ++column)
-                *out++ = ::blocked(map.obstacleValue({column, map.height - 1 - row}));
-        return cells;
-    }
+    void tellWheels() { ::tellWheels(*world_, toldWheels_); }
 
     const std::unique_ptr<RobotWorld> world_;
     long long steps_ = 0;
     StartPose start_;
     KeyWords keys_;
     std::atomic<bool> busy_{false};
+    std::vector<std::uint8_t> blocked_;
+    float toldWheels_[2][2] = {};
+};
+
+// Another's world, read only: an exploration episode's. It keeps the world alive, and goes on
+// showing it as its owner steps it; the wheels as told are those of when they were last asked.
+class WorldView {
+  public:
+    explicit WorldView(std::shared_ptr<const RobotWorld> world) : world_(std::move(world)) {}
+
+    const RobotWorld& world() const { return *world_; }
+    const float* toldWheels() {
+        if (!world_->realism.odometryNoise()) return &world_->leftWheel.x;
+        tellWheels(*world_, toldWheels_);
+        return toldWheels_[0];
+    }
+    const std::vector<std::uint8_t>& blocked() {
+        if (blocked_.empty()) blocked_ = blockedCells(*world_);
+        return blocked_;
+    }
+
+  private:
+    const std::shared_ptr<const RobotWorld> world_;
     std::vector<std::uint8_t> blocked_;
     float toldWheels_[2][2] = {};
 };
@@ -191,6 +217,65 @@ noise), speeds (2 float32: left,
 right), learnt ((height, width) uint8 marks: 0 unknown, 2 seen free, 3 crossed by the axle, 8 seen
 blocked; rows top first like the map image). blocked ((height, width) bool, top row first) is the
 map's obstacle cells, made once.)";
+
+const char* const WORLD_VIEW_DOC =
+    R"(An exploration episode's world, read only: the arrays of World (ranges, true_ranges, wheels,
+true_wheels, speeds, learnt, blocked), width, height and steps, live as the episode steps. A reset
+begins another episode in another world: this one keeps showing the episode it was taken from.)";
+
+// The arrays and sizes of a world, for World and for WorldView.
+template <class Holder>
+void defineState(py::class_<Holder>& holder) {
+    holder
+        .def_property_readonly("ranges",
+                               [](py::object self) {
+                                   return rangesView(
+                                       self, self.cast<const Holder&>().world().toldRanges());
+                               })
+        .def_property_readonly("true_ranges",
+                               [](py::object self) {
+                                   return rangesView(self,
+                                                     self.cast<const Holder&>().world().rayRanges);
+                               })
+        .def_property_readonly("wheels",
+                               [](py::object self) {
+                                   Holder& world = self.cast<Holder&>();
+                                   return wheelsView(self, world.world(), world.toldWheels());
+                               })
+        .def_property_readonly("true_wheels",
+                               [](py::object self) {
+                                   const RobotWorld& w = self.cast<const Holder&>().world();
+                                   return wheelsView(self, w, &w.leftWheel.x);
+                               })
+        .def_property_readonly(
+            "speeds",
+            [](py::object self) {
+                const RobotWorld& w = self.cast<const Holder&>().world();
+                const py::ssize_t between = reinterpret_cast<const char*>(&w.rightSpeed) -
+                                            reinterpret_cast<const char*>(&w.leftSpeed);
+                return readOnlyView(self, py::dtype::of<float>(), {2}, {between}, &w.leftSpeed);
+            })
+        .def_property_readonly(
+            "learnt",
+            [](py::object self) {
+                const MarkGrid& grid = self.cast<const Holder&>().world().known;
+                // Stored bottom row first: the view starts at the top row and walks down.
+                return readOnlyView(self, py::dtype::of<std::uint8_t>(), {grid.height, grid.width},
+                                    {-py::ssize_t(grid.width), 1},
+                                    grid.cells.data() + std::size_t(grid.height - 1) * grid.width);
+            })
+        .def_property_readonly("blocked",
+                               [](py::object self) {
+                                   Holder& world = self.cast<Holder&>();
+                                   const std::vector<std::uint8_t>& cells = world.blocked();
+                                   const RobotWorld& w = world.world();
+                                   return readOnlyView(self, py::dtype::of<bool>(),
+                                                       {w.height, w.width},
+                                                       {py::ssize_t(w.width), 1}, cells.data());
+                               })
+        .def_property_readonly("width", [](const Holder& h) { return h.world().width; })
+        .def_property_readonly("height", [](const Holder& h) { return h.world().height; });
+}
 
 }  // namespace
 
@@ -245,7 +330,8 @@ std::unique_ptr<SensorImage> loadMapOrRaise(py::handle path, bool occupancy) {
 }
 
 void bindWorld(py::module_& module) {
-    py::class_<World>(module, "World", WORLD_DOC)
+    py::class_<World> world(module, "World", WORLD_DOC);
+    world
         .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
                       py::handle, py::handle>(),
              py::arg("map"), py::kw_only(), py::arg("occupancy") = false,
@@ -261,59 +347,21 @@ void bindWorld(py::module_& module) {
         .def("clone", &World::clone,
              "An independent copy of the world as it stands: the same steps lead both to the "
              "same states to the bit.")
-        .def_property_readonly("ranges",
-                               [](py::object self) {
-                                   return rangesView(
-                                       self, self.cast<const World&>().world().toldRanges());
-                               })
-        .def_property_readonly("true_ranges",
-                               [](py::object self) {
-                                   return rangesView(self,
-                                                     self.cast<const World&>().world().rayRanges);
-                               })
-        .def_property_readonly("wheels",
-                               [](py::object self) {
-                                   const World& world = self.cast<const World&>();
-                                   return wheelsView(self, world.world(), world.toldWheels());
-                               })
-        .def_property_readonly("true_wheels",
-                               [](py::object self) {
-                                   const RobotWorld& w = self.cast<const World&>().world();
-                                   return wheelsView(self, w, &w.leftWheel.x);
-                               })
-        .def_property_readonly(
-            "speeds",
-            [](py::object self) {
-                const RobotWorld& w = self.cast<const World&>().world();
-                const py::ssize_t between = reinterpret_cast<const char*>(&w.rightSpeed) -
-                                            reinterpret_cast<const char*>(&w.leftSpeed);
-                return readOnlyView(self, py::dtype::of<float>(), {2}, {between}, &w.leftSpeed);
-            })
-        .def_property_readonly(
-            "learnt",
-            [](py::object self) {
-                const MarkGrid& grid = self.cast<const World&>().world().known;
-                // Stored bottom row first: the view starts at the top row and walks down.
-                return readOnlyView(self, py::dtype::of<std::uint8_t>(), {grid.height, grid.width},
-                                    {-py::ssize_t(grid.width), 1},
-                                    grid.cells.data() + std::size_t(grid.height - 1) * grid.width);
-            })
-        .def_property_readonly("blocked",
-                               [](py::object self) {
-                                   World& world = self.cast<World&>();
-                                   const std::vector<std::uint8_t>& cells = world.blocked();
-                                   const RobotWorld& w = world.world();
-                                   return readOnlyView(self, py::dtype::of<bool>(),
-                                                       {w.height, w.width},
-                                                       {py::ssize_t(w.width), 1}, cells.data());
-                               })
         .def_property_readonly("steps", &World::steps, "Steps run so far.")
         .def_property_readonly(
             "time", [](const World& world) { return double(world.steps()) * SECONDS_PER_STEP; },
             "Simulated seconds so far: steps x 0.01, as the runner counts them.")
         .def_property_readonly(
             "start", [](const World& world) { return startTuple(world.start()); },
-            "The start the robot was put at: (x, y, degrees).")
-        .def_property_readonly("width", [](const World& world) { return world.world().width; })
-        .def_property_readonly("height", [](const World& world) { return world.world().height; });
+            "The start the robot was put at: (x, y, degrees).");
+    defineState(world);
+
+    py::class_<WorldView> view(module, "WorldView", WORLD_VIEW_DOC);
+    view.def_property_readonly(
+        "steps", [](const WorldView& view) { return view.world().stepCount; }, "Steps run so far.");
+    defineState(view);
+}
+
+py::object worldView(std::shared_ptr<const RobotWorld> world) {
+    return py::cast(WorldView(std::move(world)));
 }

@@ -149,6 +149,13 @@ class ExploreEnv(_Env):
         return self._episode.render()
 
     @property
+    def world(self):
+        """The episode's world, read only (a robotnav.WorldView): the robot's pose (wheels,
+        true_wheels), the learnt grid (learnt) and the rest of World's arrays, live as the
+        episode steps. Each reset begins another world; one taken before keeps the last."""
+        return self._episode.world
+
+    @property
     def collision_penalty(self):
         return self._episode.collision_penalty
 
