@@ -31,18 +31,15 @@ bool RobotWorld::axleTouches(Vec2 leftWheelPoint, Vec2 movedAxle) const {
 
 bool RobotWorld::sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle) {
     const MapView map = view();
-    std::uint8_t* const cells = known.cells.data();
     bool collided = false;
     sweepAxleLine(map, leftWheelPoint, movedAxle, [&](double t, Cell cell, double value) {
         if (isAxleProper(t)) {
             // The axle proper: its track is marked before its obstacle test.
-            if (map.contains(cell)) {
-                std::uint8_t& mark = cells[map.index(cell)];
-                if (mark < MARK_ROBOT) mark = MARK_ROBOT;
-            }
+            if (map.contains(cell) && known.cells[map.index(cell)] < MARK_ROBOT)
+                known.mark(map.index(cell), MARK_ROBOT, !blocked(value));
             if (blocked(value)) collided = true;
         } else {
-            map.markSeen(cells, cell, value);
+            map.markSeen(known, cell, value);
         }
     });
     return collided;

@@ -2,18 +2,8 @@
 
 #include "world/robot_world.h"
 
-namespace {
-
-bool seenMark(std::uint8_t mark) {
-    return mark == MARK_FREE || mark == MARK_ROBOT;
-}
-
-}  // namespace
-
 Coverage::Coverage(const RobotWorld& world)
-    : reachable_(world.known.cells.size(), 0),
-      unseen_(world.known.cells.size(), 0),
-      fanSpans_(fanSpans(world)) {
+    : reachable_(world.known.cells.size(), 0), unseen_(world.known.cells.size(), 0) {
     const MapView map = world.view();
     const Vec2 middle = world.axleMidpoint();
     const Cell start = map.cellOf(middle.x, middle.y);
@@ -40,10 +30,20 @@ Coverage::Coverage(const RobotWorld& world)
     }
     const std::vector<std::uint8_t>& marks = world.known.cells;
     for (std::size_t i = 0; i < marks.size(); ++i) {
-        const bool seen = reachable_[i] && seenMark(marks[i]);
+        const bool seen = reachable_[i] && MarkCounts::seen(marks[i]);
         unseen_[i] = reachable_[i] && !seen;
         seen_ += seen;
     }
+}
+
+long long Coverage::update(const RobotWorld& world) {
+    long long added = 0;
+    for (const std::uint32_t i : world.known.newlySeen) {
+        added += unseen_[i];
+        unseen_[i] = 0;
+    }
+    seen_ += added;
+    return added;
 }
 
 double Coverage::reachableSeenShare() const {
@@ -53,6 +53,7 @@ double Coverage::reachableSeenShare() const {
 long long Coverage::countSeenPlain(const RobotWorld& world) const {
     long long seen = 0;
     const std::vector<std::uint8_t>& marks = world.known.cells;
-    for (std::size_t i = 0; i < marks.size(); ++i) seen += reachable_[i] && seenMark(marks[i]);
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        seen += reachable_[i] && MarkCounts::seen(marks[i]);
     return seen;
 }

@@ -19,8 +19,9 @@ class Coverage {
     // 0 when there are no reachable cells.
     double reachableSeenShare() const;
 
-    // After each step: counts the reachable cells newly marked, looking only about the robot,
-    // where a step can mark (coverage_update.cpp). Returns how many the step added.
+    // After each step: counts the reachable cells the step marked free or track first, from the
+    // grid's list of the cells it saw first (MarkGrid::newlySeen), whatever the map's size.
+    // Returns how many the step added.
     long long update(const RobotWorld& world);
     // The same count over the whole grid: the reference update is held to.
     long long countSeenPlain(const RobotWorld& world) const;
@@ -35,8 +36,4 @@ class Coverage {
     std::vector<std::uint8_t> unseen_;
     long long reachable_count_ = 0;
     long long seen_ = 0;
-    // For the rows k = 0, 1, ... away from the axle midpoint's, how many columns either side of
-    // its column the sensor fan can reach (coverage_update.cpp).
-    std::vector<int> fanSpans_;
-    static std::vector<int> fanSpans(const RobotWorld& world);
 };

@@ -14,23 +14,12 @@
 
 #include "world/drive_keys.h"
 #include "world/map_view.h"
+#include "world/mark_grid.h"
 #include "world/marks.h"
 #include "world/realism.h"
 #include "world/sensor_fan.h"
 #include "world/sensor_image.h"
 #include "world/vec3.h"
-
-// What the robot has learnt: one mark per map pixel, cell (x, y) at index y * width + x, with
-// row 0 the image's bottom row.
-struct MarkGrid {
-    std::vector<std::uint8_t> cells;
-    int width = 0;
-    int height = 0;
-
-    bool contains(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height; }
-    std::uint8_t& at(int x, int y) { return cells[std::size_t(y) * width + x]; }
-    std::uint8_t at(int x, int y) const { return cells[std::size_t(y) * width + x]; }
-};
 
 // The simulation advances in steps of a hundredth of a second.
 constexpr int STEPS_PER_SECOND = 100;
@@ -73,8 +62,9 @@ struct RobotWorld {
     Vec3 rightWheel;
     float leftSpeed;
     float rightSpeed;
-    // The map's blue bytes in texture order (bottom row first, no gaps), made when the blink first
-    // shows the map; the map never changes.
+    // The map's blue bytes in the learnt grid's order (bottom row first, no gaps), all of the map
+    // the simulation reads (MapView) and what the texture shows while the map blinks in: a third
+    // of the pixels' bytes, in the order the marks lie. The map never changes.
     std::vector<std::uint8_t> blueBytes;
     // Where each ray of the last sensor fan ended, in world units from the axle's midpoint, first
     // ray on the left wheel's side, each next one further to the right: the distance of the
@@ -101,7 +91,7 @@ struct RobotWorld {
     // The blue component of pixel (x, y) scaled to [0, 1]; 1.0 anywhere off the image.
     double obstacleValue(int x, int y) const;
     // The map and the cell geometry for the sweeps' inner loops.
-    MapView view() const { return {map.pixels, width, height}; }
+    MapView view() const { return {blueBytes.data(), width, height}; }
 
     // The 60 lines of 60 characters ("X" blocked, blank free), picture row 0 at the image bottom.
     std::string mapPicture() const;

@@ -56,7 +56,7 @@ struct IgnoreSamples {
 // of the sample that ended it, or RAY_BOUND. `visit(i, cell)` sees every sample taken, in order.
 // This is the reference the wide ray is held to.
 template <class Visit>
-double castRayPlain(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray, Visit&& visit) {
+double castRayPlain(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray, Visit&& visit) {
     double sum = 0.0;
     // A ray takes several samples in each cell it crosses: the value is the cell's, and marking
     // the cell again changes nothing, so only a new cell is looked up and marked.
@@ -68,7 +68,7 @@ double castRayPlain(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray, Vis
         visit(i, cell);
         if (i == 0 || !(cell == last)) {
             value = map.obstacleValue(cell);
-            map.markSeen(cells, cell, value);
+            map.markSeen(grid, cell, value);
             last = cell;
         }
         sum = sum + value;
@@ -79,7 +79,7 @@ double castRayPlain(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray, Vis
 
 // The same ray, with every result and mark of castRayPlain, computing the cells of its samples
 // several at a time. Only where wideRaysAvailable().
-double castRayWide(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray);
+double castRayWide(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray);
 
 // Whether this processor runs castRayWide.
 bool wideRaysAvailable();

@@ -21,6 +21,7 @@ void limitSpeed(float& speed) {
 
 bool RobotWorld::advance(double dt, DriveKeys keys) {
     time = time + dt;
+    known.newlySeen.clear();
 
     // The pose at entry orients this whole step, though the wheels move below.
     const Vec3 axle = difference(rightWheel, leftWheel);
