@@ -16,8 +16,7 @@ void CoverageFile::open(std::FILE* file) {
     file_ = file;
     buffer_.resize(COVERAGE_BUFFER);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-    std::fputs("time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share\n",
-               file_);
+    std::fprintf(file_, "%s\n", coverageHeader().c_str());
 }
 
 void CoverageFile::add(const RobotWorld& world, long long n) {

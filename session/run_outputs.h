@@ -5,18 +5,10 @@
 #include <string>
 
 #include "session/realism_options.h"
+#include "session/run_folder_format.h"
 #include "world/start_pose.h"
 
 struct RobotWorld;
-
-// The shares of the reachable cells whose first times summary.json reports, as exact fractions,
-// with the names it gives them.
-struct ShareMark {
-    const char* name;
-    long long numerator;
-    long long denominator;
-};
-constexpr std::array<ShareMark, 3> SHARE_MARKS{{{"0.5", 1, 2}, {"0.75", 3, 4}, {"0.9", 9, 10}}};
 
 // The counts summary.json and the closing lines report.
 struct RunSummary {
@@ -41,9 +33,7 @@ struct RunSummary {
 // Counts the marks of `world` into `summary`.
 void countMarks(const RobotWorld& world, RunSummary& summary);
 
-// `text` as a JSON string: quoted, with quotes, backslashes and control bytes escaped.
-std::string jsonString(const std::string& text);
-
+// summary.json's text (run_folder_format.h).
 std::string summaryJson(const RunSummary& summary);
 // The lines for a person on standard output.
 std::string summaryText(const RunSummary& summary, const std::string& outDir);

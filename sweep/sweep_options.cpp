@@ -28,15 +28,16 @@ std::string quoted(const std::string& text) {
 std::string sweepUsage() {
     return std::string(SWEEP_USAGE_LINE) +
            "Options: [--runs N] [--seed S] [--jobs J] [--seconds T]\n"
-           "         [--controller CMD | --drive FILE] [--occupancy] [--list]\n"
+           "         [--controller CMD | --drive FILE] [--occupancy] [--list | --resume]\n"
            "         [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
            "         [--slip SIGMA] [--walls spec|hold]\n"
            "\n"
            "Runs robotnav-headless N times on each MAP, from random starts drawn with the seeds\n"
            "S, S+1, ..., J runs at a time, each into DIR/<map>/<seed>/, and then writes\n"
-           "DIR/sweep.csv (a row a run), DIR/sweep.json (per map: median, min and max of each\n"
-           "measure) and DIR/coverage.png (each map's reachable floor seen over time, with\n"
-           "gnuplot).\n"
+           "DIR/sweep.csv (a row a run), DIR/sweep.json (the settings, and per map the median,\n"
+           "min and max of each measure) and DIR/coverage.png (each map's reachable floor seen\n"
+           "over time, with gnuplot). DIR/settings.json records the settings as the runs begin:\n"
+           "a folder of another sweep's settings is refused.\n"
            "\n"
            "  --runs N           runs on each map (default: 8)\n"
            "  --seed S           the first run's seed (default: 1)\n"
@@ -50,14 +51,21 @@ std::string sweepUsage() {
            "                     tables list them\n"
            "  --out DIR          the sweep's folder, made if missing\n"
            "  --list             print each run's robotnav-headless command line and run none\n"
+           "  --resume           run only the runs without whole outputs of a finished run\n"
            "  --collect DIR      build the three outputs from the run folders DIR/<map>/<seed>/\n"
            "  -h, --help         print this and exit\n"
+           "  --version          print the version and exit\n"
            "\n"
            "Exit status: 0 when every run completed and every output was written; 1 when a run\n"
            "failed (its row says how), a run folder was left out, or an output (coverage.png\n"
-           "without gnuplot) could not be written; 2 for a bad command line or a map the runner\n"
-           "refuses, before any run starts; 130 when interrupted (SIGINT, SIGTERM or SIGHUP),\n"
-           "after every run it started has ended.\n";
+           "without gnuplot) could not be written; 2 for a bad command line, a map the runner\n"
+           "refuses (before any run starts), or a sweep's folder that another sweep is writing\n"
+           "into or that holds a sweep of other settings; 130 when interrupted (SIGINT, SIGTERM\n"
+           "or SIGHUP), after every run it started has ended.\n";
+}
+
+std::string sweepVersion() {
+    return "robotnav-sweep " ROBOTNAV_VERSION "\n";
 }
 
 std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& options) {
@@ -85,7 +93,8 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
             mapsOnly = true;
             continue;
         }
-        if (hasAttached && (word == "--help" || word == "--occupancy" || word == "--list"))
+        if (hasAttached && (word == "--help" || word == "--version" || word == "--occupancy" ||
+                            word == "--list" || word == "--resume"))
             return word + " takes no value";
         if (word == "-h" || word == "--help") {
             options.help = true;
@@ -96,8 +105,12 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
             runOption = true;
             continue;
         }
-        if (word == "--list") {
-            options.list = true;
+        if (word == "--version") {
+            options.version = true;
+            continue;
+        }
+        if (word == "--list" || word == "--resume") {
+            (word == "--list" ? options.list : options.resume) = true;
             runOption = true;
             continue;
         }
@@ -149,8 +162,9 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
             options.collectDir = value;
         }
     }
-    if (options.help) return "";
+    if (options.help || options.version) return "";
     if (seenDrive && seenController) return "--drive and --controller exclude each other";
+    if (options.list && options.resume) return "--list and --resume exclude each other";
     if (!options.collectDir.empty()) {
         if (runOption || !options.maps.empty()) return "--collect takes its folder alone";
         return "";
