@@ -7,13 +7,13 @@
 #include "session/stop_request.h"
 #include "world/robot_world.h"
 
-int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
+int runSteps(RobotWorld& world, const RunOptions& options, const RunCourse& course,
              RunRecorder& recorder, RunEnd& end) {
     const auto start = std::chrono::steady_clock::now();
     int status = EXIT_COMPLETED;
     end.ended = "completed";
     StepKeys source(
-        {plan.timeline, options.controller, options.exchangeEvery, options.answerTimeout});
+        {course.timeline, options.controller, options.exchangeEvery, options.answerTimeout});
     const std::string fault = source.launchController();
     if (!fault.empty()) {
         end.ended = fault;
@@ -27,7 +27,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
         end.ended = interruptedAt(n);
         status = EXIT_INTERRUPTED;
     };
-    for (; status == EXIT_COMPLETED && n < plan.steps; ++n) {
+    for (; status == EXIT_COMPLETED && n < course.steps; ++n) {
         if (stopRequested()) {
             interrupted();
             break;

@@ -14,9 +14,9 @@
 
 struct RobotWorld;
 
-// What the command line leaves to be worked out before a run: how many steps it goes, and the
+// The course of a run, worked out from the command line before it: how many steps it goes, and the
 // drive file's timeline.
-struct RunPlan {
+struct RunCourse {
     long long steps = 0;
     DriveTimeline* timeline = nullptr;  // null: no drive file
 };
@@ -29,9 +29,9 @@ struct RunEnd {
     std::string ended;
 };
 
-// Runs the steps of `plan` on `world`, with the controller of `options` if it names one, each
+// Runs the steps of `course` on `world`, with the controller of `options` if it names one, each
 // kept by `recorder`, and fills `end`. Returns the exit status the run earned: completed, a
 // controller fault (end.ended says what and at which step) or interrupted (a stop request, heard
 // between steps and in every wait for the controller).
-int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
+int runSteps(RobotWorld& world, const RunOptions& options, const RunCourse& course,
              RunRecorder& recorder, RunEnd& end);

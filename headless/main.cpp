@@ -44,21 +44,21 @@ int main(int argc, char** argv) {
     }
 
     DriveTimeline timeline;
-    RunPlan plan;
-    plan.steps = options.steps;
+    RunCourse course;
+    course.steps = options.steps;
     if (!options.drivePath.empty()) {
         std::string problem = readDriveFile(options.drivePath, timeline);
         if (problem.empty())
             problem =
                 checkReplaySettings(timeline, options.drivePath, options.realism, options.seed);
         if (!problem.empty()) return refuse(problem);
-        plan.timeline = &timeline;
-        if (plan.steps < 0) {
-            plan.steps = timeline.endStep;
+        course.timeline = &timeline;
+        if (course.steps < 0) {
+            course.steps = timeline.endStep;
             if (!timeline.endWarning.empty()) say("warning: " + timeline.endWarning);
         }
     }
-    if (plan.steps < 0) plan.steps = DEFAULT_RUN_STEPS;
+    if (course.steps < 0) course.steps = DEFAULT_RUN_STEPS;
 
     DecodedMap decoded;
     if (options.occupancy) {
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     // Before the first step: the reachable cells are counted from where the robot starts.
     RunRecorder recorder({options.recordPath, options.drivePath, options.outDir,
                           realismArguments(options.realism, options.seed)},
-                         plan.steps);
+                         course.steps);
     recorder.begin(world, start, options.seed, options.realism);
 
     // From here on a signal ends the run with its outputs, not the program at once.
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     if (!refusal.empty()) return refuse(refusal);
 
     RunEnd end;
-    int status = runSteps(world, options, plan, recorder, end);
+    int status = runSteps(world, options, course, recorder, end);
     // Every output is written whatever ended the run, and put in place only when whole.
     const std::vector<std::string> problems =
         recorder.finish(world, end.steps, end.wallSeconds, end.ended);
