@@ -16,7 +16,8 @@ struct RobotWorld;
 // coverage.csv, how much of the map a run has seen over time: its header, then a row at the end
 // of each simulated second and one at the end of the run (unless that is a whole second too).
 // It also keeps the reachable cells' count step by step, for the times at which their seen share
-// first reached each of SHARE_MARKS.
+// first reached each of SHARE_MARKS, and the path length: the sum of the axle midpoint's
+// displacements over the steps, in world units.
 class CoverageFile {
   public:
     CoverageFile() = default;
@@ -35,7 +36,8 @@ class CoverageFile {
     // Returns an empty string, or why the rows could not all be written (the reason alone).
     std::string close(const RobotWorld& world, long long steps);
 
-    // The reachable cells, their share seen and the times of SHARE_MARKS, into `summary`.
+    // The reachable cells, their share seen, the times of SHARE_MARKS and the path length, into
+    // `summary`.
     void report(RunSummary& summary) const;
 
   private:
@@ -45,4 +47,6 @@ class CoverageFile {
     std::FILE* file_ = nullptr;
     std::vector<char> buffer_;
     std::array<long long, SHARE_MARKS.size()> stepsToShare_{-1, -1, -1};
+    double lastX_ = 0.0, lastY_ = 0.0;  // the axle's midpoint after the last step counted
+    double pathLength_ = 0.0;
 };

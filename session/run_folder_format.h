@@ -31,10 +31,11 @@ enum class CoverageColumn {
     CELLS_OBSTACLE,
     FREE_SEEN_SHARE,
     REACHABLE_SEEN_SHARE,
+    PATH_LENGTH,
 };
-constexpr std::array<const char*, 6> COVERAGE_COLUMNS{{"time", "cells_free", "cells_track",
+constexpr std::array<const char*, 7> COVERAGE_COLUMNS{{"time", "cells_free", "cells_track",
                                                        "cells_obstacle", "free_seen_share",
-                                                       "reachable_seen_share"}};
+                                                       "reachable_seen_share", "path_length"}};
 constexpr std::size_t coverageIndex(CoverageColumn column) {
     return static_cast<std::size_t>(column);
 }
@@ -63,6 +64,7 @@ enum class SummaryMember {
     WALL_SECONDS,
     REALTIME_FACTOR,
     COLLISIONS,
+    PATH_LENGTH,
     CELLS_FREE,
     CELLS_TRACK,
     CELLS_OBSTACLE,
@@ -99,12 +101,17 @@ struct SummaryForm {
     bool optional;  // written only when the run has it
 };
 
-constexpr std::array<SummaryForm, 17> SUMMARY_FORMS{{
+// The path length (the sum of the axle midpoint's displacements, step by step, in world units) is
+// written with six decimals, in coverage.csv and summary.json alike.
+constexpr int PATH_DECIMALS = 6;
+
+constexpr std::array<SummaryForm, 18> SUMMARY_FORMS{{
     {"steps", SummaryKind::COUNT, 0, false},
     {"sim_seconds", SummaryKind::DECIMAL, TIME_DECIMALS, false},
     {"wall_seconds", SummaryKind::DECIMAL, 6, false},
     {"realtime_factor", SummaryKind::DECIMAL, 1, false},
     {"collisions", SummaryKind::COUNT, 0, false},
+    {"path_length", SummaryKind::DECIMAL, PATH_DECIMALS, false},
     {"cells_free", SummaryKind::COUNT, 0, false},
     {"cells_track", SummaryKind::COUNT, 0, false},
     {"cells_obstacle", SummaryKind::COUNT, 0, false},

@@ -37,6 +37,7 @@ std::string summaryJson(const RunSummary& s) {
     set(SummaryMember::WALL_SECONDS, s.wallSeconds);
     set(SummaryMember::REALTIME_FACTOR, realtimeFactor(s.steps, s.wallSeconds));
     set(SummaryMember::COLLISIONS, s.collisions);
+    set(SummaryMember::PATH_LENGTH, s.pathLength);
     set(SummaryMember::CELLS_FREE, s.cellsFree);
     set(SummaryMember::CELLS_TRACK, s.cellsTrack);
     set(SummaryMember::CELLS_OBSTACLE, s.cellsObstacle);

@@ -15,6 +15,7 @@ struct RunSummary {
     long long steps = 0;
     double wallSeconds = 0.0;
     long long collisions = 0;
+    double pathLength = 0.0;  // the axle midpoint's, in world units (coverage_file.h)
     long long cellsFree = 0;
     long long cellsTrack = 0;
     long long cellsObstacle = 0;

@@ -20,10 +20,10 @@ const std::vector<RunMeasure>& runMeasures() {
         std::vector<RunMeasure> all;
         for (const SummaryMember member :
              {SummaryMember::STEPS, SummaryMember::SIM_SECONDS, SummaryMember::COLLISIONS,
-              SummaryMember::CELLS_FREE, SummaryMember::CELLS_TRACK, SummaryMember::CELLS_OBSTACLE,
-              SummaryMember::FREE_SEEN_SHARE, SummaryMember::REACHABLE_CELLS,
-              SummaryMember::REACHABLE_SEEN_SHARE, SummaryMember::SECONDS_TO_SHARE,
-              SummaryMember::WALL_SECONDS}) {
+              SummaryMember::PATH_LENGTH, SummaryMember::CELLS_FREE, SummaryMember::CELLS_TRACK,
+              SummaryMember::CELLS_OBSTACLE, SummaryMember::FREE_SEEN_SHARE,
+              SummaryMember::REACHABLE_CELLS, SummaryMember::REACHABLE_SEEN_SHARE,
+              SummaryMember::SECONDS_TO_SHARE, SummaryMember::WALL_SECONDS}) {
             if (member != SummaryMember::SECONDS_TO_SHARE) {
                 all.push_back({member});
                 continue;

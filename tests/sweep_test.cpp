@@ -224,14 +224,15 @@ class RunFolderTest : public testing::Test {
 
 const std::string SUMMARY =
     "{\n  \"steps\": 300,\n  \"sim_seconds\": 3.00,\n  \"wall_seconds\": 0.016180,\n"
-    "  \"realtime_factor\": 185.4,\n  \"collisions\": 2,\n  \"cells_free\": 3342,\n"
+    "  \"realtime_factor\": 185.4,\n  \"collisions\": 2,\n  \"path_length\": 0.412500,\n"
+    "  \"cells_free\": 3342,\n"
     "  \"cells_track\": 20,\n  \"cells_obstacle\": 0,\n  \"free_seen_share\": 0.010875,\n"
     "  \"reachable_cells\": 3000,\n  \"reachable_seen_share\": 0.500000,\n"
     "  \"seconds_to_share\": {\"0.5\": 2.31, \"0.75\": null, \"0.9\": null},\n"
     "  \"start\": [0.647, 0.366, 295],\n  \"seed\": 3,\n  \"ended\": \"completed\"\n}\n";
 const std::string COVERAGE =
-    "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share\n"
-    "1.00,10,1,0,0.1,0.2\n2.00,20,2,0,0.2,0.4\n3.00,30,3,0,0.3,0.5\n";
+    "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share,path_length\n"
+    "1.00,10,1,0,0.1,0.2,0.1\n2.00,20,2,0,0.2,0.4,0.3\n3.00,30,3,0,0.3,0.5,0.4125\n";
 
 TEST_F(RunFolderTest, TheRunnersOutputsAreRead) {
     write("summary.json", SUMMARY);
@@ -257,7 +258,8 @@ TEST_F(RunFolderTest, TheRunnersOutputsAreRead) {
         texts += measure.column() + "=" + text.value_or("-") + " ";
     }
     EXPECT_EQ(texts,
-              "steps=300 sim_seconds=3.00 collisions=2 cells_free=3342 cells_track=20 "
+              "steps=300 sim_seconds=3.00 collisions=2 path_length=0.412500 cells_free=3342 "
+              "cells_track=20 "
               "cells_obstacle=0 free_seen_share=0.010875 reachable_cells=3000 "
               "reachable_seen_share=0.500000 seconds_to_0.5=2.31 seconds_to_0.75=- "
               "seconds_to_0.9=- wall_seconds=0.016180 ");
@@ -303,7 +305,7 @@ TEST_F(RunFolderTest, MissingAndDamagedOutputsAreNamed) {
          "summary.json: parse error at line 6, column 4: syntax error while parsing object key - "
          "invalid string: missing closing quote; last read: '\"'; expected string literal"},
         {SUMMARY.substr(0, SUMMARY.size() - 3), COVERAGE,
-         "summary.json: parse error at line 16, column 23: syntax error while parsing object - "
+         "summary.json: parse error at line 17, column 23: syntax error while parsing object - "
          "unexpected end of input; expected '}'"},
         {replaced(SUMMARY, "\"steps\"", "\"stops\""), COVERAGE, "summary.json: no member 'steps'"},
         {replaced(SUMMARY, "300", "\"300\""), COVERAGE,
@@ -330,14 +332,15 @@ TEST_F(RunFolderTest, MissingAndDamagedOutputsAreNamed) {
          "summary.json: member 'ended' is not a string"},
         {"[" + SUMMARY + "]", COVERAGE, "summary.json: not an object"},
         {SUMMARY + "{}", COVERAGE,
-         "summary.json: parse error at line 18, column 1: syntax error while parsing value - "
+         "summary.json: parse error at line 19, column 1: syntax error while parsing value - "
          "unexpected '{'; expected end of input"},
         {SUMMARY, COVERAGE.substr(0, COVERAGE.size() - 1), "coverage.csv: line 4 is cut short"},
         {SUMMARY, COVERAGE.substr(COVERAGE.find('\n') + 1),
          "coverage.csv: line 1 is not the header "
-         "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share"},
-        {SUMMARY, replaced(COVERAGE, "0.4\n", "x\n"), "coverage.csv: line 3: 'x' is not a number"},
-        {SUMMARY, replaced(COVERAGE, ",0.4\n", "\n"), "coverage.csv: line 3 has not 6 fields"},
+         "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share,"
+         "path_length"},
+        {SUMMARY, replaced(COVERAGE, "0.3\n", "x\n"), "coverage.csv: line 3: 'x' is not a number"},
+        {SUMMARY, replaced(COVERAGE, ",0.3\n", "\n"), "coverage.csv: line 3 has not 7 fields"},
         {SUMMARY, replaced(COVERAGE, "3.00,", "1.50,"), "coverage.csv: line 4: time goes back"},
         {SUMMARY, COVERAGE.substr(0, COVERAGE.find('\n') + 1), "coverage.csv: no rows"},
     };
@@ -405,15 +408,17 @@ TEST(SweepTablesTest, StatisticsAreOverTheCompletedRunsWithUnreachedSharesLast) 
 
     const std::string csv = sweepCsv(rows);
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
-              "map,seed,start_x,start_y,start_deg,steps,sim_seconds,collisions,cells_free,"
-              "cells_track,cells_obstacle,free_seen_share,reachable_cells,reachable_seen_share,"
+              "map,seed,start_x,start_y,start_deg,steps,sim_seconds,collisions,path_length,"
+              "cells_free,cells_track,cells_obstacle,free_seen_share,reachable_cells,reachable_"
+              "seen_share,"
               "seconds_to_0.5,seconds_to_0.75,seconds_to_0.9,wall_seconds,ended");
-    EXPECT_NE(csv.find("\na,4,,,,,,,,,,,,,,,,,\"failed: exit status 2: it, \"\"broke\"\"\"\n"),
+    EXPECT_NE(csv.find("\na,4,,,,,,,,,,,,,,,,,,\"failed: exit status 2: it, \"\"broke\"\"\"\n"),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("\na,1,1.5,1.5,0,100,1.00,0,0,0,0,0.000000,0,0.000000,4.00,,,0.000000,"
-                       "completed\n"),
-              std::string::npos)
+    EXPECT_NE(
+        csv.find("\na,1,1.5,1.5,0,100,1.00,0,0.000000,0,0,0,0.000000,0,0.000000,4.00,,,0.000000,"
+                 "completed\n"),
+        std::string::npos)
         << csv;
 
     // A sweep given noise or walls lists them beside the starts, in both tables.

@@ -35,7 +35,7 @@ tables = json.load(open(os.path.join(folder, "sweep.json")))
 for row in rows:
     summary = json.load(open(os.path.join(folder, row["map"], row["seed"], "summary.json")))
     assert row["ended"] == summary["ended"], row
-    for column in ("steps", "collisions", "cells_free", "reachable_cells",
+    for column in ("steps", "collisions", "path_length", "cells_free", "reachable_cells",
                    "reachable_seen_share", "wall_seconds"):
         assert float(row[column]) == float(summary[column]), (column, row)
     assert [float(row["start_" + k]) for k in ("x", "y", "deg")] == summary["start"], row
@@ -53,7 +53,7 @@ for stats in tables["maps"]:
     done = [r for r in rows if r["map"] == name and r["ended"] == "completed"]
     assert stats["runs"] == len([r for r in rows if r["map"] == name]), name
     assert stats["completed"] == len(done), name
-    for column in ("steps", "collisions", "cells_free", "reachable_seen_share"):
+    for column in ("steps", "collisions", "path_length", "cells_free", "reachable_seen_share"):
         values = [float(r[column]) for r in done]
         got = stats[column]
         assert abs(got["median"] - statistics.median(values)) < 1e-9, (name, column, got)
@@ -123,7 +123,7 @@ run_sweep collect --collect "$H_DIR/spread"
 [ "$STATUS" -eq 0 ] || fail "--collect ended with $STATUS: $(cat "$H_DIR/collect.stderr")"
 check_tables "$H_DIR/spread" 6
 # The same runs, run anywhere: the same table but for the wall-clock column.
-without_wall() { cut -d, -f1-17,19 "$1"; }
+without_wall() { cut -d, -f1-18,20 "$1"; }
 [ "$(without_wall "$H_DIR/spread/sweep.csv")" = "$(without_wall "$H_DIR/sweep/sweep.csv")" ] ||
     fail "the collected table differs from the sweep's"
 
@@ -291,7 +291,7 @@ run_sweep no-log --runs 3 --seed 4 --seconds 2 --drive "$H_DIR/drive.txt" \
 [ "$STATUS" -eq 1 ] &&
     grep -qE "^\[[1-6]/6\] two-rooms seed 5: failed: not started: .*/resumed/two-rooms/5/runner\.log: Is a directory$" \
         "$H_DIR/no-log.stdout" || fail "a run without its log: $STATUS $(cat "$H_DIR/no-log.stdout" "$H_DIR/no-log.stderr")"
-grep -qE '^two-rooms,5(,){17}failed: not started: .*/runner\.log: Is a directory$' "$H_DIR/resumed/sweep.csv" ||
+grep -qE '^two-rooms,5(,){18}failed: not started: .*/runner\.log: Is a directory$' "$H_DIR/resumed/sweep.csv" ||
     fail "the row of a run without its log: $(cat "$H_DIR/resumed/sweep.csv")"
 
 # --- refused before any run ----------------------------------------------------------------------
