@@ -21,6 +21,7 @@
 
 #include "image/printable_text.h"
 #include "image/regular_file.h"
+#include "session/command_line.h"
 #include "session/exit_status.h"
 #include "session/folder_lock.h"
 #include "session/standard_output.h"
@@ -369,11 +370,7 @@ int main(int argc, char** argv) {
     RunPool pool;
     SweepOptions options;
     const std::string problem = parseSweepOptions(argc, argv, options);
-    if (!problem.empty()) {
-        say(problem);
-        std::fputs(SWEEP_USAGE_LINE, stderr);
-        return EXIT_BAD_INPUT;
-    }
+    if (!problem.empty()) return refuseCommandLine("robotnav-sweep", problem, SWEEP_USAGE_LINE);
     if (options.help || options.version) {
         std::fputs((options.help ? sweepUsage() : sweepVersion()).c_str(), stdout);
         return finishStandardOutput("robotnav-sweep", EXIT_COMPLETED);

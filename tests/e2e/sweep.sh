@@ -316,6 +316,10 @@ refused "robotnav-sweep: the runner refuses $BUNDLED (exit status 2): robotnav-h
 refused "--runs '0': runs on each map are 1 to 100000" --runs 0 --out "$H_DIR/refused" "$BUNDLED"
 refused "--jobs 'many'" --jobs many --out "$H_DIR/refused" "$BUNDLED"
 refused "--seed '-3'" --seed -3 --out "$H_DIR/refused" "$BUNDLED"
+# A bad command line is answered in the form every program answers it in.
+[ "$(head -n 1 "$H_DIR/refused.stderr")" = "robotnav-sweep: --seed '-3': a seed is 0 to 2^64-1" ] &&
+    [ "$(tail -n 1 "$H_DIR/refused.stderr")" = "Try 'robotnav-sweep --help'." ] ||
+    fail "a bad command line's answer: $(cat "$H_DIR/refused.stderr")"
 
 # --- ended from outside ------------------------------------------------------------------------
 # descendants PID: every process below PID.
