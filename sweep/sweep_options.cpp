@@ -1,5 +1,6 @@
 #include "sweep/sweep_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -25,6 +26,23 @@ bool parseDigits(const std::string& text, unsigned long long& value) {
 
 std::string quoted(const std::string& text) {
     return "'" + printableText(text) + "'";
+}
+
+// --method NAME=CMD's value, added to `methods`. Returns an empty string, or what is wrong.
+std::string readMethod(const std::string& value, std::vector<SweepMethod>& methods) {
+    const std::string given = "--method " + quoted(value) + ": ";
+    const std::size_t equals = value.find('=');
+    if (equals == std::string::npos) return given + "a method is NAME=CMD";
+    const std::string name = value.substr(0, equals);
+    if (name.empty()) return given + "the method's name is empty";
+    if (name.size() > MAX_METHOD_NAME || !std::all_of(name.begin(), name.end(), folderNameByte))
+        return given + "a method's name (its folder's) is 1 to " + std::to_string(MAX_METHOD_NAME) +
+               " letters, digits, '-' and '_'";
+    if (equals + 1 == value.size()) return given + "no command after '='";
+    for (const SweepMethod& method : methods)
+        if (method.name == name) return given + "the method " + name + " is given twice";
+    methods.push_back({name, value.substr(equals + 1)});
+    return "";
 }
 
 }  // namespace
@@ -66,6 +84,16 @@ std::string sweepUsage() {
            "refuses (before any run starts), or a sweep's folder that another sweep is writing\n"
            "into or that holds a sweep of other settings; 130 when interrupted (SIGINT, SIGTERM\n"
            "or SIGHUP), after every run it started has ended.\n";
+}
+
+bool folderNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+}
+
+std::vector<SweepMethod> sweepMethods(const SweepOptions& options) {
+    if (!options.methods.empty()) return options.methods;
+    return {{"", options.controller}};
 }
 
 std::string sweepVersion() {
@@ -131,6 +159,8 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
                    seenController = true;
                    return text("--controller", "a command", options.controller)(value);
                }),
+        valued({"--method"},
+               [&](const std::string& value) { return readMethod(value, options.methods); }),
         valued({"--drive"},
                [&](const std::string& value) {
                    seenDrive = true;
@@ -157,6 +187,9 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
     for (const OtherWord& map : maps) options.maps.push_back(map.text);
     if (options.help || options.version) return "";
     if (seenDrive && seenController) return "--drive and --controller exclude each other";
+    if (!options.methods.empty() && seenController)
+        return "--method and --controller exclude each other";
+    if (!options.methods.empty() && seenDrive) return "--method and --drive exclude each other";
     if (options.list && options.resume) return "--list and --resume exclude each other";
     if (!options.collectDir.empty()) {
         if (runOption || !options.maps.empty()) return "--collect takes its folder alone";
