@@ -96,6 +96,10 @@ double plainRay(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray) {
     return castRayPlain(map, cells, origin, ray, IgnoreSamples{});
 }
 
+double wideRay(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray) {
+    return castRayWide(map, cells, origin, ray);
+}
+
 // Where one sample touches memory: its grid cell and the byte of the map it reads.
 struct SampleSite {
     std::size_t cell;
@@ -134,8 +138,8 @@ void registerCase(const std::string& name, const std::function<SensorImage()>& m
     benchmark::RegisterBenchmark(("fan/plain/" + name).c_str(), fanBenchmark<decltype(&plainRay)>,
                                  makeMap, &plainRay, false)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("fan/wide/" + name).c_str(), fanBenchmark<decltype(&castRayWide)>,
-                                 makeMap, &castRayWide, true)
+    benchmark::RegisterBenchmark(("fan/wide/" + name).c_str(), fanBenchmark<decltype(&wideRay)>,
+                                 makeMap, &wideRay, true)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("fan_baseline/" + name).c_str(), fanBaseline, makeMap)
         ->Unit(benchmark::kMicrosecond);

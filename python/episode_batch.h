@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "python/explore_episode.h"
-#include "python/step_pool.h"
+#include "world/step_pool.h"
 
 // What one batch step leaves for each episode, in arrays of n (obs n x OBSERVATION_SIZE).
 struct BatchOutputs {

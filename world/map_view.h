@@ -71,11 +71,12 @@ struct MapView {
 
     // One sensor sample's mark in `cells`: blocked makes MARK_OBSTACLE, free raises to MARK_FREE.
     void markSeen(std::uint8_t* cells, Cell c, double value) const {
-        if (!contains(c)) return;
-        std::uint8_t& m = cells[index(c)];
+        if (contains(c)) markSeenAt(cells[index(c)], value);
+    }
+    static void markSeenAt(std::uint8_t& mark, double value) {
         if (blocked(value))
-            m = MARK_OBSTACLE;
-        else if (m < MARK_FREE)
-            m = MARK_FREE;
+            markObstacle(mark);
+        else
+            raiseMark(mark, MARK_FREE);
     }
 };

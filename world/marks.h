@@ -9,6 +9,20 @@ constexpr std::uint8_t MARK_FREE = 2;
 constexpr std::uint8_t MARK_ROBOT = 3;
 constexpr std::uint8_t MARK_OBSTACLE = 8;
 
+// Raises `mark` to `to` where it is lower. The robots of a team may mark the grid from several
+// threads at once: every write is an atomic raise, or the store of the largest mark, so that the
+// grid ends the same in whatever order they come.
+inline void raiseMark(std::uint8_t& mark, std::uint8_t to) {
+    std::uint8_t held = __atomic_load_n(&mark, __ATOMIC_RELAXED);
+    while (held < to &&
+           !__atomic_compare_exchange_n(&mark, &held, to, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+        continue;
+}
+
+inline void markObstacle(std::uint8_t& mark) {
+    __atomic_store_n(&mark, MARK_OBSTACLE, __ATOMIC_RELAXED);
+}
+
 // From a mark of 16 on, the ground shows full brightness whatever else it shows.
 constexpr unsigned SHADED_MARKS = 16;
 

@@ -15,8 +15,10 @@
 #include "world/drive_keys.h"
 #include "world/map_view.h"
 #include "world/marks.h"
+#include "world/robot.h"
 #include "world/sensor_fan.h"
 #include "world/sensor_image.h"
+#include "world/team_view.h"
 #include "world/vec3.h"
 
 // What the robot has learnt: one mark per map pixel, cell (x, y) at index y * width + x, with
@@ -31,6 +33,9 @@ struct MarkGrid {
     std::uint8_t at(int x, int y) const { return cells[std::size_t(y) * width + x]; }
 };
 
+// The most robots a world holds.
+constexpr int MAX_ROBOTS = 256;
+
 // The simulation advances in steps of a hundredth of a second.
 constexpr int STEPS_PER_SECOND = 100;
 // A step's length as the frame loop adds it to its float clock and hands it to advance: the float
@@ -40,10 +45,20 @@ constexpr float STEP_SECONDS = 1.0f / STEPS_PER_SECOND;
 // simulated time (not the length a step takes, the float above).
 constexpr double SECONDS_PER_STEP = 1.0 / STEPS_PER_SECOND;
 
+// What one robot's step met: a blocked cell or the map's edge, another robot's axle.
+struct Contact {
+    bool wall = false;
+    bool robot = false;
+    bool any() const { return wall || robot; }
+};
+
+class StepPool;
+
 // Everything the simulation knows: the obstacle map, the learnt grid, the texture bytes made
-// from both (display/map_texture.h composes them), the world's edge length, its clock and the
-// robot's two wheels.
-struct RobotWorld {
+// from both (display/map_texture.h composes them), the world's edge length, its clock and its
+// robots. The world is its first robot, robot 1 (the fields of Robot); a team's others follow in
+// `others`, and all of them learn into the one grid.
+struct RobotWorld : Robot {
     SensorImage map;
     int width;
     int height;
@@ -51,17 +66,17 @@ struct RobotWorld {
     std::vector<std::uint8_t> texture;
     float size;  // WORLD_SIZE, the edge the cell geometry of MapView is built for
     double time;
-    Vec3 leftWheel;
-    Vec3 rightWheel;
-    float leftSpeed;
-    float rightSpeed;
     // The map's blue bytes in texture order (bottom row first, no gaps), made when the blink first
     // shows the map; the map never changes.
     std::vector<std::uint8_t> blueBytes;
-    // Where each ray of the last sensor fan ended, in world units from the axle's midpoint, first
-    // ray on the left wheel's side, each next one further to the right: the distance of the
-    // sample at which its obstacle sum ran over, or the full range 0.2 where it saw nothing.
-    std::array<double, FAN_RAY_COUNT> rayRanges{};
+    // Robots 2 to N of a team, robot k + 1 at index k - 1: empty for a robot alone.
+    std::vector<Robot> others;
+    // The robots layer (team_view.h), one entry a grid cell; empty for a robot alone.
+    std::vector<std::uint16_t> robotCells;
+    // For each robot, one bit a grid cell: whether that robot marked the cell free or track, in
+    // rows of seenStride bytes, robot 1's first; empty for a robot alone.
+    std::vector<std::uint8_t> seenBits;
+    std::size_t seenStride = 0;
 
     // The map file the simulator starts from, in the working directory.
     static constexpr const char* MAP_FILE = "sensors.jpg";
@@ -85,17 +100,45 @@ struct RobotWorld {
     std::string mapPicture() const;
     void printMapPicture() const;
 
-    // The axle's midpoint, from which the sensor fan looks out.
-    Vec2 axleMidpoint() const {
-        return {float((double(leftWheel.x) + rightWheel.x) * 0.5),
-                float((double(leftWheel.y) + rightWheel.y) * 0.5)};
+    // How many robots the world holds, 1 to MAX_ROBOTS, and robot k + 1.
+    int robotCount() const { return 1 + int(others.size()); }
+    Robot& robot(int k) { return k == 0 ? *this : others[std::size_t(k) - 1]; }
+    const Robot& robot(int k) const { return k == 0 ? *this : others[std::size_t(k) - 1]; }
+    // Makes the world hold `count` robots, robots 2 to `count` at the default pose (where robot 1
+    // is built), with the team's layers made, or dropped for one robot. Before the first step,
+    // before the robots are placed.
+    void setRobotCount(int count);
+    // The cells robot k + 1 marked free or track (its row of seenBits); null for a robot alone.
+    const std::uint8_t* seenBy(int k) const {
+        return seenBits.empty() ? nullptr : seenBits.data() + std::size_t(k) * seenStride;
     }
 
-    // One simulation step (step.cpp) of `dt` seconds, STEP_SECONDS in every program, with `keys`
-    // held: drive, sensor fan, axle sweep and collision response. Returns whether the axle
-    // collided; draws and prints nothing.
+    // One simulation step (step.cpp) of `dt` seconds, STEP_SECONDS in every program, of a world
+    // with one robot, with `keys` held: drive, sensor fan, axle sweep and collision response.
+    // Returns whether the axle collided; draws and prints nothing.
     bool advance(double dt, DriveKeys keys);
+    // One step of every robot, robot k + 1 with keys[k] held, its contacts into contacts[k].
+    // Every robot drives, then the robots layer is stamped from where their axles now lie, then
+    // each robot senses and sweeps its axle against the map and the layer: what a robot meets of
+    // the others is where they stand after this step's drive, and the grid's writes only raise
+    // marks, so the result is the same in any order and on `pool`'s threads (null: this one).
+    void advanceTeam(double dt, const DriveKeys* keys, Contact* contacts, StepPool* pool = nullptr);
+    // Robot 1's sweeps, as its step makes them in a world of one robot.
     void sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirection);
     // Returns whether the axle proper touches a blocked cell or leaves the map.
     bool sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle);
+
+  private:
+    // What robot k + 1's sweeps see of the team.
+    TeamView teamView(int k);
+    // Clears the robots layer of the last step and stamps every robot's axle proper into it.
+    void stampRobots();
+    // `robot`'s sensor fan and axle sweep after its drive, with the heading it drove from, and
+    // the collision response.
+    Contact sense(Robot& robot, TeamView team, Vec2 forwardDirection, Vec2 axleDirection);
+    void sweepSensors(Robot& robot, TeamView team, Vec2 origin, Vec2 forwardDirection,
+                      Vec2 axleDirection);
+    Contact sweepAxle(TeamView team, Vec2 leftWheelPoint, Vec2 movedAxle);
+    // The cells stampRobots stamped, to clear.
+    std::vector<std::size_t> stamped_;
 };

@@ -84,8 +84,8 @@ __attribute__((target("avx2"))) inline __m256i previousCells(__m256i cells, __m2
 
 template <class NarrowX, class NarrowY>
 __attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_t* cells,
-                                                        Vec2 origin, Vec2 ray, NarrowX narrowX,
-                                                        NarrowY narrowY) {
+                                                        Vec2 origin, Vec2 ray, TeamView team,
+                                                        NarrowX narrowX, NarrowY narrowY) {
     const __m256d originX = _mm256_set1_pd(origin.x);
     const __m256d originY = _mm256_set1_pd(origin.y);
     const __m256d rayX = _mm256_set1_pd(ray.x);
@@ -148,12 +148,15 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_
             const unsigned r = unsigned(row[next - first]);
             if (c < width && r < height) {
                 const std::ptrdiff_t rowStart = std::ptrdiff_t(r) * width;
+                if (team.othersAt(std::size_t(rowStart + c))) return RAY_DISTANCES.r[next];
                 blue = rowZeroBlue[(std::ptrdiff_t(c) - rowStart) * 3];
                 std::uint8_t& mark = cells[rowStart + c];
-                if (blue >= BLOCKED_BLUE)
-                    mark = MARK_OBSTACLE;
-                else if (mark < MARK_FREE)
-                    mark = MARK_FREE;
+                if (blue >= BLOCKED_BLUE) {
+                    markObstacle(mark);
+                } else {
+                    raiseMark(mark, MARK_FREE);
+                    team.saw(std::size_t(rowStart + c));
+                }
             } else {
                 blue = OFF_MAP;
             }
@@ -167,7 +170,7 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_
 // Along a ray each coordinate runs monotonely from its first sample to its last, so where both
 // ends share a binade every sample does.
 __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* cells, Vec2 origin,
-                                                   Vec2 ray) {
+                                                   Vec2 ray, TeamView team) {
     const double last = RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
     const double magicX =
         narrowingMagic(origin.x + ray.x * RAY_DISTANCES.r[0], origin.x + ray.x * last);
@@ -177,10 +180,12 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
     const NarrowByAddition byAdditionY{_mm256_set1_pd(magicY)};
     const NarrowByConversion byConversion;
     if (magicX != 0.0)
-        return magicY != 0.0 ? castRayNarrowing(map, cells, origin, ray, byAdditionX, byAdditionY)
-                             : castRayNarrowing(map, cells, origin, ray, byAdditionX, byConversion);
-    return magicY != 0.0 ? castRayNarrowing(map, cells, origin, ray, byConversion, byAdditionY)
-                         : castRayNarrowing(map, cells, origin, ray, byConversion, byConversion);
+        return magicY != 0.0
+                   ? castRayNarrowing(map, cells, origin, ray, team, byAdditionX, byAdditionY)
+                   : castRayNarrowing(map, cells, origin, ray, team, byAdditionX, byConversion);
+    return magicY != 0.0
+               ? castRayNarrowing(map, cells, origin, ray, team, byConversion, byAdditionY)
+               : castRayNarrowing(map, cells, origin, ray, team, byConversion, byConversion);
 }
 
 bool wideRaysAvailable() {
@@ -191,8 +196,8 @@ bool wideRaysAvailable() {
 #else
 
 // Elsewhere the wide ray is the plain one, and it is never picked.
-double castRayWide(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray) {
-    return castRayPlain(map, cells, origin, ray, IgnoreSamples{});
+double castRayWide(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray, TeamView team) {
+    return castRayPlain(map, cells, origin, ray, IgnoreSamples{}, team);
 }
 
 bool wideRaysAvailable() {

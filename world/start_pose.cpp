@@ -102,14 +102,14 @@ Vec2 wheelAt(const StartPose& pose, Across across, double offset) {
 
 }  // namespace
 
-void placeRobot(RobotWorld& world, const StartPose& pose) {
+void placeRobot(Robot& robot, const StartPose& pose) {
     const Across across = acrossOf(pose.degrees);
     const Vec2 left = wheelAt(pose, across, START_HALF_AXLE);
     const Vec2 right = wheelAt(pose, across, -START_HALF_AXLE);
-    world.leftWheel = {left.x, left.y, 0.0f};
-    world.rightWheel = {right.x, right.y, 0.0f};
-    world.leftSpeed = 0.0f;
-    world.rightSpeed = 0.0f;
+    robot.leftWheel = {left.x, left.y, 0.0f};
+    robot.rightWheel = {right.x, right.y, 0.0f};
+    robot.leftSpeed = 0.0f;
+    robot.rightSpeed = 0.0f;
 }
 
 std::string startProblem(const RobotWorld& world) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+struct Robot;
 struct RobotWorld;
 
 // A start: the axle's midpoint in world units and the heading in degrees counter-clockwise from
@@ -16,10 +17,10 @@ struct StartPose {
     double degrees = 0.0;
 };
 
-// Puts the wheels of `world` at `pose`, speeds 0: the left wheel 0.03 to the left of the heading,
-// the right wheel 0.03 to the right, computed in double and narrowed to float. StartPose{} gives
-// exactly the wheels every world is built with.
-void placeRobot(RobotWorld& world, const StartPose& pose);
+// Puts the wheels of `robot` (a world's first robot is the world) at `pose`, speeds 0: the left
+// wheel 0.03 to the left of the heading, the right wheel 0.03 to the right, computed in double and
+// narrowed to float. StartPose{} gives exactly the wheels every world is built with.
+void placeRobot(Robot& robot, const StartPose& pose);
 
 // Empty, or which part of the robot as it stands touches an obstacle or leaves the map, and
 // where: the reason alone.

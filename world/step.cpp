@@ -1,4 +1,5 @@
 #include "world/robot_world.h"
+#include "world/step_pool.h"
 
 namespace {
 
@@ -22,19 +23,23 @@ void limitSpeed(float& speed) {
         speed = SPEED_LIMIT;
 }
 
-}  // namespace
+// The directions of the pose a robot's step begins in, which orient the whole step, though the
+// wheels move.
+struct Heading {
+    Vec2 forward;
+    Vec2 axle;
+};
 
-bool RobotWorld::advance(double dt, DriveKeys keys) {
-    time = time + dt;
-
-    // The pose at entry orients this whole step, though the wheels move below.
-    const Vec3 axle = difference(rightWheel, leftWheel);
+// Moves the wheels of `robot` by a step of `dt` with `keys` held.
+Heading drive(Robot& robot, double dt, DriveKeys keys) {
+    const Vec3 axle = difference(robot.rightWheel, robot.leftWheel);
     const double axleLength = lengthOf(axle);
     const Vec3 forward{-axle.y, axle.x, 0.0f};
-    const Vec2 axleDirection = directionOf(axle, axleLength);
-    const Vec2 forwardDirection = directionOf(forward, lengthOf(forward));
+    const Heading heading{directionOf(forward, lengthOf(forward)), directionOf(axle, axleLength)};
 
     const double speedChange = dt * SPEED_CHANGE_PER_SECOND;
+    float& leftSpeed = robot.leftSpeed;
+    float& rightSpeed = robot.rightSpeed;
     if (keys.held(DriveKeys::LEFT_FASTER)) leftSpeed = float(leftSpeed + speedChange);
     if (keys.held(DriveKeys::LEFT_SLOWER)) leftSpeed = float(leftSpeed - speedChange);
     if (keys.held(DriveKeys::RIGHT_FASTER)) rightSpeed = float(rightSpeed + speedChange);
@@ -46,20 +51,57 @@ bool RobotWorld::advance(double dt, DriveKeys keys) {
     limitSpeed(rightSpeed);
 
     // forward is not normalised: a wheel's advance scales with the axle length.
-    leftWheel = plusScaled(leftWheel, forward, double(leftSpeed) * ADVANCE_FACTOR);
-    rightWheel = plusScaled(rightWheel, forward, double(rightSpeed) * ADVANCE_FACTOR);
+    robot.leftWheel = plusScaled(robot.leftWheel, forward, double(leftSpeed) * ADVANCE_FACTOR);
+    robot.rightWheel = plusScaled(robot.rightWheel, forward, double(rightSpeed) * ADVANCE_FACTOR);
 
     // Pull the wheels toward an axle length of 0.1, symmetrically about the midpoint.
     const double correction = (axleLength * AXLE_GAIN - 1.0) * 0.5;
-    rightWheel = plusScaled(rightWheel, axle, -correction);
-    leftWheel = plusScaled(leftWheel, axle, correction);
+    robot.rightWheel = plusScaled(robot.rightWheel, axle, -correction);
+    robot.leftWheel = plusScaled(robot.leftWheel, axle, correction);
+    return heading;
+}
 
-    const Vec3 movedAxle = difference(rightWheel, leftWheel);
-    sweepSensors(axleMidpoint(), forwardDirection, axleDirection);
-    const bool collided = sweepAxle({leftWheel.x, leftWheel.y}, {movedAxle.x, movedAxle.y});
-    if (collided) {
-        rightSpeed = 0.0f;
-        leftSpeed = 0.0f;
+}  // namespace
+
+bool RobotWorld::advance(double dt, DriveKeys keys) {
+    Contact contact;
+    advanceTeam(dt, &keys, &contact);
+    return contact.any();
+}
+
+Contact RobotWorld::sense(Robot& robot, TeamView team, Vec2 forwardDirection, Vec2 axleDirection) {
+    const Vec3 movedAxle = difference(robot.rightWheel, robot.leftWheel);
+    sweepSensors(robot, team, robot.axleMidpoint(), forwardDirection, axleDirection);
+    const Contact contact =
+        sweepAxle(team, {robot.leftWheel.x, robot.leftWheel.y}, {movedAxle.x, movedAxle.y});
+    if (contact.any()) {
+        robot.rightSpeed = 0.0f;
+        robot.leftSpeed = 0.0f;
     }
-    return collided;
+    return contact;
+}
+
+TeamView RobotWorld::teamView(int k) {
+    if (robotCells.empty()) return {};
+    return {robotCells.data(), std::uint16_t(k + 1), seenBits.data() + std::size_t(k) * seenStride};
+}
+
+void RobotWorld::advanceTeam(double dt, const DriveKeys* keys, Contact* contacts, StepPool* pool) {
+    time = time + dt;
+    const int count = robotCount();
+    if (count == 1) {
+        const Heading heading = drive(*this, dt, keys[0]);
+        contacts[0] = sense(*this, {}, heading.forward, heading.axle);
+        return;
+    }
+    std::vector<Heading> headings(std::size_t(count), Heading{});
+    for (int k = 0; k < count; ++k) headings[std::size_t(k)] = drive(robot(k), dt, keys[k]);
+    stampRobots();
+    const auto senseRobot = [&](std::size_t k) {
+        contacts[k] = sense(robot(int(k)), teamView(int(k)), headings[k].forward, headings[k].axle);
+    };
+    if (pool && pool->threads() > 1)
+        pool->run(std::size_t(count), senseRobot);
+    else
+        for (std::size_t k = 0; k < std::size_t(count); ++k) senseRobot(k);
 }
