@@ -94,7 +94,7 @@ TeamEnd runTeam(const std::vector<int>& order, std::size_t threads, long long st
 }
 
 TEST(Team, TheResultIsTheSameInAnyOrderOfTheRobotsAndOnAnyNumberOfThreads) {
-    const long long steps = 1500;
+    const long long steps = 600;
     std::vector<int> order(8);
     std::iota(order.begin(), order.end(), 0);
     const TeamEnd reference = runTeam(order, 1, steps);

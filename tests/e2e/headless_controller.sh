@@ -122,18 +122,23 @@ ROWS
 "$ROBOTNAV_HEADLESS" --controller 'while read -r line; do ( true & ); echo uo; done' \
     --seconds 100000 --out "$H_DIR/orphans" "$MAP" >/dev/null 2>&1 &
 runner=$!
-sleep 2
+# Until track.csv's first rows reach the file (it flushes every 1024), a minute at most.
+exchanges=0
+for _ in $(seq 600); do
+    exchanges=$(wc -l <"$H_DIR/orphans/track.csv.part" 2>/dev/null || echo 0)
+    [ "$exchanges" -gt 100 ] && break
+    sleep 0.1
+done
 zombies=0
 for status in /proc/[0-9]*/status; do
     awk -v parent="$runner" '$1 == "State:" { zombie = $2 == "Z" } $1 == "PPid:" { child = $2 == parent }
         END { exit !(zombie && child) }' "$status" 2>/dev/null && zombies=$((zombies + 1))
 done
-exchanges=$(wc -l <"$H_DIR/orphans/track.csv.part")
 kill -TERM "$runner"
 wait "$runner" || true
-note "$zombies zombies after 2 s and about $exchanges exchanges"
+note "$zombies zombies after about $exchanges exchanges"
 [ "$exchanges" -gt 100 ] || fail "the orphaning controller made only $exchanges exchanges"
-[ "$zombies" -lt 10 ] || fail "$zombies zombies of the controller's orphans after 2 s"
+[ "$zombies" -lt 10 ] || fail "$zombies zombies of the controller's orphans after $exchanges exchanges"
 # What leaves the controller's group (setsid) is ended with it; its own children too.
 run_headless leftovers --controller "setsid sleep 300 & echo \$! >'$H_DIR/daemon.pid';
     setsid sh -c 'sleep 301 & echo \$! >\"$H_DIR/grandchild.pid\"; wait' &
