@@ -123,7 +123,17 @@ while IFS='|' read -r signal controller at_zero; do
         --timeout 86400 --out "$H_DIR/$name" "$BUNDLED" >"$H_DIR/$name.stdout" \
         2>"$H_DIR/$name.stderr" &
     runner=$!
-    sleep 1.5
+    # Until the run is under way: past step 0 (track.csv's first 1024 rows have reached the
+    # file), or waiting at step 0 for the controller that has read its line; a minute at most.
+    for _ in $(seq 600); do
+        if [ "$at_zero" = yes ]; then
+            [ -e "$H_DIR/read-line" ] && break
+        else
+            [ -s "$H_DIR/$name/track.csv.part" ] && break
+        fi
+        sleep 0.1
+    done
+    rm -f "$H_DIR/read-line"
     sent=$(date +%s%N)
     kill -"$signal" "$runner"
     STATUS=0
@@ -145,8 +155,8 @@ while IFS='|' read -r signal controller at_zero; do
 done <<ROWS
 TERM|$SLOW|no
 INT|$SLOW|no
-TERM|read -r line; sleep 30|yes
-INT|read -r line; sleep 30|yes
+TERM|read -r line; : >'$H_DIR/read-line'; sleep 30|yes
+INT|read -r line; : >'$H_DIR/read-line'; sleep 30|yes
 HUP|$SLOW|no
 HUP|read -r line; sleep 30|yes
 ROWS
