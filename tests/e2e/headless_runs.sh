@@ -158,7 +158,7 @@ INT|$SLOW|no
 TERM|read -r line; : >'$H_DIR/read-line'; sleep 30|yes
 INT|read -r line; : >'$H_DIR/read-line'; sleep 30|yes
 HUP|$SLOW|no
-HUP|read -r line; sleep 30|yes
+HUP|read -r line; : >'$H_DIR/read-line'; sleep 30|yes
 ROWS
 # While the map loads, there is nothing to write: a signal ends the program at once, saying so.
 # An 8000 x 8000 occupancy image takes seconds to convert.
