@@ -1,27 +1,60 @@
 #include "headless/headless_run.h"
 
 #include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
 
 #include "headless/progress_line.h"
 #include "session/step_keys.h"
 #include "session/stop_request.h"
+#include "session/team_keys.h"
 #include "world/robot_world.h"
+#include "world/step_pool.h"
 
 int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, TrackFile& track,
              TrackLayer& layer, CoverageFile& coverage, RunSummary& summary) {
     const auto start = std::chrono::steady_clock::now();
+    const int count = world.robotCount();
+    const bool team = count > 1;
     int status = EXIT_COMPLETED;
     summary.ended = "completed";
-    StepKeys source(
-        {plan.timeline, options.controller, options.exchangeEvery, options.answerTimeout});
-    const std::string fault = source.start();
-    if (!fault.empty()) {
-        summary.ended = fault;
-        status = EXIT_CONTROLLER_FAULT;
+    // One source of keys a robot, each with its own drive file or controller.
+    std::vector<std::unique_ptr<StepKeys>> sources;
+    for (int k = 0; k < count; ++k) {
+        const std::size_t at = std::size_t(k);
+        sources.push_back(std::make_unique<StepKeys>(
+            KeySourcePlan{plan.timelines.empty() ? nullptr : plan.timelines[at],
+                          plan.controllers.empty() ? std::string() : plan.controllers[at],
+                          options.exchangeEvery, options.answerTimeout},
+            team ? teamEnvironment(k, count) : std::vector<std::string>()));
     }
+    // A fault said of the robot it came from, in a team.
+    const auto fault = [&](int k, const std::string& what) {
+        summary.ended = team ? "robot " + std::to_string(k + 1) + ": " + what : what;
+        status = EXIT_CONTROLLER_FAULT;
+    };
+    TeamKeys teamKeys(options.teamController, options.exchangeEvery, options.answerTimeout);
+    const bool teamDriven = !options.teamController.empty();
+    if (teamDriven) {
+        const std::string problem = teamKeys.start(count);
+        if (!problem.empty()) {
+            summary.ended = problem;
+            status = EXIT_CONTROLLER_FAULT;
+        }
+    }
+    for (int k = 0; k < count && status == EXIT_COMPLETED; ++k) {
+        const std::string problem = sources[std::size_t(k)]->start();
+        if (!problem.empty()) fault(k, problem);
+    }
+    std::unique_ptr<StepPool> pool;
+    if (team && options.threads > 1)
+        pool = std::make_unique<StepPool>(std::size_t(options.threads));
     ProgressLine progress;
-    DriveKeys keys;
-    bool collided = false;
+    const std::size_t robots = std::size_t(count);
+    std::vector<DriveKeys> keys(robots);
+    std::vector<Contact> contacts(robots);
+    std::vector<Vec2> midpoints(robots);
     long long n = 0;
     const auto interrupted = [&] {
         summary.ended = interruptedAt(n);
@@ -32,21 +65,39 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, 
             interrupted();
             break;
         }
-        const StepKeys::Outcome outcome = source.keysFor(world, n, collided, keys, summary.ended);
-        if (outcome == StepKeys::Outcome::INTERRUPTED) {
-            interrupted();
-            break;
+        if (teamDriven) {
+            const StepKeys::Outcome outcome =
+                teamKeys.keysFor(world, n, contacts.data(), keys.data(), summary.ended);
+            if (outcome == StepKeys::Outcome::INTERRUPTED) interrupted();
+            if (outcome == StepKeys::Outcome::FAULT) status = EXIT_CONTROLLER_FAULT;
         }
-        if (outcome == StepKeys::Outcome::FAULT) {
-            status = EXIT_CONTROLLER_FAULT;
-            break;
+        for (int k = 0; k < count && status == EXIT_COMPLETED; ++k) {
+            const std::size_t at = std::size_t(k);
+            std::string what;
+            const StepKeys::Outcome outcome =
+                sources[at]->keysFor(world.robot(k), n, contacts[at].any(), keys[at], what);
+            if (outcome == StepKeys::Outcome::INTERRUPTED) interrupted();
+            if (outcome == StepKeys::Outcome::FAULT) fault(k, what);
+            midpoints[at] = world.robot(k).axleMidpoint();
         }
-        collided = world.advance(STEP_SECONDS, keys);
-        summary.collisions += collided;
-        track.add(world, n, collided);
-        layer.add(world, n, collided);
+        if (status != EXIT_COMPLETED) break;
+        world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data(), pool.get());
+        for (int k = 0; k < count; ++k) {
+            const std::size_t at = std::size_t(k);
+            const bool collided = contacts[at].any();
+            summary.collisions += collided;
+            track.add(world.robot(k), n, collided, k);
+            layer.add(world, n, collided, k);
+            if (!team) continue;
+            RobotSummary& robot = summary.robots[at];
+            robot.wallCollisions += contacts[at].wall;
+            robot.robotCollisions += contacts[at].robot;
+            const Vec2 moved = world.robot(k).axleMidpoint();
+            robot.pathLength +=
+                std::hypot(double(moved.x) - midpoints[at].x, double(moved.y) - midpoints[at].y);
+        }
         coverage.add(world, n);
-        if (plan.record) plan.record->add(n, keys);
+        if (plan.record) plan.record->add(n, keys[0]);
         progress.update(n + 1);
     }
     progress.finish();
@@ -54,7 +105,9 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, 
     summary.steps = n;
     summary.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    source.stop(status == EXIT_COMPLETED ? CONTROLLER_GRACE : 0.0);
+    const double grace = status == EXIT_COMPLETED ? CONTROLLER_GRACE : 0.0;
+    teamKeys.stop(grace);
+    for (const std::unique_ptr<StepKeys>& source : sources) source->stop(grace);
     countMarks(world, summary);
     return status;
 }

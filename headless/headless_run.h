@@ -6,6 +6,7 @@
 // output_folder.h leave the pictures, track and summary, whole, in the output folder.
 
 #include <string>
+#include <vector>
 
 #include "headless/run_options.h"
 #include "session/coverage_file.h"
@@ -20,14 +21,16 @@ struct RobotWorld;
 // drive file's timeline, and the drive file the keys of its steps are recorded into.
 struct RunPlan {
     long long steps = 0;
-    const DriveTimeline* timeline = nullptr;  // null: no drive file
-    DriveRecord* record = nullptr;            // null: the keys are not recorded
+    std::vector<const DriveTimeline*> timelines;  // one a robot; empty: no drive file
+    std::vector<std::string> controllers;         // one a robot; empty: no controller
+    DriveRecord* record = nullptr;                // null: the keys are not recorded
 };
 
-// Runs the steps of `plan` on `world`, with the controller of `options` if it names one, recording
+// Runs the steps of `plan` on `world`, with the keys of its drive files, its controllers or the
+// team controller of `options`, recording
 // each into `track`, `layer` and `coverage`, and fills `summary` (all but the wall time's effects
-// on the outputs). Returns the exit status the run earned: completed, a controller fault
-// (summary.ended says what and at which step) or interrupted (a stop request, heard between steps
-// and in every wait for the controller).
+// on the outputs; a team's summary.robots made beforehand with their starts). Returns the exit
+// status the run earned: completed, a controller fault (summary.ended says what and at which step)
+// or interrupted (a stop request, heard between steps and in every wait for the controller).
 int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, TrackFile& track,
              TrackLayer& layer, CoverageFile& coverage, RunSummary& summary);

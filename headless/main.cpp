@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,15 +78,23 @@ int main(int argc, char** argv) {
         return standardOutput.finish(EXIT_COMPLETED);
     }
 
-    DriveTimeline timeline;
+    // One timeline a drive file, read once however many robots it drives.
+    std::vector<DriveTimeline> timelines(options.drivePaths.size());
     RunPlan plan;
     plan.steps = options.steps;
-    if (!options.drivePath.empty()) {
-        const std::string problem = readDriveFile(options.drivePath, timeline);
+    for (std::size_t i = 0; i < timelines.size(); ++i) {
+        const std::string problem = readDriveFile(options.drivePaths[i], timelines[i]);
         if (!problem.empty()) return refuse(problem);
-        plan.timeline = &timeline;
-        if (plan.steps < 0) {
-            plan.steps = timeline.endStep;
+    }
+    for (int k = 0; k < options.robots && !timelines.empty(); ++k)
+        plan.timelines.push_back(&timelines[timelines.size() == 1 ? 0 : std::size_t(k)]);
+    for (int k = 0; k < options.robots && !options.controllers.empty(); ++k)
+        plan.controllers.push_back(
+            options.controllers[options.controllers.size() == 1 ? 0 : std::size_t(k)]);
+    if (plan.steps < 0 && !timelines.empty()) {
+        // To the end of the longest.
+        for (const DriveTimeline& timeline : timelines) {
+            plan.steps = std::max(plan.steps, timeline.endStep);
             if (!timeline.endWarning.empty()) say("warning: " + timeline.endWarning);
         }
     }
@@ -116,21 +125,30 @@ int main(int argc, char** argv) {
                          : SensorImage(std::move(decoded)));
     occupancy.rgb = {};
 
-    StartPose start;
+    world.setRobotCount(options.robots);
+    std::vector<StartPose> starts;
     std::string startWarning;
     const std::string startRefusal =
-        applyStart(world, options.start, options.seed, start, startWarning);
+        applyTeamStarts(world, options.starts, options.seed, starts, startWarning);
     // In the window's words, but for the start drawn, which goes to standard output here.
     if (!startRefusal.empty()) return refuse("can't start there: " + startRefusal);
     if (!startWarning.empty()) say("warning: the default start is blocked: " + startWarning);
-    if (options.start.random) {
-        // The start drawn, as --start takes it, so that the run can be repeated from it.
-        std::printf("the start drawn from seed %s: --start %s\n",
-                    std::to_string(options.seed).c_str(), startText(start).c_str());
+    const bool drawn =
+        options.robots == 1
+            ? options.start.random
+            : std::size_t(options.robots) != options.starts.size() ||
+                  std::any_of(options.starts.begin(), options.starts.end(),
+                              [](const StartChoice& choice) { return choice.random; });
+    if (drawn) {
+        // The starts drawn, as --start takes them, so that the run can be repeated from them.
+        std::string words;
+        for (const StartPose& pose : starts) words += " --start " + startText(pose);
+        std::printf("the start%s drawn from seed %s:%s\n", options.robots == 1 ? "" : "s",
+                    std::to_string(options.seed).c_str(), words.c_str());
         std::fflush(stdout);
     }
     // Before the first step: the reachable cells are counted from where the robot starts.
-    CoverageFile coverage;
+    CoverageFile coverage(options.robots);
     coverage.begin(world);
 
     // From here on a signal ends the run with its outputs, not the program at once.
@@ -142,7 +160,7 @@ int main(int argc, char** argv) {
         plan.record = &record;
     }
     OutputFolder folder;
-    TrackFile track;
+    TrackFile track(options.robots);
     std::string problem = openRunOutputs(options.outDir, folder, track, coverage);
     if (!problem.empty()) {
         record.discard();
@@ -151,10 +169,13 @@ int main(int argc, char** argv) {
 
     TrackLayer layer(world.width, world.height, plan.steps);
     RunSummary summary;
-    summary.start = start;
+    summary.start = starts[0];
     summary.seed = options.seed;
+    if (options.robots > 1)
+        for (const StartPose& pose : starts) summary.robots.push_back({pose, 0, 0, 0.0, 0.0});
     int status = runSteps(world, options, plan, track, layer, coverage, summary);
     coverage.report(summary);
+    coverage.reportRobots(world, summary);
 
     // Every output is written whatever ended the run, and put in place only when whole.
     const std::vector<std::string> missing =

@@ -10,7 +10,7 @@ std::string runUsage() {
            "Options: [--drive FILE | --controller CMD] [--seconds S] [--out DIR] [--every N]\n"
            "         [--timeout S] [--record FILE] [--occupancy] [--start X,Y,DEG | --start "
            "random]\n"
-           "         [--seed N]\n"
+           "         [--seed N] [--robots N [--threads T] [--team-controller CMD]]\n"
            "\n"
            "Runs the robot on the map image MAP in steps of 0.01 simulated seconds, without a\n"
            "window, as fast as it can, and writes learnt.png, overlay.png, track.csv,\n"
@@ -36,6 +36,12 @@ std::string runUsage() {
            "  --start random     start where --seed draws, wheels and axle on free cells, and\n"
            "                     print the start drawn\n"
            "  --seed N           the draw of --start random, 0 to 2^64-1 (default: 1)\n"
+           "  --robots N         a team of N robots (1 to 256) in one world, learning one grid;\n"
+           "                     --start, --drive and --controller once for all or once per\n"
+           "                     robot; robots not given a start are drawn from --seed\n"
+           "  --threads T        step a team's robots on T threads (default: 1), same results\n"
+           "  --team-controller CMD  one program for the whole team: it reads the robots'\n"
+           "                     state lines and answers one line of keys a robot\n"
            "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"
@@ -80,7 +86,14 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
             return "";
         }
         const std::string name = optionName(arg);
-        if (!isRunChoice(name)) return "unknown option '" + printableText(name) + "'";
+        if (name == "--team-controller") {
+            std::string problem = takeOptionValue(argc, argv, i, options.teamController);
+            if (problem.empty() && options.teamController.empty())
+                problem = "--team-controller needs a command";
+            if (!problem.empty()) return problem;
+            continue;
+        }
+        if (!isRunChoice(name, true)) return "unknown option '" + printableText(name) + "'";
         std::string value;
         std::string problem = takeOptionValue(argc, argv, i, value);
         if (problem.empty()) problem = readRunChoice(name, value, options);
@@ -88,6 +101,13 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
     }
     const std::string problem = checkRunChoices(options);
     if (!problem.empty()) return problem;
+    if (!options.teamController.empty() &&
+        (!options.drivePath.empty() || !options.controller.empty()))
+        return "--team-controller drives every robot: it takes no --drive or --controller beside "
+               "it";
+    if (options.robots > 1 && !options.recordPath.empty())
+        return "--record keeps the keys of a robot alone; a team's run is repeated from its "
+               "drive files or controllers";
     if (!haveMap) return "no map given";
     return "";
 }

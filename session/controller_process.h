@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 // A program at the wheel: a child process started with /bin/sh -c, its standard input and output
 // on pipes, that answers each line of state with one line. It runs in a process group of its own;
@@ -17,8 +18,13 @@ class ControllerProcess {
     ControllerProcess& operator=(const ControllerProcess&) = delete;
     ~ControllerProcess() { stop(0.0); }
 
-    // Starts `command`. Returns an empty string, or why it could not be started.
-    std::string start(const std::string& command);
+    // Starts `command`, with `environment` ("NAME=VALUE" each) added to this process's
+    // environment. Returns an empty string, or why it could not be started. Several controllers
+    // may run side by side (a team's, one a robot): each reaps and ends only what is neither
+    // another controller nor in another controller's group.
+    std::string start(const std::string& command, const std::vector<std::string>& environment = {});
+    // Whether the controller has written more than it was asked for: an answer not yet taken.
+    bool answeredAhead();
 
     // Writes `line` (which ends in a newline) to the controller and waits up to `timeout`
     // seconds for its answer, a line without its newline (and a final carriage return). Returns

@@ -22,8 +22,11 @@ std::string CoverageFile::open(const std::string& path) {
     if (!file_) return std::strerror(errno);
     buffer_.resize(COVERAGE_BUFFER);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-    std::fputs("time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share\n",
-               file_);
+    std::string header =
+        "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share";
+    for (int k = 1; robots_ > 1 && k <= robots_; ++k)
+        header += ",robot_" + std::to_string(k) + "_seen_share";
+    std::fputs((header + "\n").c_str(), file_);
     return "";
 }
 
@@ -51,13 +54,24 @@ std::string CoverageFile::close(const RobotWorld& world, long long steps) {
 void CoverageFile::writeRow(const RobotWorld& world, long long steps) {
     if (!file_) return;
     const MarkCounts counts = markCounts(world.known, floor_);
-    std::fprintf(file_, "%s,%lld,%lld,%lld,%.6f,%.6f\n", simulatedTime(steps).c_str(), counts.free,
+    std::fprintf(file_, "%s,%lld,%lld,%lld,%.6f,%.6f", simulatedTime(steps).c_str(), counts.free,
                  counts.track, counts.obstacle, counts.floorSeenShare(),
                  coverage_->reachableSeenShare());
+    for (int k = 0; robots_ > 1 && k < robots_; ++k)
+        std::fprintf(file_, ",%.6f", coverage_->reachableSeenShareBy(world, k));
+    std::fputc('\n', file_);
 }
 
 void CoverageFile::report(RunSummary& summary) const {
     summary.reachableCells = coverage_->reachableCells();
     summary.reachableSeenShare = coverage_->reachableSeenShare();
     summary.stepsToShare = stepsToShare_;
+}
+
+void CoverageFile::reportRobots(const RobotWorld& world, RunSummary& summary) const {
+    for (std::size_t k = 0; k < summary.robots.size(); ++k)
+        summary.robots[k].reachableSeenShare = coverage_->reachableSeenShareBy(world, int(k));
+    const long long seen = coverage_->reachableSeen();
+    summary.overlap =
+        seen > 0 ? double(coverage_->reachableSeenByEach(world)) / double(seen) - 1.0 : 0.0;
 }

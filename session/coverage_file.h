@@ -15,10 +15,12 @@ struct RobotWorld;
 // coverage.csv, how much of the map a run has seen over time: its header, then a row at the end
 // of each simulated second and one at the end of the run (unless that is a whole second too).
 // It also keeps the reachable cells' count step by step, for the times at which their seen share
-// first reached each of SHARE_MARKS.
+// first reached each of SHARE_MARKS. A team's file has a column of each robot's own share beside
+// the team's.
 class CoverageFile {
   public:
-    CoverageFile() = default;
+    // For a team of `robots`, each robot's own share beside the team's.
+    explicit CoverageFile(int robots = 1) : robots_(robots) {}
     CoverageFile(const CoverageFile&) = delete;
     CoverageFile& operator=(const CoverageFile&) = delete;
     ~CoverageFile() { closeFile(file_); }
@@ -37,10 +39,13 @@ class CoverageFile {
 
     // The reachable cells, their share seen and the times of SHARE_MARKS, into `summary`.
     void report(RunSummary& summary) const;
+    // A team's robots' own shares and their overlap, into summary.robots and summary.overlap.
+    void reportRobots(const RobotWorld& world, RunSummary& summary) const;
 
   private:
     void writeRow(const RobotWorld& world, long long steps);
 
+    int robots_;
     std::optional<Coverage> coverage_;  // from begin on
     std::vector<std::uint8_t> floor_;   // freeFloor of the world
     std::FILE* file_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "image/printable_text.h"
 #include "session/decimal_seconds.h"
+#include "world/robot_world.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ std::string readAnswerTimeout(const std::string& text, double& timeout) {
     return "";
 }
 
-bool isRunChoice(const std::string& name) {
+bool isRunChoice(const std::string& name, bool team) {
+    if (team && (name == "--robots" || name == "--threads")) return true;
     return name == "--drive" || name == "--controller" || name == "--seconds" || name == "--out" ||
            name == "--every" || name == "--timeout" || name == "--record" || name == "--start" ||
            name == "--seed";
@@ -63,10 +65,24 @@ std::string takeOptionValue(int argc, const char* const* argv, int& i, std::stri
 std::string readRunChoice(const std::string& name, const std::string& value, RunChoices& choices) {
     if (name == "--drive") {
         if (value.empty()) return "--drive needs a file";
-        choices.drivePath = value;
+        if (choices.drivePaths.empty()) choices.drivePath = value;
+        choices.drivePaths.push_back(value);
     } else if (name == "--controller") {
         if (value.empty()) return "--controller needs a command";
-        choices.controller = value;
+        if (choices.controllers.empty()) choices.controller = value;
+        choices.controllers.push_back(value);
+    } else if (name == "--robots") {
+        long long count = 0;
+        if (!parseCount(value, count) || count < 1 || count > MAX_ROBOTS)
+            return "--robots takes a whole number from 1 to " + std::to_string(MAX_ROBOTS) +
+                   ", not '" + printableText(value) + "'";
+        choices.robots = int(count);
+    } else if (name == "--threads") {
+        long long count = 0;
+        if (!parseCount(value, count) || count < 1 || count > MAX_THREADS)
+            return "--threads takes a whole number from 1 to " + std::to_string(MAX_THREADS) +
+                   ", not '" + printableText(value) + "'";
+        choices.threads = int(count);
     } else if (name == "--record") {
         if (value.empty()) return "--record needs a file";
         choices.recordPath = value;
@@ -83,8 +99,11 @@ std::string readRunChoice(const std::string& name, const std::string& value, Run
     } else if (name == "--timeout") {
         return readAnswerTimeout(value, choices.answerTimeout);
     } else if (name == "--start") {
-        const std::string problem = parseStart(value, choices.start);
+        StartChoice start;
+        const std::string problem = parseStart(value, start);
         if (!problem.empty()) return "--start: " + problem;
+        if (choices.starts.empty()) choices.start = start;
+        choices.starts.push_back(start);
     } else if (name == "--seed") {
         const std::string problem = parseSeed(value, choices.seed);
         if (!problem.empty()) return "--seed: " + problem;
@@ -95,9 +114,30 @@ std::string readRunChoice(const std::string& name, const std::string& value, Run
     return "";
 }
 
+namespace {
+
+std::string robotsText(int robots) {
+    return std::to_string(robots) + (robots == 1 ? " robot" : " robots");
+}
+
+}  // namespace
+
 std::string checkRunChoices(const RunChoices& choices) {
     if (!choices.drivePath.empty() && !choices.controller.empty())
         return "--drive and --controller exclude each other: either a timeline or a program holds "
                "the keys";
+    const std::size_t robots = std::size_t(choices.robots);
+    const auto count = [&](const char* option, std::size_t given) -> std::string {
+        if (given <= 1 || given == robots) return "";
+        return std::to_string(given) + " " + option + " given for " + robotsText(choices.robots) +
+               ": give one for all of them or one for each";
+    };
+    std::string problem = count("--drive", choices.drivePaths.size());
+    if (problem.empty()) problem = count("--controller", choices.controllers.size());
+    if (!problem.empty()) return problem;
+    const std::size_t starts = choices.starts.size();
+    if (starts > 0 && starts != robots && !(starts == 1 && choices.start.random))
+        return std::to_string(starts) + " --start given for " + robotsText(choices.robots) +
+               ": give one for each, or --start random";
     return "";
 }

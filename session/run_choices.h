@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "session/start_option.h"
 
@@ -21,10 +22,21 @@ struct RunChoices {
     StartChoice start;            // not given: the default start
     std::uint64_t seed = 1;       // what --start random draws from
     bool seedGiven = false;
+    int robots = 1;   // --robots: how many robots the world holds
+    int threads = 1;  // --threads: how many threads step them
+    // Every --drive, --controller and --start in the order given, the first also in the field
+    // above: one for all the robots, or one a robot.
+    std::vector<std::string> drivePaths;
+    std::vector<std::string> controllers;
+    std::vector<StartChoice> starts;
 };
 
-// Whether `name` ("--drive", ...) is an option of RunChoices, each of which takes a value.
-bool isRunChoice(const std::string& name);
+// The most threads --threads takes.
+constexpr int MAX_THREADS = 256;
+
+// Whether `name` ("--drive", ...) is an option of RunChoices, each of which takes a value. The
+// team's (--robots, --threads) only where `team`.
+bool isRunChoice(const std::string& name, bool team = false);
 
 // The name of the option `arg`: all of it, or what comes before "=" in "--name=value".
 std::string optionName(const std::string& arg);

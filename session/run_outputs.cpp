@@ -32,9 +32,45 @@ constexpr Rgb TRACK_LAST{230, 40, 230};
 constexpr Rgb COLLISION{255, 0, 0};
 
 // The axle's midpoint after a step, as the step computes it.
-Cell midpointCell(const RobotWorld& world) {
-    const Vec2 midpoint = world.axleMidpoint();
+Cell midpointCell(const RobotWorld& world, const Robot& robot) {
+    const Vec2 midpoint = robot.axleMidpoint();
     return world.view().cellOf(midpoint.x, midpoint.y);
+}
+
+// Robot k + 1's track in a team's overlay: hues a golden angle apart from today's blue, away
+// from the collisions' red, from dark at the first step to full at the last.
+Rgb teamTrack(int k, double t) {
+    double hue = std::fmod(220.0 + 137.508 * k, 360.0);
+    if (hue < 30.0 || hue > 330.0) hue = std::fmod(hue + 60.0, 360.0);
+    const double value = 0.45 + 0.55 * t;
+    const double saturation = 0.85;
+    const double h = hue / 60.0;
+    const double chroma = value * saturation;
+    const double x = chroma * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
+    double r = 0.0, g = 0.0, b = 0.0;
+    switch (int(h)) {
+        case 0:
+            r = chroma, g = x;
+            break;
+        case 1:
+            r = x, g = chroma;
+            break;
+        case 2:
+            g = chroma, b = x;
+            break;
+        case 3:
+            g = x, b = chroma;
+            break;
+        case 4:
+            r = x, b = chroma;
+            break;
+        default:
+            r = chroma, b = x;
+            break;
+    }
+    const double m = value - chroma;
+    const auto byte = [m](double c) { return std::uint8_t(std::lround((c + m) * 255.0)); };
+    return {byte(r), byte(g), byte(b)};
 }
 
 std::uint8_t mix(std::uint8_t a, std::uint8_t b, double t) {
@@ -90,11 +126,13 @@ std::uint8_t shadeOf(long long n, long long steps) {
 
 }  // namespace
 
-void TrackLayer::add(const RobotWorld& world, long long n, bool collided) {
-    const Cell cell = midpointCell(world);
+void TrackLayer::add(const RobotWorld& world, long long n, bool collided, int k) {
+    const Cell cell = midpointCell(world, world.robot(k));
     if (!world.view().contains(cell)) return;
     const std::size_t index = world.view().index(cell);
     if (collided) collided_[index] = 1;
+    if (world.robotCount() > 1 && robot_.empty()) robot_.assign(shade_.size(), 0);
+    if (!robot_.empty()) robot_[index] = std::uint16_t(k);
     if (steps_ != UNKNOWN_STEPS) {
         shade_[index] = shadeOf(n, steps_);
         return;
@@ -131,8 +169,10 @@ std::vector<std::uint8_t> TrackLayer::overlay(const RobotWorld& world) const {
             const std::uint8_t shade = trackShade[map.index({x, y})];
             if (shade) {
                 const double t = (shade - 1) / 253.0;
-                c = {mix(TRACK_FIRST.r, TRACK_LAST.r, t), mix(TRACK_FIRST.g, TRACK_LAST.g, t),
-                     mix(TRACK_FIRST.b, TRACK_LAST.b, t)};
+                c = robot_.empty() ? Rgb{mix(TRACK_FIRST.r, TRACK_LAST.r, t),
+                                         mix(TRACK_FIRST.g, TRACK_LAST.g, t),
+                                         mix(TRACK_FIRST.b, TRACK_LAST.b, t)}
+                                   : teamTrack(robot_[map.index({x, y})], t);
             }
             paint(x, y, c);
         }
@@ -153,15 +193,19 @@ std::string TrackFile::open(const std::string& path) {
     if (!file_) return std::strerror(errno);
     buffer_.resize(TRACK_BUFFER);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-    std::fputs("step,time,left_x,left_y,right_x,right_y,left_speed,right_speed,collided\n", file_);
+    std::fputs(team_ ? "step,time,robot,left_x,left_y,right_x,right_y,left_speed,right_speed,"
+                       "collided\n"
+                     : "step,time,left_x,left_y,right_x,right_y,left_speed,right_speed,collided\n",
+               file_);
     return "";
 }
 
-void TrackFile::add(const RobotWorld& world, long long n, bool collided) {
-    std::fprintf(file_, "%lld,%s,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%d\n", n,
-                 simulatedTime(n + 1).c_str(), double(world.leftWheel.x), double(world.leftWheel.y),
-                 double(world.rightWheel.x), double(world.rightWheel.y), double(world.leftSpeed),
-                 double(world.rightSpeed), collided ? 1 : 0);
+void TrackFile::add(const Robot& robot, long long n, bool collided, int k) {
+    std::fprintf(file_, "%lld,%s,", n, simulatedTime(n + 1).c_str());
+    if (team_) std::fprintf(file_, "%d,", k + 1);
+    std::fprintf(file_, "%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%d\n", double(robot.leftWheel.x),
+                 double(robot.leftWheel.y), double(robot.rightWheel.x), double(robot.rightWheel.y),
+                 double(robot.leftSpeed), double(robot.rightSpeed), collided ? 1 : 0);
     if (++rows_ % TRACK_FLUSH_ROWS == 0) std::fflush(file_);
 }
 
@@ -230,6 +274,21 @@ std::string secondsToShareJson(const RunSummary& s) {
     return out + "}";
 }
 
+// A team's "robots" list, one robot a line.
+std::string robotsJson(const RunSummary& s) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < s.robots.size(); ++i) {
+        const RobotSummary& r = s.robots[i];
+        out += std::string(i > 0 ? "," : "") + "\n    {\"robot\": " + std::to_string(i + 1) +
+               ", \"start\": " + startJson(r.start) +
+               ", \"wall_collisions\": " + std::to_string(r.wallCollisions) +
+               ", \"robot_collisions\": " + std::to_string(r.robotCollisions) +
+               ", \"path_length\": " + number("%.6f", r.pathLength) +
+               ", \"reachable_seen_share\": " + number("%.6f", r.reachableSeenShare) + "}";
+    }
+    return out + "\n  ]";
+}
+
 }  // namespace
 
 double realtimeFactor(long long steps, double wallSeconds) {
@@ -252,8 +311,32 @@ std::string summaryJson(const RunSummary& s) {
            "  \"reachable_seen_share\": " + number("%.6f", s.reachableSeenShare) + ",\n" +
            "  \"seconds_to_share\": " + secondsToShareJson(s) + ",\n" +
            "  \"start\": " + startJson(s.start) + ",\n" + "  \"seed\": " + std::to_string(s.seed) +
-           ",\n" + "  \"ended\": " + jsonString(s.ended) + "\n" + "}\n";
+           ",\n" +
+           (s.robots.empty() ? std::string()
+                             : "  \"robots\": " + robotsJson(s) + ",\n" +
+                                   "  \"overlap\": " + number("%.6f", s.overlap) + ",\n") +
+           "  \"ended\": " + jsonString(s.ended) + "\n" + "}\n";
 }
+
+namespace {
+
+// A team's line for each robot and its overlap; nothing for a robot alone.
+std::string robotsText(const RunSummary& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.robots.size(); ++i) {
+        const RobotSummary& r = s.robots[i];
+        out += "robot " + std::to_string(i + 1) + ": " + std::to_string(r.wallCollisions) +
+               " steps collided with walls, " + std::to_string(r.robotCollisions) +
+               " with robots, path " + number("%.3f", r.pathLength) + ", " +
+               number("%.1f", r.reachableSeenShare * 100.0) + "% of the reachable floor seen\n";
+    }
+    if (!s.robots.empty())
+        out += "overlap " + number("%.1f", s.overlap * 100.0) + "%: the share of the team's " +
+               "seen floor seen more than once\n";
+    return out;
+}
+
+}  // namespace
 
 std::string summaryText(const RunSummary& s, const std::string& outDir) {
     return std::to_string(s.steps) + " steps, " + simulatedTime(s.steps) + " s simulated in " +
@@ -263,8 +346,8 @@ std::string summaryText(const RunSummary& s, const std::string& outDir) {
            std::to_string(s.cellsFree) + " free, " + std::to_string(s.cellsTrack) + " track and " +
            std::to_string(s.cellsObstacle) +
            " obstacle cells: " + number("%.1f", s.freeSeenShare * 100.0) +
-           "% of the free floor seen\n" + "ended: " + s.ended + "\n" + "outputs in " +
-           printableName(outDir) + "\n";
+           "% of the free floor seen\n" + robotsText(s) + "ended: " + s.ended + "\n" +
+           "outputs in " + printableName(outDir) + "\n";
 }
 
 std::string writeFile(const std::string& path, const std::string& bytes) {

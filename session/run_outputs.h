@@ -8,6 +8,7 @@
 
 #include "world/start_pose.h"
 
+struct Robot;
 struct RobotWorld;
 
 // The learnt grid in the ground's greys (groundGrey), top row first, one byte a cell.
@@ -21,8 +22,8 @@ class TrackLayer {
     // only its end tells (a run in the window until Escape), and then the last step that ran is.
     static constexpr long long UNKNOWN_STEPS = -1;
     TrackLayer(int width, int height, long long steps);
-    // Records the state after step n.
-    void add(const RobotWorld& world, long long n, bool collided);
+    // Records the state of robot k + 1 after step n.
+    void add(const RobotWorld& world, long long n, bool collided, int k = 0);
     // The map dimmed, with the marks, the track and the collisions over it: RGB, top row first.
     std::vector<std::uint8_t> overlay(const RobotWorld& world) const;
 
@@ -32,6 +33,9 @@ class TrackLayer {
     long long steps_;
     std::vector<std::uint8_t> shade_;  // 0 where the midpoint never was, else 1 + when (to 254)
     std::vector<std::uint8_t> collided_;
+    // In a team's run, whose midpoint passed each cell last (the robot's index); its track is
+    // drawn in that robot's hue. Empty while only robot 1 has moved.
+    std::vector<std::uint16_t> robot_;
     // With UNKNOWN_STEPS: the cells the midpoint passed, each with the last step of a stay there.
     struct Visit {
         std::size_t index;
@@ -44,7 +48,8 @@ class TrackLayer {
 // track.csv: its header, then one row a step.
 class TrackFile {
   public:
-    TrackFile() = default;
+    // With a robot column for a team of `robots`.
+    explicit TrackFile(int robots = 1) : team_(robots > 1) {}
     TrackFile(const TrackFile&) = delete;
     TrackFile& operator=(const TrackFile&) = delete;
     ~TrackFile() { close(); }
@@ -52,8 +57,8 @@ class TrackFile {
     // Makes the file anew, in place of whatever is at `path` (never written through), and writes
     // its header. Returns an empty string, or why not (the reason alone, without the path).
     std::string open(const std::string& path);
-    // The row of the state after step n.
-    void add(const RobotWorld& world, long long n, bool collided);
+    // The row of the state of `robot`, robot k + 1, after step n.
+    void add(const Robot& robot, long long n, bool collided, int k = 0);
     // Returns an empty string, or why the rows could not all be written (the reason alone).
     std::string close();
 
@@ -61,6 +66,7 @@ class TrackFile {
     std::FILE* file_ = nullptr;
     std::vector<char> buffer_;
     long long rows_ = 0;
+    bool team_;
 };
 
 // The shares of the reachable cells whose first times summary.json reports, as exact fractions,
@@ -71,6 +77,15 @@ struct ShareMark {
     long long denominator;
 };
 constexpr std::array<ShareMark, 3> SHARE_MARKS{{{"0.5", 1, 2}, {"0.75", 3, 4}, {"0.9", 9, 10}}};
+
+// What summary.json reports of each robot of a team.
+struct RobotSummary {
+    StartPose start;
+    long long wallCollisions = 0;     // steps whose axle sweep met a blocked cell or the map's edge
+    long long robotCollisions = 0;    // steps whose axle sweep met another robot
+    double pathLength = 0.0;          // of the axle's midpoint, step by step
+    double reachableSeenShare = 0.0;  // of the reachable cells, the share it marked itself
+};
 
 // The counts summary.json and the closing lines report.
 struct RunSummary {
@@ -89,6 +104,11 @@ struct RunSummary {
     // where it never did.
     std::array<long long, SHARE_MARKS.size()> stepsToShare{-1, -1, -1};
     std::string ended;  // "completed", or what ended the run early
+    // A team's robots, robot 1 first; empty for a robot alone, whose summary is today's.
+    std::vector<RobotSummary> robots;
+    // The robots' own reachable seen cells added up, over the team's, minus 1: the share of the
+    // team's work done more than once.
+    double overlap = 0.0;
 };
 
 // Counts the marks of `world` into `summary`.

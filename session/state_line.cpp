@@ -26,15 +26,15 @@ char* putRange(char* out, double range) {
 
 }  // namespace
 
-std::string stateLine(const RobotWorld& world, long long n, bool collided) {
+std::string stateLine(const Robot& robot, long long n, bool collided) {
     char text[256 + FAN_RAY_COUNT * 24];
     char* out = text;
     out +=
         std::sprintf(out, "%lld %s %.9g %.9g %.9g %.9g %.9g %.9g %d", n, simulatedTime(n).c_str(),
-                     double(world.leftWheel.x), double(world.leftWheel.y),
-                     double(world.rightWheel.x), double(world.rightWheel.y),
-                     double(world.leftSpeed), double(world.rightSpeed), collided ? 1 : 0);
-    for (const double range : world.rayRanges) out = putRange(out, n == 0 ? FULL_RANGE : range);
+                     double(robot.leftWheel.x), double(robot.leftWheel.y),
+                     double(robot.rightWheel.x), double(robot.rightWheel.y),
+                     double(robot.leftSpeed), double(robot.rightSpeed), collided ? 1 : 0);
+    for (const double range : robot.rayRanges) out = putRange(out, n == 0 ? FULL_RANGE : range);
     *out++ = '\n';
     return std::string(text, out);
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-struct RobotWorld;
+struct Robot;
 
 // The line of state a controller reads before step n: "n time left_x left_y right_x right_y
 // left_speed right_speed collided" and the 133 ray ranges, separated by single spaces, ending in
@@ -10,4 +10,4 @@ struct RobotWorld;
 // as 9 significant digits), collided 1 when that step collided, else 0. The ranges are those of
 // its sensor fan with three decimals; before the first step no fan has been cast and every
 // range reads the full 0.200.
-std::string stateLine(const RobotWorld& world, long long n, bool collided);
+std::string stateLine(const Robot& robot, long long n, bool collided);

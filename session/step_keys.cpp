@@ -4,28 +4,28 @@
 #include "session/state_line.h"
 #include "session/stop_request.h"
 
-namespace {
-
-std::string faultAt(long long n, const std::string& problem) {
+std::string controllerFaultAt(long long n, const std::string& problem) {
     return "controller fault at step " + std::to_string(n) + ": " + problem;
 }
 
-}  // namespace
+std::vector<std::string> teamEnvironment(int k, int robots) {
+    return {"ROBOTNAV_ROBOT=" + std::to_string(k + 1), "ROBOTNAV_ROBOTS=" + std::to_string(robots)};
+}
 
 std::string StepKeys::start() {
     if (plan_.controller.empty()) return "";
-    const std::string problem = controller_.start(plan_.controller);
-    return problem.empty() ? "" : faultAt(0, problem);
+    const std::string problem = controller_.start(plan_.controller, environment_);
+    return problem.empty() ? "" : controllerFaultAt(0, problem);
 }
 
-StepKeys::Outcome StepKeys::keysFor(const RobotWorld& world, long long n, bool collided,
-                                    DriveKeys& keys, std::string& fault) {
+StepKeys::Outcome StepKeys::keysFor(const Robot& robot, long long n, bool collided, DriveKeys& keys,
+                                    std::string& fault) {
     if (!drives()) return Outcome::KEYS;
     if (plan_.timeline) held_ = plan_.timeline->keysAt(n, cursor_);
     if (!plan_.controller.empty() && n % plan_.exchangeEvery == 0) {
         std::string answer;
         std::string problem =
-            controller_.exchange(stateLine(world, n, collided), plan_.answerTimeout, answer);
+            controller_.exchange(stateLine(robot, n, collided), plan_.answerTimeout, answer);
         if (problem.empty()) {
             problem = printableText(DriveKeys::parse(answer, held_));
             if (!problem.empty())
@@ -33,7 +33,7 @@ StepKeys::Outcome StepKeys::keysFor(const RobotWorld& world, long long n, bool c
         }
         if (!problem.empty() && stopRequested()) return Outcome::INTERRUPTED;
         if (!problem.empty()) {
-            fault = faultAt(n, problem);
+            fault = controllerFaultAt(n, problem);
             return Outcome::FAULT;
         }
     }

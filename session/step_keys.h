@@ -1,12 +1,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "session/controller_process.h"
 #include "session/drive_file.h"
 #include "world/drive_keys.h"
 
-struct RobotWorld;
+struct Robot;
 
 // Where a run's wheel keys come from, step by step, with one set of rules for every program: a
 // drive file's timeline (its keys at step n, the last ones held on after its end), or a program
@@ -19,6 +20,12 @@ struct KeySourcePlan {
     double answerTimeout = 5.0;
 };
 
+// What a team's robot k + 1 of `robots` tells its controller: ROBOTNAV_ROBOT and ROBOTNAV_ROBOTS.
+std::vector<std::string> teamEnvironment(int k, int robots);
+
+// "controller fault at step N: PROBLEM".
+std::string controllerFaultAt(long long n, const std::string& problem);
+
 // Seconds a controller gets to end by itself once its input is closed at the end of a run.
 constexpr double CONTROLLER_GRACE = 1.0;
 
@@ -26,7 +33,9 @@ class StepKeys {
   public:
     enum class Outcome { KEYS, FAULT, INTERRUPTED };
 
-    explicit StepKeys(const KeySourcePlan& plan) : plan_(plan) {}
+    // `environment` is added to the controller's ("NAME=VALUE" each): teamEnvironment in a team.
+    explicit StepKeys(const KeySourcePlan& plan, std::vector<std::string> environment = {})
+        : plan_(plan), environment_(std::move(environment)) {}
 
     // Whether the keys come from a drive file or a controller rather than the caller.
     bool drives() const { return plan_.timeline || !plan_.controller.empty(); }
@@ -39,7 +48,7 @@ class StepKeys {
     // says whether the step before it collided.
     // FAULT fills `fault` with what ended the run ("controller fault at step N: ..."); a stop
     // request heard in the wait for an answer is INTERRUPTED, not the controller's fault.
-    Outcome keysFor(const RobotWorld& world, long long n, bool collided, DriveKeys& keys,
+    Outcome keysFor(const Robot& robot, long long n, bool collided, DriveKeys& keys,
                     std::string& fault);
 
     // Ends the controller (ControllerProcess::stop) after `grace` seconds at most.
@@ -47,6 +56,7 @@ class StepKeys {
 
   private:
     KeySourcePlan plan_;
+    std::vector<std::string> environment_;
     ControllerProcess controller_;
     std::size_t cursor_ = 0;
     DriveKeys held_;  // the keys of the last line or answer, held on between exchanges

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include "world/robot_world.h"
 
 namespace {
@@ -5,6 +8,9 @@ namespace {
 constexpr float SWEEP_FIRST = -0.2f;
 constexpr double SWEEP_INCREMENT = 0.01;
 constexpr double SWEEP_BOUND = 1.2;
+// A robot is stamped where its axle was at the step's end and at poses a cell apart back to where
+// it began; a pose that jumped further than this many cells (a wild speed) is stamped at its end.
+constexpr int MAX_SUB_POSES = 64;
 
 // The axle sweep's samples from 0.2 of the axle behind the left wheel to 0.2 beyond the right
 // one: visit(cell, proper) for each, `proper` for those on the axle itself.
@@ -34,7 +40,6 @@ Contact RobotWorld::sweepAxle(TeamView team, Vec2 leftWheelPoint, Vec2 movedAxle
                 const std::size_t at = map.index(cell);
                 raiseMark(cells[at], MARK_ROBOT);
                 team.saw(at);
-                if (team.othersAt(at)) contact.robot = true;
             }
             if (blocked(value)) contact.wall = true;
         } else if (map.contains(cell)) {
@@ -46,25 +51,54 @@ Contact RobotWorld::sweepAxle(TeamView team, Vec2 leftWheelPoint, Vec2 movedAxle
     return contact;
 }
 
-void RobotWorld::stampRobots() {
+void RobotWorld::stampRobots(const std::vector<Robot>& before, Contact* contacts) {
     for (const std::size_t at : stamped_) robotCells[at] = NO_ROBOT;
     stamped_.clear();
     const MapView map = view();
-    for (int k = 0; k < robotCount(); ++k) {
-        const Robot& r = robot(k);
+    const int count = robotCount();
+    // Each robot's cells, robot by robot, with where each robot's begin.
+    std::vector<std::size_t> cells;
+    std::vector<std::size_t> firsts;
+    // Cells a sub-pose apart at most, so that two robots crossing in one step meet.
+    const double cellEdge = double(size) / std::max(width, height);
+    for (int k = 0; k < count; ++k) {
+        firsts.push_back(cells.size());
+        const Robot& from = before[std::size_t(k)];
+        const Robot& to = robot(k);
         const std::uint16_t self = std::uint16_t(k + 1);
-        const Vec3 axle = difference(r.rightWheel, r.leftWheel);
-        forAxleSamples(map, {r.leftWheel.x, r.leftWheel.y}, {axle.x, axle.y},
-                       [&](Cell cell, bool proper) {
-                           if (!proper || !map.contains(cell)) return;
-                           const std::size_t at = map.index(cell);
-                           std::uint16_t& mark = robotCells[at];
-                           if (mark == NO_ROBOT) {
-                               mark = self;
-                               stamped_.push_back(at);
-                           } else if (mark != self) {
-                               mark = SEVERAL_ROBOTS;
-                           }
-                       });
+        const double moved = std::max(std::hypot(double(to.leftWheel.x) - from.leftWheel.x,
+                                                 double(to.leftWheel.y) - from.leftWheel.y),
+                                      std::hypot(double(to.rightWheel.x) - from.rightWheel.x,
+                                                 double(to.rightWheel.y) - from.rightWheel.y));
+        // Spans of a cell at most from the end back to the start, or the end alone.
+        const int spans = moved < cellEdge * MAX_SUB_POSES ? 1 + int(moved / cellEdge) : 0;
+        for (int p = spans; p >= 0; --p) {
+            const double f = spans > 0 ? double(p) / spans : 1.0;
+            const Vec3 left =
+                plusScaled(from.leftWheel, difference(to.leftWheel, from.leftWheel), f);
+            const Vec3 right =
+                plusScaled(from.rightWheel, difference(to.rightWheel, from.rightWheel), f);
+            const Vec3 axle = difference(right, left);
+            forAxleSamples(map, {left.x, left.y}, {axle.x, axle.y}, [&](Cell cell, bool proper) {
+                if (!proper || !map.contains(cell)) return;
+                const std::size_t at = map.index(cell);
+                cells.push_back(at);
+                std::uint16_t& mark = robotCells[at];
+                if (mark == NO_ROBOT) {
+                    mark = self;
+                    stamped_.push_back(at);
+                } else if (mark != self) {
+                    mark = SEVERAL_ROBOTS;
+                }
+            });
+        }
+    }
+    firsts.push_back(cells.size());
+    // The layer is whole: a robot met another where a cell of its own is not its alone.
+    for (int k = 0; k < count; ++k) {
+        const std::uint16_t self = std::uint16_t(k + 1);
+        contacts[k] = Contact{};
+        for (std::size_t i = firsts[std::size_t(k)]; i < firsts[std::size_t(k) + 1]; ++i)
+            if (robotCells[cells[i]] != self) contacts[k].robot = true;
     }
 }

@@ -42,21 +42,27 @@ std::vector<int> Coverage::fanSpans(const RobotWorld& world) {
     return spans;
 }
 
-// The cells a step can have marked, given the pose it ended in: the sensor fan's samples lie
-// within RAY_BOUND of the axle's midpoint (fanSpans_ gives its disc, row by row), and the axle
+// The cells a robot's step can have marked, given the pose it ended in: the sensor fan's samples
+// lie within RAY_BOUND of the axle's midpoint (fanSpans_ gives its disc, row by row), and the axle
 // sweep runs along the axle from 0.2 of its length behind the left wheel to 0.2 beyond the right
 // one (a box about it). In each row, the columns of both, with everything between; the whole
 // grid when the pose is not a finite one.
 long long Coverage::update(const RobotWorld& world) {
+    long long added = 0;
+    for (int k = 0; k < world.robotCount(); ++k) added += updateAbout(world, world.robot(k));
+    return added;
+}
+
+long long Coverage::updateAbout(const RobotWorld& world, const Robot& robot) {
     const double perX = world.width / double(world.size);
     const double perY = world.height / double(world.size);
-    const Vec2 middle = world.axleMidpoint();
-    const double axleX = double(world.rightWheel.x) - world.leftWheel.x;
-    const double axleY = double(world.rightWheel.y) - world.leftWheel.y;
-    const double behindX = world.leftWheel.x - 0.2 * axleX;
-    const double beyondX = world.leftWheel.x + 1.2 * axleX;
-    const double behindY = world.leftWheel.y - 0.2 * axleY;
-    const double beyondY = world.leftWheel.y + 1.2 * axleY;
+    const Vec2 middle = robot.axleMidpoint();
+    const double axleX = double(robot.rightWheel.x) - robot.leftWheel.x;
+    const double axleY = double(robot.rightWheel.y) - robot.leftWheel.y;
+    const double behindX = robot.leftWheel.x - 0.2 * axleX;
+    const double beyondX = robot.leftWheel.x + 1.2 * axleX;
+    const double behindY = robot.leftWheel.y - 0.2 * axleY;
+    const double beyondY = robot.leftWheel.y + 1.2 * axleY;
     const bool whole =
         !std::isfinite(double(middle.x) + middle.y + behindX + beyondX + behindY + beyondY);
 

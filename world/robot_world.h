@@ -118,9 +118,10 @@ struct RobotWorld : Robot {
     // Returns whether the axle collided; draws and prints nothing.
     bool advance(double dt, DriveKeys keys);
     // One step of every robot, robot k + 1 with keys[k] held, its contacts into contacts[k].
-    // Every robot drives, then the robots layer is stamped from where their axles now lie, then
-    // each robot senses and sweeps its axle against the map and the layer: what a robot meets of
-    // the others is where they stand after this step's drive, and the grid's writes only raise
+    // Every robot drives, then the robots layer is stamped with the cells their axles passed in
+    // the drive (robots that touch there collide), then each robot senses and sweeps its axle
+    // against the map and the layer: what a robot meets of the others is where they went in this
+    // step's drive, and the grid's writes only raise
     // marks, so the result is the same in any order and on `pool`'s threads (null: this one).
     void advanceTeam(double dt, const DriveKeys* keys, Contact* contacts, StepPool* pool = nullptr);
     // Robot 1's sweeps, as its step makes them in a world of one robot.
@@ -131,11 +132,14 @@ struct RobotWorld : Robot {
   private:
     // What robot k + 1's sweeps see of the team.
     TeamView teamView(int k);
-    // Clears the robots layer of the last step and stamps every robot's axle proper into it.
-    void stampRobots();
+    // Clears the robots layer of the last step and stamps into it every robot's axle proper as
+    // it moved from `before` (the robots at the step's start) to where it stands; contacts[k]
+    // says whether robot k + 1's cells met another's.
+    void stampRobots(const std::vector<Robot>& before, Contact* contacts);
     // `robot`'s sensor fan and axle sweep after its drive, with the heading it drove from, and
-    // the collision response.
-    Contact sense(Robot& robot, TeamView team, Vec2 forwardDirection, Vec2 axleDirection);
+    // the collision response, for its wall contact and `contact`'s robot contact.
+    Contact sense(Robot& robot, TeamView team, Contact contact, Vec2 forwardDirection,
+                  Vec2 axleDirection);
     void sweepSensors(Robot& robot, TeamView team, Vec2 origin, Vec2 forwardDirection,
                       Vec2 axleDirection);
     Contact sweepAxle(TeamView team, Vec2 leftWheelPoint, Vec2 movedAxle);

@@ -4,6 +4,7 @@
 // random onto free cells.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct Robot;
@@ -25,11 +26,23 @@ void placeRobot(Robot& robot, const StartPose& pose);
 // Empty, or which part of the robot as it stands touches an obstacle or leaves the map, and
 // where: the reason alone.
 std::string startProblem(const RobotWorld& world);
+// The same of `robot` in `world`.
+std::string startProblem(const RobotWorld& world, const Robot& robot);
 
 // A start drawn from `seed` whose wheels and axle lie on free cells, the same for the same seed
 // and map. Positions are multiples of 0.001 and headings whole degrees, so that startText reads
 // back exactly. Returns empty, or why none was found.
 std::string randomStart(const RobotWorld& world, std::uint64_t seed, StartPose& pose);
+
+// Draws a start as randomStart does, from the sequence at `state` (which moves on), that
+// `accept` takes as well; false when none is found in startDraws() draws.
+bool drawStart(const RobotWorld& world, std::uint64_t& state, StartPose& pose,
+               const std::function<bool(const StartPose&)>& accept);
+int startDraws();
+
+// Whether robots at `a` and `b` touch: their axles, once the first steps have spread the wheels
+// 0.1 apart, come within two cells of each other.
+bool startsTouch(const RobotWorld& world, const StartPose& a, const StartPose& b);
 
 // The next number of a fixed sequence from `state` (splitmix64), the same on every machine and
 // well spread even from the seeds 0, 1, 2: what random starts are drawn with.

@@ -69,11 +69,12 @@ bool RobotWorld::advance(double dt, DriveKeys keys) {
     return contact.any();
 }
 
-Contact RobotWorld::sense(Robot& robot, TeamView team, Vec2 forwardDirection, Vec2 axleDirection) {
+Contact RobotWorld::sense(Robot& robot, TeamView team, Contact contact, Vec2 forwardDirection,
+                          Vec2 axleDirection) {
     const Vec3 movedAxle = difference(robot.rightWheel, robot.leftWheel);
     sweepSensors(robot, team, robot.axleMidpoint(), forwardDirection, axleDirection);
-    const Contact contact =
-        sweepAxle(team, {robot.leftWheel.x, robot.leftWheel.y}, {movedAxle.x, movedAxle.y});
+    contact.wall =
+        sweepAxle(team, {robot.leftWheel.x, robot.leftWheel.y}, {movedAxle.x, movedAxle.y}).wall;
     if (contact.any()) {
         robot.rightSpeed = 0.0f;
         robot.leftSpeed = 0.0f;
@@ -91,14 +92,20 @@ void RobotWorld::advanceTeam(double dt, const DriveKeys* keys, Contact* contacts
     const int count = robotCount();
     if (count == 1) {
         const Heading heading = drive(*this, dt, keys[0]);
-        contacts[0] = sense(*this, {}, heading.forward, heading.axle);
+        contacts[0] = sense(*this, {}, {}, heading.forward, heading.axle);
         return;
     }
     std::vector<Heading> headings(std::size_t(count), Heading{});
-    for (int k = 0; k < count; ++k) headings[std::size_t(k)] = drive(robot(k), dt, keys[k]);
-    stampRobots();
+    std::vector<Robot> before;
+    before.reserve(std::size_t(count));
+    for (int k = 0; k < count; ++k) {
+        before.push_back(robot(k));
+        headings[std::size_t(k)] = drive(robot(k), dt, keys[k]);
+    }
+    stampRobots(before, contacts);
     const auto senseRobot = [&](std::size_t k) {
-        contacts[k] = sense(robot(int(k)), teamView(int(k)), headings[k].forward, headings[k].axle);
+        contacts[k] = sense(robot(int(k)), teamView(int(k)), contacts[k], headings[k].forward,
+                            headings[k].axle);
     };
     if (pool && pool->threads() > 1)
         pool->run(std::size_t(count), senseRobot);
