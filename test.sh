@@ -2,8 +2,9 @@
 # Sets up everything and runs every test, twice: in the sanitized build (AddressSanitizer +
 # UndefinedBehaviorSanitizer, unit tests and the end-to-end tests against the sanitized program,
 # preset "sanitize", build-sanitize/) and in the plain one (preset "test", build-test/). GL unit
-# tests use a virtual X display started here; each end-to-end script starts its own. Ends with
-# ctest's summary of the plain build; a build in which no test runs fails.
+# tests use a virtual X display started here; each end-to-end script starts its own. Both builds'
+# tests run even when the first build's fail; it ends with a line giving both verdicts, and fails
+# when either does. A build in which no test runs fails.
 #   ./test.sh                    all of it
 #   ./test.sh CTEST_ARGUMENT...  the tests those select in both builds, e.g. ./test.sh -R e2e.startup
 #   ./test.sh --configure-only   sets up and configures both build folders, builds and runs nothing
@@ -28,7 +29,13 @@ for preset in sanitize test; do run_group cmake --build --preset "$preset" -j "$
 # One virtual X display for every test that needs a window or a GL context.
 start_virtual_display "$work" test.sh
 
+# Both builds' tests run whatever the first gives, and both verdicts are reported at the end.
+sanitized=0
 echo "== sanitized build"
-run_group ctest --preset sanitize -j "$jobs" "$@"
+run_group ctest --preset sanitize -j "$jobs" "$@" || sanitized=$?
+plain=0
 echo "== plain build"
-run_group ctest --preset test -j "$jobs" "$@"
+run_group ctest --preset test -j "$jobs" "$@" || plain=$?
+verdict() { if [ "$1" -eq 0 ]; then echo passed; else echo "FAILED (ctest status $1)"; fi; }
+echo "== sanitized build: $(verdict "$sanitized"); plain build: $(verdict "$plain")"
+exit $((sanitized != 0 ? sanitized : plain))

@@ -5,7 +5,6 @@
 
 #include "image/printable_text.h"
 #include "session/exit_status.h"
-#include "session/output_files.h"
 #include "session/stop_request.h"
 #include "world/robot_world.h"
 
@@ -36,36 +35,22 @@ std::string WindowRun::prepare(const WindowOptions& options) {
     keys_ = std::make_unique<StepKeys>(
         KeySourcePlan{options_.drivePath.empty() ? nullptr : &timeline_, options_.controller,
                       options_.exchangeEvery, options_.answerTimeout});
+    recorder_ = std::make_unique<RunRecorder>(
+        RecorderPaths{options_.recordPath, options_.drivePath, options_.outDir},
+        options_.steps >= 0 ? options_.steps : TrackLayer::UNKNOWN_STEPS);
     return "";
 }
 
 std::string WindowRun::makeFiles() {
-    if (!options_.recordPath.empty()) {
-        const std::string problem = record_.open(options_.recordPath);
-        if (!problem.empty()) return "can't write the record: " + problem;
-    }
-    if (!options_.outDir.empty()) {
-        const std::string problem = openRunOutputs(options_.outDir, folder_, track_, coverage_);
-        if (!problem.empty()) {
-            record_.discard();
-            return "can't write the outputs: " + problem;
-        }
-    }
-    return "";
+    return recorder_->open();
 }
 
 void WindowRun::abandon() {
-    record_.discard();
-    if (!options_.outDir.empty()) abandonRunOutputs(folder_, track_);
+    recorder_->abandon();
 }
 
 void WindowRun::begin(const RobotWorld& world, const StartPose& start) {
-    summary_.start = start;
-    summary_.seed = options_.seed;
-    layer_ = std::make_unique<TrackLayer>(
-        world.width, world.height,
-        options_.steps >= 0 ? options_.steps : TrackLayer::UNKNOWN_STEPS);
-    if (!options_.outDir.empty()) coverage_.begin(world);
+    recorder_->begin(world, start, options_.seed);
     runStart_ = frameStart_ = std::chrono::steady_clock::now();
     if (!options_.drivePath.empty())
         say("the wheels follow the drive file '" + printableName(options_.drivePath) +
@@ -100,13 +85,7 @@ bool WindowRun::keysForNextStep(const RobotWorld& world, DriveKeys& keys) {
 }
 
 void WindowRun::stepped(const RobotWorld& world, DriveKeys keys, bool collided) {
-    summary_.collisions += collided;
-    if (!options_.outDir.empty()) {
-        track_.add(world, steps_, collided);
-        layer_->add(world, steps_, collided);
-        coverage_.add(world, steps_);
-    }
-    record_.add(steps_, keys);
+    recorder_->step(world, steps_, keys, collided);
     collided_ = collided;
     ++steps_;
 }
@@ -128,25 +107,14 @@ void WindowRun::end(const RobotWorld& world, int status, const std::string& ende
     // Once: what the exit itself sets off (the window's closing) finds no run left to end.
     windowRun = nullptr;
     if (status == EXIT_COMPLETED && halted()) status = EXIT_CONTROLLER_FAULT;
-    summary_.ended = !ended.empty() ? ended : halted() ? fault_ : "completed";
-    summary_.steps = steps_;
-    summary_.wallSeconds = secondsSince(runStart_);
+    const std::string endedBy = !ended.empty() ? ended : halted() ? fault_ : "completed";
+    const double wallSeconds = secondsSince(runStart_);
     keys_->stop(status == EXIT_COMPLETED ? CONTROLLER_GRACE : 0.0);
-    record_.finish(steps_);
-    if (status == EXIT_INTERRUPTED) say(summary_.ended);
-    if (!options_.outDir.empty()) {
-        countMarks(world, summary_);
-        coverage_.report(summary_);
-        const std::vector<std::string> missing =
-            writeRunOutputs(folder_, track_, coverage_, *layer_, world, summary_);
-        std::fputs(summaryText(summary_, options_.outDir).c_str(), stdout);
-        for (const std::string& why : missing) say("can't write the outputs: " + why);
-        if (!missing.empty() && status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;
-    }
-    if (!record_.problem().empty()) {
-        say("can't write the record: " + record_.problem());
-        if (status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;
-    }
+    if (status == EXIT_INTERRUPTED) say(endedBy);
+    const std::vector<std::string> problems =
+        recorder_->finish(world, steps_, wallSeconds, endedBy);
+    for (const std::string& problem : problems) say(problem);
+    if (!problems.empty() && status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;
     std::fflush(stdout);
     std::exit(status);
 }

@@ -12,11 +12,8 @@
 #include <string>
 
 #include "app/window_options.h"
-#include "session/coverage_file.h"
 #include "session/drive_file.h"
-#include "session/drive_record.h"
-#include "session/output_folder.h"
-#include "session/run_outputs.h"
+#include "session/run_recorder.h"
 #include "session/step_keys.h"
 
 struct RobotWorld;
@@ -62,12 +59,7 @@ class WindowRun {
     WindowOptions options_;
     DriveTimeline timeline_;
     std::unique_ptr<StepKeys> keys_;
-    DriveRecord record_;
-    OutputFolder folder_;
-    TrackFile track_;
-    CoverageFile coverage_;
-    std::unique_ptr<TrackLayer> layer_;
-    RunSummary summary_;
+    std::unique_ptr<RunRecorder> recorder_;
     long long steps_ = 0;
     bool collided_ = false;
     std::string fault_;

@@ -25,6 +25,9 @@ namespace {
 // the cells about the robot, as in a run that has been going for a while.
 constexpr int SPIN_UP_STEPS = 500;
 
+// Where coverage.csv's rows go: written into, as any path named for writing.
+constexpr char SINK[] = "/dev/null";
+
 const DriveKeys SPIN(DriveKeys::LEFT_FASTER | DriveKeys::RIGHT_SLOWER);
 
 enum class Bookkeeping { UPDATE, FILE };
@@ -41,7 +44,11 @@ struct Spinning {
     }
 
     std::string open() {
-        if (!file.open("/dev/null").empty()) return "cannot write to /dev/null";
+        bool created = false;
+        std::string problem;
+        std::FILE* sink = openNamedFile(SINK, created, problem);
+        if (!sink) return std::string(SINK) + ": " + problem;
+        file.open(sink);
         for (; n < SPIN_UP_STEPS; ++n) keep(true, Bookkeeping::FILE);
         return "";
     }

@@ -1,7 +1,6 @@
 #include "headless/headless_run.h"
 
 #include <chrono>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -12,14 +11,14 @@
 #include "world/robot_world.h"
 #include "world/step_pool.h"
 
-int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, TrackFile& track,
-             TrackLayer& layer, CoverageFile& coverage, RunSummary& summary) {
+int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
+             RunRecorder& recorder, RunEnd& end) {
     const auto start = std::chrono::steady_clock::now();
     const int count = world.robotCount();
     const bool team = count > 1;
     int status = EXIT_COMPLETED;
-    summary.ended = "completed";
-    // One source of keys a robot, each with its own drive file or controller.
+    end.ended = "completed";
+    // One source of keys a robot, each with its drive file or its own controller.
     std::vector<std::unique_ptr<StepKeys>> sources;
     for (int k = 0; k < count; ++k) {
         const std::size_t at = std::size_t(k);
@@ -29,9 +28,8 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, 
                           options.exchangeEvery, options.answerTimeout},
             team ? teamEnvironment(k, count) : std::vector<std::string>()));
     }
-    // A fault said of the robot it came from, in a team.
     const auto fault = [&](int k, const std::string& what) {
-        summary.ended = team ? "robot " + std::to_string(k + 1) + ": " + what : what;
+        end.ended = team ? "robot " + std::to_string(k + 1) + ": " + what : what;
         status = EXIT_CONTROLLER_FAULT;
     };
     TeamKeys teamKeys(options.teamController, options.exchangeEvery, options.answerTimeout);
@@ -39,7 +37,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, 
     if (teamDriven) {
         const std::string problem = teamKeys.start(count);
         if (!problem.empty()) {
-            summary.ended = problem;
+            end.ended = problem;
             status = EXIT_CONTROLLER_FAULT;
         }
     }
@@ -54,10 +52,9 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, 
     const std::size_t robots = std::size_t(count);
     std::vector<DriveKeys> keys(robots);
     std::vector<Contact> contacts(robots);
-    std::vector<Vec2> midpoints(robots);
     long long n = 0;
     const auto interrupted = [&] {
-        summary.ended = interruptedAt(n);
+        end.ended = interruptedAt(n);
         status = EXIT_INTERRUPTED;
     };
     for (; status == EXIT_COMPLETED && n < plan.steps; ++n) {
@@ -67,7 +64,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, 
         }
         if (teamDriven) {
             const StepKeys::Outcome outcome =
-                teamKeys.keysFor(world, n, contacts.data(), keys.data(), summary.ended);
+                teamKeys.keysFor(world, n, contacts.data(), keys.data(), end.ended);
             if (outcome == StepKeys::Outcome::INTERRUPTED) interrupted();
             if (outcome == StepKeys::Outcome::FAULT) status = EXIT_CONTROLLER_FAULT;
         }
@@ -78,36 +75,18 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan, 
                 sources[at]->keysFor(world.robot(k), n, contacts[at].any(), keys[at], what);
             if (outcome == StepKeys::Outcome::INTERRUPTED) interrupted();
             if (outcome == StepKeys::Outcome::FAULT) fault(k, what);
-            midpoints[at] = world.robot(k).axleMidpoint();
         }
         if (status != EXIT_COMPLETED) break;
         world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data(), pool.get());
-        for (int k = 0; k < count; ++k) {
-            const std::size_t at = std::size_t(k);
-            const bool collided = contacts[at].any();
-            summary.collisions += collided;
-            track.add(world.robot(k), n, collided, k);
-            layer.add(world, n, collided, k);
-            if (!team) continue;
-            RobotSummary& robot = summary.robots[at];
-            robot.wallCollisions += contacts[at].wall;
-            robot.robotCollisions += contacts[at].robot;
-            const Vec2 moved = world.robot(k).axleMidpoint();
-            robot.pathLength +=
-                std::hypot(double(moved.x) - midpoints[at].x, double(moved.y) - midpoints[at].y);
-        }
-        coverage.add(world, n);
-        if (plan.record) plan.record->add(n, keys[0]);
+        recorder.step(world, n, keys.data(), contacts.data());
         progress.update(n + 1);
     }
     progress.finish();
-    if (plan.record) plan.record->finish(n);
-    summary.steps = n;
-    summary.wallSeconds =
+    end.steps = n;
+    end.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double grace = status == EXIT_COMPLETED ? CONTROLLER_GRACE : 0.0;
     teamKeys.stop(grace);
     for (const std::unique_ptr<StepKeys>& source : sources) source->stop(grace);
-    countMarks(world, summary);
     return status;
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -13,10 +14,8 @@
 #include "image/map_decoder.h"
 #include "image/printable_text.h"
 #include "occupancy/occupancy_map.h"
-#include "session/coverage_file.h"
 #include "session/drive_file.h"
-#include "session/output_files.h"
-#include "session/run_outputs.h"
+#include "session/run_recorder.h"
 #include "session/start_option.h"
 #include "session/stop_request.h"
 #include "world/map_view.h"
@@ -78,27 +77,28 @@ int main(int argc, char** argv) {
         return standardOutput.finish(EXIT_COMPLETED);
     }
 
-    // One timeline a drive file, read once however many robots it drives.
-    std::vector<DriveTimeline> timelines(options.drivePaths.size());
+    // One timeline a drive file, shared by the robots it drives: they read it at the same steps.
+    std::vector<std::unique_ptr<DriveTimeline>> timelines;
     RunPlan plan;
     plan.steps = options.steps;
-    for (std::size_t i = 0; i < timelines.size(); ++i) {
-        const std::string problem = readDriveFile(options.drivePaths[i], timelines[i]);
+    for (const std::string& path : options.drivePaths) {
+        timelines.push_back(std::make_unique<DriveTimeline>());
+        const std::string problem = readDriveFile(path, *timelines.back());
         if (!problem.empty()) return refuse(problem);
     }
     for (int k = 0; k < options.robots && !timelines.empty(); ++k)
-        plan.timelines.push_back(&timelines[timelines.size() == 1 ? 0 : std::size_t(k)]);
+        plan.timelines.push_back(timelines[timelines.size() == 1 ? 0 : std::size_t(k)].get());
     for (int k = 0; k < options.robots && !options.controllers.empty(); ++k)
         plan.controllers.push_back(
             options.controllers[options.controllers.size() == 1 ? 0 : std::size_t(k)]);
     if (plan.steps < 0 && !timelines.empty()) {
         // To the end of the longest.
-        for (const DriveTimeline& timeline : timelines) {
-            plan.steps = std::max(plan.steps, timeline.endStep);
-            if (!timeline.endWarning.empty()) say("warning: " + timeline.endWarning);
+        for (const std::unique_ptr<DriveTimeline>& timeline : timelines) {
+            plan.steps = std::max(plan.steps, timeline->endStep);
+            if (!timeline->endWarning.empty()) say("warning: " + timeline->endWarning);
         }
     }
-    if (plan.steps < 0) plan.steps = DEFAULT_STEPS;
+    if (plan.steps < 0) plan.steps = DEFAULT_RUN_STEPS;
 
     OccupancyMap occupancy;
     DecodedMap decoded;
@@ -148,43 +148,22 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     // Before the first step: the reachable cells are counted from where the robot starts.
-    CoverageFile coverage(options.robots);
-    coverage.begin(world);
+    RunRecorder recorder({options.recordPath, options.drivePath, options.outDir}, plan.steps,
+                         options.robots);
+    recorder.begin(world, starts, options.seed);
 
     // From here on a signal ends the run with its outputs, not the program at once.
     beginRun();
-    DriveRecord record;
-    if (!options.recordPath.empty()) {
-        const std::string problem = record.open(options.recordPath);
-        if (!problem.empty()) return refuse("can't write the record: " + problem);
-        plan.record = &record;
-    }
-    OutputFolder folder;
-    TrackFile track(options.robots);
-    std::string problem = openRunOutputs(options.outDir, folder, track, coverage);
-    if (!problem.empty()) {
-        record.discard();
-        return refuse("can't write the outputs: " + problem);
-    }
+    const std::string refusal = recorder.open();
+    if (!refusal.empty()) return refuse(refusal);
 
-    TrackLayer layer(world.width, world.height, plan.steps);
-    RunSummary summary;
-    summary.start = starts[0];
-    summary.seed = options.seed;
-    if (options.robots > 1)
-        for (const StartPose& pose : starts) summary.robots.push_back({pose, 0, 0, 0.0, 0.0});
-    int status = runSteps(world, options, plan, track, layer, coverage, summary);
-    coverage.report(summary);
-    coverage.reportRobots(world, summary);
-
+    RunEnd end;
+    int status = runSteps(world, options, plan, recorder, end);
     // Every output is written whatever ended the run, and put in place only when whole.
-    const std::vector<std::string> missing =
-        writeRunOutputs(folder, track, coverage, layer, world, summary);
-    std::fputs(summaryText(summary, options.outDir).c_str(), stdout);
-    if (status != EXIT_COMPLETED) say(summary.ended);
-    for (const std::string& why : missing) say("can't write the outputs: " + why);
-    if (!record.problem().empty()) say("can't write the record: " + record.problem());
-    if ((!missing.empty() || !record.problem().empty()) && status == EXIT_COMPLETED)
-        status = EXIT_OUTPUT_FAILED;
+    const std::vector<std::string> problems =
+        recorder.finish(world, end.steps, end.wallSeconds, end.ended);
+    if (status != EXIT_COMPLETED) say(end.ended);
+    for (const std::string& problem : problems) say(problem);
+    if (!problems.empty() && status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;
     return standardOutput.finish(status);
 }

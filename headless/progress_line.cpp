@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "session/run_outputs.h"
+#include "world/robot_world.h"
 
 namespace {
 

@@ -23,7 +23,9 @@ std::string runUsage() {
            "                     line of keys at every exchange\n"
            "  --seconds S        run round(S / 0.01) steps, S written as drive files write\n"
            "                     times (12, 0.35); default: to the drive file's last time,\n"
-           "                     otherwise 60 s\n"
+           "                     otherwise " +
+           std::to_string(DEFAULT_RUN_SECONDS) +
+           " s\n"
            "  --out DIR          the output folder, made if missing (default: robotnav-out)\n"
            "  --every N          exchange with the controller every N steps (default: 1)\n"
            "  --timeout S        seconds the controller may take to answer (default: 5)\n"

@@ -6,7 +6,7 @@
 #include "session/run_choices.h"
 
 // What a run of the windowless runner is asked to do, from its command line: a run's choices
-// (steps -1: the drive file's end, or DEFAULT_STEPS) and the map.
+// (steps -1: the drive file's end, or DEFAULT_RUN_STEPS) and the map.
 struct RunOptions : RunChoices {
     RunOptions() { outDir = "robotnav-out"; }
 
@@ -16,9 +16,6 @@ struct RunOptions : RunChoices {
     bool help = false;
     bool version = false;
 };
-
-// Steps run when neither --seconds nor a drive file says how many: one simulated minute.
-constexpr long long DEFAULT_STEPS = 6000;
 
 // Reads the command line. Returns an empty string, or what is wrong with it.
 std::string parseRunOptions(int argc, const char* const* argv, RunOptions& options);

@@ -171,7 +171,7 @@ std::string decodeJpeg(const unsigned char* data, std::size_t size, DecodedMap& 
     const int format = cmyk ? TJPF_CMYK : channels == 4 ? TJPF_RGBA : TJPF_RGB;
     const std::size_t count = std::size_t(width) * std::size_t(height);
     auto* pixels = static_cast<unsigned char*>(std::calloc(count * decoded, 1));
-    if (!pixels) return std::strerror(ENOMEM);
+    if (!pixels) return outOfMemory(out);
     if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), pixels, width, 0,
                       height, format, TJFLAG_LIMITSCANS) != 0) {
         std::string reason = tjGetErrorStr2(handle.get());

@@ -26,7 +26,8 @@ bool startsWith(const unsigned char* data, std::size_t size, const char* magic, 
 
 std::string readAndDecode(const char* path, DecodedMap& out, int channels) {
     std::vector<unsigned char> bytes;
-    const std::string reason = readRegularFile(path, MAP_MAX_FILE_BYTES, "map", bytes);
+    const std::string reason =
+        readRegularFile(path, MAP_MAX_FILE_BYTES, "map", bytes, &out.systemError);
     if (!reason.empty()) return reason;
     return decodeMap(bytes.data(), bytes.size(), out, channels);
 }
@@ -57,6 +58,11 @@ std::string loadMapFile(const char* path, DecodedMap& out, int channels) {
     } catch (const std::bad_alloc&) {
         std::free(out.pixels);
         out = {};
-        return std::strerror(ENOMEM);
+        return outOfMemory(out);
     }
+}
+
+std::string outOfMemory(DecodedMap& out) {
+    out.systemError = ENOMEM;
+    return std::strerror(ENOMEM);
 }

@@ -28,15 +28,20 @@ struct DecodedMap {
     int height = 0;
     int channels = 0;
     bool alpha = false;
+    // When it could not be had: the system's error behind the reason (ENOENT, EACCES, ENOMEM,
+    // ...), or 0 for a reason of the file's own.
+    int systemError = 0;
 };
 
 // Decodes an image held in memory; the format is found from the content. Returns an empty string
-// on success, otherwise the reason for the failure (and `out` holds no pixels). `channels` is 3
+// on success, otherwise the reason for the failure (and `out` holds no pixels, and its
+// systemError ENOMEM where memory ran out). `channels` is 3
 // for RGB or 4 for RGBA, whose alpha is 255 wherever the file has none. PBM, PGM, PPM and PAM go
 // through libnetpbm, whose error state is the process's: not for two threads at once.
 std::string decodeMap(const unsigned char* data, std::size_t size, DecodedMap& out,
                       int channels = 3);
 
-// Reads and decodes the image file at `path`, with the system's reason when it cannot be read.
+// Reads and decodes the image file at `path`, with the system's reason when it cannot be read
+// (its errno in out.systemError).
 // Only a regular file of at most MAP_MAX_FILE_BYTES is read; nothing else is waited for.
 std::string loadMapFile(const char* path, DecodedMap& out, int channels = 3);

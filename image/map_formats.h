@@ -13,6 +13,9 @@ extern const std::string TOO_LARGE;
 // few to hold them however well they are compressed.
 extern const char* const TRUNCATED;
 
+// The reason when memory for the pixels runs out, its errno noted in `out`.
+std::string outOfMemory(DecodedMap& out);
+
 // True when width x height is a map at all and within MAP_MAX_EDGE on both sides.
 bool withinLimit(int width, int height);
 

@@ -79,6 +79,7 @@ struct PngJob {
     // every row of each pass, so the last row of that pass completes the image.
     int lastPass;
     bool complete;
+    bool outOfMemory;
 };
 
 void setReason(PngJob& job, const char* text) {
@@ -130,7 +131,10 @@ void onInfo(png_structp png, png_infop info) {
     for (int pass = 1; pass < passes && interlace != PNG_INTERLACE_NONE; ++pass)
         if (PNG_PASS_COLS(width, pass) > 0 && PNG_PASS_ROWS(height, pass) > 0) job.lastPass = pass;
     job.pixels = static_cast<unsigned char*>(std::calloc(stride * height, 1));
-    if (!job.pixels) png_error(png, std::strerror(ENOMEM));
+    if (!job.pixels) {
+        job.outOfMemory = true;
+        png_error(png, std::strerror(ENOMEM));
+    }
     job.width = int(width);
     job.height = int(height);
 }
@@ -148,13 +152,13 @@ void onRow(png_structp png, png_bytep row, png_uint_32 number, int pass) {
 bool runPng(const unsigned char* data, std::size_t size, PngJob& job) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, onError, onWarning);
     if (!png) {
-        setReason(job, std::strerror(ENOMEM));
+        job.outOfMemory = true;
         return false;
     }
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        setReason(job, std::strerror(ENOMEM));
+        job.outOfMemory = true;
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
@@ -186,10 +190,10 @@ std::string decodePng(const unsigned char* data, std::size_t size, DecodedMap& o
         be32(data + 20) > std::uint32_t(MAP_MAX_EDGE))
         return TOO_LARGE;
     if (imageDataBytes(data, size) * DEFLATE_MAX_RATIO < filteredBytes(data)) return TRUNCATED;
-    PngJob job{channels, {}, nullptr, 0, 0, 0, 0, false};
+    PngJob job{channels, {}, nullptr, 0, 0, 0, 0, false, false};
     if (!runPng(data, size, job)) {
         std::free(job.pixels);
-        return job.reason;
+        return job.outOfMemory ? outOfMemory(out) : std::string(job.reason);
     }
     out = {job.pixels, job.width, job.height, job.fileChannels,
            job.fileChannels == 2 || job.fileChannels == 4};

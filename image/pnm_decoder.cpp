@@ -136,7 +136,10 @@ std::string decodePnm(const unsigned char* data, std::size_t size, DecodedMap& o
     libraryMessage[0] = '\0';
     // Read only: the data is never written through this stream.
     std::FILE* file = fmemopen(const_cast<unsigned char*>(data), size, "rb");
-    if (!file) return std::strerror(errno);
+    if (!file) {
+        out.systemError = errno;
+        return std::strerror(out.systemError);
+    }
     FileCloser closer{file};
     struct pam header;
     std::memset(&header, 0, sizeof header);
@@ -147,7 +150,7 @@ std::string decodePnm(const unsigned char* data, std::size_t size, DecodedMap& o
     if (!reason.empty()) return reason;
     const std::size_t count = std::size_t(header.width) * std::size_t(header.height);
     auto* pixels = static_cast<unsigned char*>(std::malloc(count * channels));
-    if (!pixels) return std::strerror(ENOMEM);
+    if (!pixels) return outOfMemory(out);
     if (!readRows(&header, channels, pixels)) {
         std::free(pixels);
         return libraryReason();

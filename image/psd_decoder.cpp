@@ -123,7 +123,7 @@ std::string decodePsd(const unsigned char* data, std::size_t size, DecodedMap& o
     if (in.truncated || least > size - in.at) return TRUNCATED;
 
     auto* pixels = static_cast<unsigned char*>(std::malloc(count * 4));
-    if (!pixels) return std::strerror(ENOMEM);
+    if (!pixels) return outOfMemory(out);
     for (int plane = 0; plane < COLOUR_PLANES; ++plane) {
         if (plane >= planes) {
             // Missing colour is none; missing alpha is opaque.

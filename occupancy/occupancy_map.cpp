@@ -1,5 +1,6 @@
 #include "occupancy/occupancy_map.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -61,14 +62,15 @@ bool isDescription(const std::string& path) {
 std::string loadImage(const std::string& path, const OccupancyRules& rules, OccupancyMap& out) {
     DecodedMap decoded;
     const std::string reason = loadMapFile(path.c_str(), decoded, DECODED_CHANNELS);
+    out.systemError = decoded.systemError;
     return convertDecoded(reason, decoded, rules, out);
 }
 
 std::string loadDescribed(const std::string& path, UnknownCells unknown, OccupancyMap& out,
                           std::string& notice, std::vector<std::string>* inputs) {
     std::vector<unsigned char> content;
-    std::string reason =
-        readRegularFile(path.c_str(), DESCRIPTION_MAX_BYTES, "map description", content);
+    std::string reason = readRegularFile(path.c_str(), DESCRIPTION_MAX_BYTES, "map description",
+                                         content, &out.systemError);
     MapDescription description;
     if (reason.empty())
         reason =
@@ -117,9 +119,12 @@ std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, Occu
         }
     } catch (const std::bad_alloc&) {
         reason = printableName(path) + ": not enough memory for the map";
+        out.systemError = ENOMEM;
     }
     if (!reason.empty()) {
+        const int systemError = out.systemError;
         out = {};
+        out.systemError = systemError;
         notice.clear();
     }
     return reason;

@@ -35,15 +35,17 @@ struct OccupancyMap {
     std::size_t blockedCells = 0;
     // Cells between the thresholds, counted among the blocked or the free ones as the rules say.
     std::size_t unknownCells = 0;
+    // When it could not be had: the system's error behind the reason, or 0 (as DecodedMap's).
+    int systemError = 0;
 };
 
 // Reads the occupancy map at `path`, an image (PNG, JPEG, BMP, TGA, PSD, PGM, PPM, PBM or PAM) or
 // a map-server YAML file (named *.yaml or *.yml) that names its image and the rules, and converts
 // it. An image alone is read with the default rules. `unknown` says how unknown cells are read.
 // Returns an empty string on success, otherwise the reason, which names the file at fault (and
-// `out` is left empty). `notice` receives a line for the user when the description holds
-// settings the simulator cannot apply, and is empty otherwise. `inputs`, when given, receives the
-// paths of the files it reads: `path`, then the image a description names.
+// `out` is left empty but for its systemError). `notice` receives a line for the user when the
+// description holds settings the simulator cannot apply, and is empty otherwise. `inputs`, when
+// given, receives the paths of the files it reads: `path`, then the image a description names.
 std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, OccupancyMap& out,
                              std::string& notice, std::vector<std::string>* inputs = nullptr);
 

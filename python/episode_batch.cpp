@@ -1,7 +1,11 @@
 #include "python/episode_batch.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
+#include <fstream>
 
 EpisodeBatch::EpisodeBatch(std::size_t n, std::shared_ptr<const SensorImage> map,
                            const EpisodeOptions& options, std::size_t threads)
@@ -20,15 +24,43 @@ std::string firstFailure(const std::vector<std::string>& failures) {
 
 }  // namespace
 
-std::string EpisodeBatch::reset(const std::uint64_t* seeds, float* observations) {
-    for (std::size_t i = 0; i < episodes_.size(); ++i) {
+std::string EpisodeBatch::reset(std::size_t first, std::size_t end, const std::uint64_t* seeds,
+                                float* observations) {
+    pool_.run(end - first, [&](std::size_t k) {
+        const std::size_t i = first + k;
         std::string warning;
-        const std::string problem = episodes_[i].reset(seeds ? &seeds[i] : nullptr, warning);
-        if (!problem.empty()) return "episode " + std::to_string(i) + ": " + problem;
+        try {
+            failures_[i] = episodes_[i].reset(seeds ? &seeds[i] : nullptr, warning);
+        } catch (const std::exception& error) {
+            failures_[i] = error.what();
+        }
+        if (!failures_[i].empty()) return;
         episodes_[i].observe(observations + i * OBSERVATION_SIZE);
         ended_[i] = 0;
+    });
+    const std::string failure = firstFailure(failures_);
+    std::fill(failures_.begin(), failures_.end(), std::string());
+    return failure;
+}
+
+std::uint64_t memoryLimit() {
+    std::uint64_t limit =
+        std::uint64_t(sysconf(_SC_PHYS_PAGES)) * std::uint64_t(sysconf(_SC_PAGESIZE));
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit bound;
+        if (getrlimit(resource, &bound) == 0 && bound.rlim_cur != RLIM_INFINITY)
+            limit = std::min<std::uint64_t>(limit, bound.rlim_cur);
     }
-    return "";
+    // Control group version 2: the group named in /proc/self/cgroup ("0::/PATH").
+    std::ifstream group("/proc/self/cgroup");
+    std::string line;
+    while (std::getline(group, line)) {
+        if (line.rfind("0::", 0) != 0) continue;
+        std::ifstream max("/sys/fs/cgroup" + line.substr(3) + "/memory.max");
+        std::uint64_t bytes = 0;
+        if (max >> bytes) limit = std::min(limit, bytes);
+    }
+    return limit;
 }
 
 std::string EpisodeBatch::step(const std::int64_t* actions, const BatchOutputs& out) {

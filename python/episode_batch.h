@@ -23,6 +23,10 @@ struct BatchOutputs {
 // next episode not yet stepped. An episode that ends is
 // reset on its next step, which returns its first observation with reward 0, neither ended, and
 // ignores its action: the next-step autoreset of vector environments.
+// The bytes of memory this process may have: the machine's, or less where a limit of the
+// process (RLIMIT_AS, RLIMIT_DATA) or of its control group says so.
+std::uint64_t memoryLimit();
+
 class EpisodeBatch {
   public:
     EpisodeBatch(std::size_t n, std::shared_ptr<const SensorImage> map,
@@ -32,9 +36,11 @@ class EpisodeBatch {
     std::size_t threads() const { return pool_.threads(); }
     ExploreEpisode& episode(std::size_t i) { return episodes_[i]; }
 
-    // Resets every episode, episode i from seeds[i] when seeds is given. Returns an empty string
-    // or the first refusal ("episode I: ..."); writes the observations.
-    std::string reset(const std::uint64_t* seeds, float* observations);
+    // Resets the episodes from `first` to before `end` in the threads, episode i from seeds[i]
+    // when seeds is given (indexed from 0, as observations are). Returns an empty string or the
+    // first refusal ("episode I: ..."); writes their observations.
+    std::string reset(std::size_t first, std::size_t end, const std::uint64_t* seeds,
+                      float* observations);
     // One step of every episode with actions[i] (each checked to be 0..ACTION_COUNT-1 by the
     // caller). Returns an empty string or the first failure (a refused autoreset start, memory).
     std::string step(const std::int64_t* actions, const BatchOutputs& out);

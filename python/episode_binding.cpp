@@ -1,11 +1,16 @@
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
+#include <type_traits>
 
 #include "python/bindings.h"
 #include "python/episode_batch.h"
 #include "python/start_choice.h"
+#include "session/decimal_seconds.h"
+#include "session/run_choices.h"
+#include "session/usable_processors.h"
 
 namespace py = pybind11;
 
@@ -24,12 +29,14 @@ EpisodeOptions optionsOf(py::handle seconds, py::handle start, py::handle collis
     EpisodeOptions options;
     if (!isNumber(seconds))
         throw py::type_error("seconds must be a number, not " + typeName(seconds));
-    const double time = seconds.cast<double>();
-    // round(seconds / 0.01), halves up, as the runner's --seconds; at most about 31 years.
-    if (!(time >= 0.005 && time <= 1e9))
-        throw py::value_error("seconds must be from 0.005 (one step) to 1e9, not " +
+    // The runner's --seconds rule, on the number as Python writes it: seconds=0.145 runs the
+    // steps of --seconds 0.145.
+    const std::string text = PyLong_Check(seconds.ptr()) ? py::str(seconds).cast<std::string>()
+                                                         : secondsText(seconds.cast<double>());
+    if (!readRunSteps(text, options.steps).empty() || options.steps < 1)
+        throw py::value_error("seconds must be from 0.005 (one step) to " +
+                              std::string(MAX_WHOLE_DIGITS, '9') + ", not " +
                               py::repr(seconds).cast<std::string>());
-    options.steps = (long long)std::floor(time * STEPS_PER_SECOND + 0.5);
     if (!isNumber(collisionPenalty))
         throw py::type_error("collision_penalty must be a number, not " +
                              typeName(collisionPenalty));
@@ -122,10 +129,9 @@ class Batch {
   public:
     Batch(py::handle n, py::handle map, py::handle seconds, py::handle occupancy, py::handle start,
           py::handle collisionPenalty, py::handle threads)
-        : batch_(countOf(n, "n"), sharedMap(map, occupancy),
-                 optionsOf(seconds, start, collisionPenalty),
-                 threads.is_none() ? std::max(1u, std::thread::hardware_concurrency())
-                                   : countOf(threads, "threads")) {}
+        : Batch(countOf(n, "n"), sharedMap(map, occupancy),
+                optionsOf(seconds, start, collisionPenalty),
+                threads.is_none() ? usableProcessors() : countOf(threads, "threads")) {}
 
     py::array_t<float> reset(py::handle seed) {
         const std::size_t n = batch_.size();
@@ -134,6 +140,10 @@ class Batch {
             if (PyIndex_Check(seed.ptr()) && !PyBool_Check(seed.ptr())) {
                 // One seed: episode i gets seed + i, as vector environments seed them.
                 const std::uint64_t first = seedOf(seed);
+                if (first > std::numeric_limits<std::uint64_t>::max() - (n - 1))
+                    throw py::value_error("seed must be at most 2**64-" + std::to_string(n) +
+                                          ", so that the last episode's seed + " +
+                                          std::to_string(n - 1) + " is at most 2**64-1");
                 for (std::size_t i = 0; i < n; ++i) seeds.push_back(first + i);
             } else if (PySequence_Check(seed.ptr()) && !PyUnicode_Check(seed.ptr())) {
                 const py::sequence list = py::reinterpret_borrow<py::sequence>(seed);
@@ -147,10 +157,22 @@ class Batch {
             }
         }
         const Lock lock(busy_);
+        // Until this reset is through, the batch is not one to step: a refused start or Ctrl-C
+        // leaves some episodes new and some old.
+        ready_ = false;
         py::array_t<float> observations({py::ssize_t(n), py::ssize_t(OBSERVATION_SIZE)});
-        const std::string problem =
-            batch_.reset(seeds.empty() ? nullptr : seeds.data(), observations.mutable_data());
-        if (!problem.empty()) throw py::value_error("start refused: " + problem);
+        float* const out = observations.mutable_data();
+        for (std::size_t first = 0; first < n; first += RESETS_BETWEEN_SIGNAL_CHECKS) {
+            const std::size_t end = std::min(n, first + RESETS_BETWEEN_SIGNAL_CHECKS);
+            std::string problem;
+            {
+                const py::gil_scoped_release release;
+                problem = batch_.reset(first, end, seeds.empty() ? nullptr : seeds.data(), out);
+            }
+            if (!problem.empty()) throw py::value_error("start refused: " + problem);
+            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        }
+        ready_ = true;
         return observations;
     }
 
@@ -158,7 +180,7 @@ class Batch {
         const std::size_t n = batch_.size();
         const std::vector<std::int64_t> chosen = actionsOf(actions, n);
         const Lock lock(busy_);
-        if (!batch_.episode(0).begun()) throw std::runtime_error("reset() must come before step()");
+        if (!ready_) throw std::runtime_error("reset() must come before step()");
         py::array_t<float> observations({py::ssize_t(n), py::ssize_t(OBSERVATION_SIZE)});
         py::array_t<double> rewards(n), coverage(n);
         py::array_t<bool> terminated(n), truncated(n), collided(n);
@@ -202,6 +224,34 @@ class Batch {
         std::mutex& mutex_;
     };
 
+    // Episodes reset between two looks for a pending signal (Ctrl-C): a few milliseconds of
+    // work on each thread.
+    static constexpr std::size_t RESETS_BETWEEN_SIGNAL_CHECKS = 64;
+
+    Batch(std::size_t n, const std::shared_ptr<const SensorImage>& map,
+          const EpisodeOptions& options, std::size_t threads)
+        : batch_((refuseBeyondMemory(n, *map), n), map, options, threads) {}
+
+    // n episodes that could not all be held once reset are refused before any is made.
+    static void refuseBeyondMemory(std::size_t n, const SensorImage& map) {
+        const double need = double(n) * double(episodeBytes(map));
+        const std::uint64_t limit = memoryLimit();
+        if (need <= double(limit)) return;
+        const auto gigabytes = [](double bytes) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+            return std::string(text);
+        };
+        PyErr_SetString(
+            PyExc_MemoryError,
+            (std::to_string(n) + " episodes of this " + std::to_string(map.width) + " x " +
+             std::to_string(map.height) + " map need about " + gigabytes(need) + " once reset (" +
+             std::to_string(episodeBytes(map) / 1000) + " kB each), more than the " +
+             gigabytes(double(limit)) + " of memory this process may have")
+                .c_str());
+        throw py::error_already_set();
+    }
+
     ExploreEpisode& episode(py::handle index) {
         const std::size_t i = countOf(index, "index", 0);
         if (i >= batch_.size()) throw py::index_error("no episode " + std::to_string(i));
@@ -238,17 +288,27 @@ class Batch {
         if (array.ndim() != 1 || std::size_t(array.shape(0)) != n)
             throw py::value_error("actions must have the shape (" + std::to_string(n) + ",), not " +
                                   py::str(py::getattr(array, "shape")).cast<std::string>());
-        const py::array_t<std::int64_t, py::array::forcecast> values(array);
-        std::vector<std::int64_t> chosen(values.data(), values.data() + n);
-        for (std::size_t i = 0; i < n; ++i)
-            if (chosen[i] < 0 || chosen[i] >= ACTION_COUNT)
-                throw py::value_error("actions must be from 0 to 8: actions[" + std::to_string(i) +
-                                      "] is " + std::to_string(chosen[i]));
-        return chosen;
+        // Unsigned actions are read as such: 2**63 is no negative number.
+        const auto chosenOf = [&](auto values) {
+            std::vector<std::int64_t> chosen(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto value = values.data()[i];
+                bool negative = false;
+                if constexpr (std::is_signed_v<decltype(value)>) negative = value < 0;
+                if (negative || value >= decltype(value)(ACTION_COUNT))
+                    throw py::value_error("actions must be from 0 to 8: actions[" +
+                                          std::to_string(i) + "] is " + std::to_string(value));
+                chosen[i] = std::int64_t(value);
+            }
+            return chosen;
+        };
+        if (kind == 'u') return chosenOf(py::array_t<std::uint64_t, py::array::forcecast>(array));
+        return chosenOf(py::array_t<std::int64_t, py::array::forcecast>(array));
     }
 
     EpisodeBatch batch_;
     std::mutex busy_;
+    bool ready_ = false;  // reset has gone through, to the last episode
 };
 
 }  // namespace
@@ -256,6 +316,7 @@ class Batch {
 void bindEpisodes(py::module_& module) {
     module.attr("OBSERVATION_SIZE") = OBSERVATION_SIZE;
     module.attr("ACTION_COUNT") = ACTION_COUNT;
+    module.attr("DEFAULT_SECONDS") = DEFAULT_RUN_SECONDS;
     module.def(
         "keys_of_action", [](py::handle action) { return keysOfAction(actionOf(action)).word(); },
         "The drive keys action a holds, in the drive files' words (\"-\" for none).");

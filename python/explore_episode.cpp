@@ -10,6 +10,12 @@ DriveKeys keysOfAction(int action) {
     return DriveKeys(LEFT[action / 3] | RIGHT[action % 3]);
 }
 
+std::size_t episodeBytes(const SensorImage& map) {
+    constexpr std::size_t BYTES_A_PIXEL = 3 + 1 + 1 + 2 + 2;
+    constexpr std::size_t RECORDS = 4096;
+    return std::size_t(map.width) * std::size_t(map.height) * BYTES_A_PIXEL + RECORDS;
+}
+
 ExploreEpisode::ExploreEpisode(std::shared_ptr<const SensorImage> map,
                                const EpisodeOptions& options)
     : map_(std::move(map)), options_(options), seeds_(std::random_device()()) {

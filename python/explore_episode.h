@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "session/run_outputs.h"
 #include "session/start_option.h"
+#include "session/track_outputs.h"
 #include "world/coverage.h"
 #include "world/robot_world.h"
 
@@ -33,6 +33,11 @@ struct StepResult {
     bool truncated = false;   // the steps ran out first
     bool collided = false;
 };
+
+// The memory an episode on `map` holds once reset: its world's copy of the map (3 bytes a pixel),
+// learnt grid and texture, its coverage's two grids and its overlay's two, and the records
+// themselves.
+std::size_t episodeBytes(const SensorImage& map);
 
 class ExploreEpisode {
   public:

@@ -1,30 +1,10 @@
 #include "python/map_source.h"
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "image/map_decoder.h"
 #include "image/printable_text.h"
 #include "occupancy/occupancy_map.h"
-
-namespace {
-
-// The errno whose words end `reason`, or 0: the loaders give the system's reason in its own
-// words, alone or after the name of the file at fault.
-int systemErrorOf(const std::string& reason, bool& named) {
-    for (int error = 1; error < 256; ++error) {
-        const std::string words = std::strerror(error);
-        named = reason != words;
-        if (!named || (reason.size() > words.size() + 2 &&
-                       reason.compare(reason.size() - words.size() - 2, std::string::npos,
-                                      ": " + words) == 0))
-            return error;
-    }
-    return 0;
-}
-
-}  // namespace
 
 MapLoad loadMap(const std::string& path, bool occupancy) {
     MapLoad load;
@@ -40,7 +20,9 @@ MapLoad loadMap(const std::string& path, bool occupancy) {
             load.problem = "can't load map '" + printableName(path) + "': " + reason;
     }
     if (!reason.empty()) {
-        load.systemError = systemErrorOf(reason, load.namedInReason);
+        load.systemError = occupancy ? converted.systemError : decoded.systemError;
+        // An occupancy map's reason begins with the file at fault: the YAML file or its image.
+        load.namedInReason = occupancy;
         return load;
     }
     const int width = occupancy ? converted.width : decoded.width;

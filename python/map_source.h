@@ -10,9 +10,9 @@
 struct MapLoad {
     std::unique_ptr<SensorImage> map;  // null when it could not be had
     std::string problem;               // the runner's message when it could not ("can't load ...")
-    int systemError = 0;         // the errno whose words end the reason, 0 for any other reason
-    bool namedInReason = false;  // the reason names the file at fault, perhaps another one
-    std::string notice;          // what the runner would say on stderr about a loaded map
+    int systemError = 0;               // the errno behind a reason of the system's, 0 for any other
+    bool namedInReason = false;        // the reason names the file at fault, perhaps another one
+    std::string notice;                // what the runner would say on stderr about a loaded map
 };
 
 MapLoad loadMap(const std::string& path, bool occupancy);

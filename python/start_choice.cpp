@@ -46,7 +46,12 @@ StartChoice startChoiceOf(py::handle start) {
         const py::object item = numbers[i];
         if (!isNumber(item))
             throw py::type_error("start (x, y, degrees) takes numbers, not " + typeName(item));
-        values[i] = item.cast<double>();
+        // An int too large for a double overflows: not a place in the world either.
+        values[i] = PyFloat_AsDouble(item.ptr());
+        if (PyErr_Occurred()) {
+            PyErr_Clear();
+            values[i] = NAN;
+        }
         if (!std::isfinite(values[i]))
             throw py::value_error("start (x, y, degrees) takes finite numbers");
     }

@@ -1,34 +1,34 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the simulator needs, only those missing.
-#   scripts/setup.sh         what building and running needs
+#   scripts/setup.sh         what building and running needs (python3 among it, for the example
+#                            controllers the README starts with)
 #   scripts/setup.sh test    that and what the tests need
 #   scripts/setup.sh bench   that and what the benchmarks and frame measurements need
 #   scripts/setup.sh soak    that and what the soak run needs
 #   scripts/setup.sh python  that and what the Python module needs
-#   scripts/setup.sh sweep   that and what sweeps need: the coverage plot, GNU parallel, and
-#                            python3 for the example explorer
+#   scripts/setup.sh sweep   that and what sweeps need: the coverage plot and GNU parallel
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
           libturbojpeg0-dev libpng-dev libstb-dev libgl1-mesa-dri xvfb xauth)
-packages+=(libyaml-cpp-dev libnetpbm-dev)
+packages+=(libyaml-cpp-dev libnetpbm-dev python3)
 python_module=(pybind11-dev python3-dev python3-numpy)
 if [ "${1:-}" = test ]; then
-    packages+=(libgtest-dev xdotool x11-utils imagemagick gdb python3 procps)
+    packages+=(libgtest-dev xdotool x11-utils imagemagick gdb procps)
     packages+=(clang-format)
     # The sweep tool: its coverage plot, and its runs spread by GNU parallel.
     packages+=(gnuplot-nox parallel)
-    packages+=("${python_module[@]}" python3-pytest)
+    packages+=("${python_module[@]}" python3-pytest python3-pytest-timeout)
 fi
 if [ "${1:-}" = bench ]; then
-    packages+=(libbenchmark-dev jq imagemagick xdotool time gnuplot-nox python3)
+    packages+=(libbenchmark-dev jq imagemagick xdotool time gnuplot-nox)
     packages+=("${python_module[@]}")
 fi
 if [ "${1:-}" = python ]; then
     packages+=("${python_module[@]}")
 fi
 if [ "${1:-}" = sweep ]; then
-    packages+=(gnuplot-nox parallel python3)
+    packages+=(gnuplot-nox parallel)
 fi
 if [ "${1:-}" = soak ]; then
     packages+=(xdotool)

@@ -1,8 +1,5 @@
 #include "session/coverage_file.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "session/mark_counts.h"
 #include "world/robot_world.h"
 
@@ -17,9 +14,8 @@ void CoverageFile::begin(const RobotWorld& world) {
     floor_ = freeFloor(world);
 }
 
-std::string CoverageFile::open(const std::string& path) {
-    file_ = createFile(path);
-    if (!file_) return std::strerror(errno);
+void CoverageFile::open(std::FILE* file) {
+    file_ = file;
     buffer_.resize(COVERAGE_BUFFER);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
     std::string header =
@@ -27,7 +23,6 @@ std::string CoverageFile::open(const std::string& path) {
     for (int k = 1; robots_ > 1 && k <= robots_; ++k)
         header += ",robot_" + std::to_string(k) + "_seen_share";
     std::fputs((header + "\n").c_str(), file_);
-    return "";
 }
 
 void CoverageFile::add(const RobotWorld& world, long long n) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "image/output_file.h"
 #include "session/run_outputs.h"
 #include "world/coverage.h"
 
@@ -25,9 +26,8 @@ class CoverageFile {
     CoverageFile& operator=(const CoverageFile&) = delete;
     ~CoverageFile() { closeFile(file_); }
 
-    // Makes the file anew with createFile and writes its header. Returns an empty string, or
-    // why not (the reason alone, without the path).
-    std::string open(const std::string& path);
+    // Takes `file`, open for writing, and writes the header into it.
+    void open(std::FILE* file);
     // The robot where it starts, before any step: its cell is where the reachable cells are
     // counted from. Before or after open; what follows needs it.
     void begin(const RobotWorld& world);

@@ -1,5 +1,6 @@
 #include "session/decimal_seconds.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #include "image/printable_text.h"
@@ -56,4 +57,19 @@ std::string readDecimalSeconds(const std::string& text, DecimalSeconds& seconds)
     fraction.erase(fraction.find_last_not_of('0') + 1);
     seconds.fraction = fraction;
     return "";
+}
+
+std::string readRunSteps(const std::string& text, long long& steps) {
+    DecimalSeconds seconds;
+    const std::string problem = readDecimalSeconds(text, seconds);
+    if (problem.empty()) steps = seconds.nearestSteps();
+    return problem;
+}
+
+std::string secondsText(double seconds) {
+    // Fixed notation, the fewest digits that read back: the runner reads no exponent.
+    char text[400];
+    const std::to_chars_result end =
+        std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed);
+    return end.ec == std::errc() ? std::string(text, end.ptr) : "?";
 }

@@ -27,3 +27,11 @@ constexpr std::size_t MAX_WHOLE_DIGITS = 9;
 // Reads `text`. Returns an empty string, or what is wrong with it ("bad time '1e1' (seconds, as
 // in 12 or 0.35)", "time '...' is too large").
 std::string readDecimalSeconds(const std::string& text, DecimalSeconds& seconds);
+
+// The steps a run of `text` seconds takes, as --seconds counts them: round(S / 0.01), halves up,
+// worked out from the digits. Returns an empty string, or what is wrong, as readDecimalSeconds.
+std::string readRunSteps(const std::string& text, long long& steps);
+
+// A run's length given as a number rather than as text: the shortest decimal that reads back to
+// `seconds` ("0.145" for the double nearest 0.145), which readRunSteps takes as --seconds would.
+std::string secondsText(double seconds);

@@ -1,7 +1,12 @@
 #include "session/drive_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <sstream>
+#include <vector>
 
 #include "image/printable_text.h"
 #include "image/regular_file.h"
@@ -11,7 +16,6 @@
 namespace {
 
 constexpr std::size_t MAX_LINE = 1000;
-constexpr std::size_t MAX_FILE_BYTES = std::size_t(64) << 20;
 
 // The whitespace-separated words of a line, up to a "#".
 std::vector<std::string> wordsOf(const std::string& line) {
@@ -30,11 +34,158 @@ std::vector<std::string> wordsOf(const std::string& line) {
     return words;
 }
 
+enum class LineRead { LINE, END, TOO_LONG, FAILED };
+
+// The next line of `file`, without its newline, into `line`; a last line without one is a line
+// too. Never more than MAX_LINE + 1 bytes are kept.
+LineRead readLine(std::FILE* file, std::string& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+        const int c = getc_unlocked(file);
+        if (c == EOF)
+            return std::ferror(file) ? LineRead::FAILED : any ? LineRead::LINE : LineRead::END;
+        any = true;
+        if (c == '\n') return LineRead::LINE;
+        if (line.size() == MAX_LINE) return LineRead::TOO_LONG;
+        line += char(c);
+    }
+}
+
+std::string tooLong() {
+    return "line longer than " + std::to_string(MAX_LINE) + " bytes";
+}
+
+// A line of the timeline: nothing (blank, or a comment), or a change at `time`, written `timeText`.
+// Returns an empty string, or what is wrong with the line.
+std::string parseLine(const std::string& line, bool& blank, KeyChange& change, DecimalSeconds& time,
+                      std::string& timeText) {
+    const std::vector<std::string> words = wordsOf(line);
+    blank = words.empty();
+    if (blank) return "";
+    if (words.size() != 2)
+        return "expected a time and the keys held, as in \"1.5 uo\", not '" + printableText(line) +
+               "'";
+    change = KeyChange{};
+    std::string problem = readDecimalSeconds(words[0], time);
+    if (problem.empty()) problem = printableText(DriveKeys::parse(words[1], change.keys));
+    if (!problem.empty()) return problem;
+    change.step = time.firstStepFrom();
+    timeText = words[0];
+    return "";
+}
+
 }  // namespace
 
-DriveKeys DriveTimeline::keysAt(long long n, std::size_t& cursor) const {
-    while (cursor < changes.size() && changes[cursor].step <= n) ++cursor;
-    return cursor == 0 ? DriveKeys() : changes[cursor - 1].keys;
+DriveTimeline::~DriveTimeline() {
+    if (file_) std::fclose(file_);
+}
+
+void DriveTimeline::clear() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    text_.clear();
+    endStep = 0;
+    endWarning.clear();
+    line_ = 0;
+    changes_ = changesRead_ = 0;
+    held_ = DriveKeys();
+    pending_ = false;
+    problem_.clear();
+}
+
+std::string DriveTimeline::take(std::FILE* file, const std::string& name) {
+    file_ = file;
+    name_ = name;
+    start_ = std::ftell(file);
+    int number = 0;
+    std::string line;
+    std::string lastText;
+    DecimalSeconds lastTime;
+    int lastNumber = 0;
+    KeyChange last{};
+    DriveKeys keysBefore;
+    const auto at = [&](const std::string& what) {
+        return printableName(name) + ":" + std::to_string(number) + ": " + what;
+    };
+    for (;;) {
+        const LineRead read = readLine(file, line);
+        if (read == LineRead::END) break;
+        ++number;
+        if (read == LineRead::TOO_LONG) return at(tooLong());
+        if (read == LineRead::FAILED) return printableName(name) + ": " + std::strerror(errno);
+        bool blank = false;
+        KeyChange change;
+        DecimalSeconds time;
+        std::string timeText;
+        const std::string problem = parseLine(line, blank, change, time, timeText);
+        if (!problem.empty()) return at(problem);
+        if (blank) continue;
+        if (changes_ > 0 && time.before(lastTime))
+            return at("time " + timeText + " goes back before " + lastText);
+        // Two changes within one step: the later one is what the step holds.
+        if (changes_ == 0 || change.step != last.step)
+            keysBefore = changes_ == 0 ? DriveKeys() : last.keys;
+        last = change;
+        ++changes_;
+        lastTime = time;
+        lastText = timeText;
+        lastNumber = number;
+    }
+    if (changes_ == 0)
+        return printableName(name) + ": no timeline lines (\"TIME KEYS\", one a line)";
+    endStep = last.step;
+    // The last line's time is where the run ends: its keys are held by no step.
+    number = lastNumber;
+    const std::string fix = " (a later line or --seconds runs on)";
+    if (endStep == 0)
+        endWarning =
+            at("the run ends at the last line's time, " + lastText + " s, before any step" + fix);
+    else if (last.keys != DriveKeys() && last.keys != keysBefore)
+        endWarning = at("the run ends at the last line's time, " + lastText +
+                        " s, so no step holds its keys" + fix);
+    if (std::fseek(file, start_, SEEK_SET) != 0)
+        return printableName(name) + ": " + std::strerror(errno);
+    return "";
+}
+
+bool DriveTimeline::nextChange(KeyChange& change) {
+    std::string line;
+    const auto changed = [&](const std::string& what) {
+        problem_ = printableName(name_) + ":" + std::to_string(line_) +
+                   ": the drive file changed while it was replayed: " + what;
+        return false;
+    };
+    while (problem_.empty() && file_) {
+        const LineRead read = readLine(file_, line);
+        if (read == LineRead::END) {
+            if (changesRead_ == changes_) return false;
+            return changed("it ended after " + std::to_string(changesRead_) + " changes, not " +
+                           std::to_string(changes_));
+        }
+        ++line_;
+        if (read == LineRead::TOO_LONG) return changed(tooLong());
+        if (read == LineRead::FAILED) return changed(std::strerror(errno));
+        bool blank = false;
+        DecimalSeconds time;
+        std::string timeText;
+        const std::string problem = parseLine(line, blank, change, time, timeText);
+        if (!problem.empty()) return changed(problem);
+        if (blank) continue;
+        if (++changesRead_ > changes_)
+            return changed("more changes than " + std::to_string(changes_));
+        return true;
+    }
+    return false;
+}
+
+DriveKeys DriveTimeline::keysAt(long long n) {
+    for (;;) {
+        if (!pending_) pending_ = nextChange(next_);
+        if (!pending_ || next_.step > n) return held_;
+        held_ = next_.keys;
+        pending_ = false;
+    }
 }
 
 std::string stepOfTime(const std::string& text, long long& step) {
@@ -46,64 +197,33 @@ std::string stepOfTime(const std::string& text, long long& step) {
 
 std::string parseDriveTimeline(const std::string& text, const std::string& name,
                                DriveTimeline& timeline) {
-    timeline = DriveTimeline{};
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    std::string lastText;
-    DecimalSeconds lastTime;
-    int lastNumber = 0;
-    DriveKeys keysBefore;
-    const auto at = [&](const std::string& what) {
-        return printableName(name) + ":" + std::to_string(number) + ": " + what;
-    };
-    while (std::getline(lines, line)) {
-        ++number;
-        if (line.size() > MAX_LINE)
-            return at("line longer than " + std::to_string(MAX_LINE) + " bytes");
-        const std::vector<std::string> words = wordsOf(line);
-        if (words.empty()) continue;
-        if (words.size() != 2)
-            return at("expected a time and the keys held, as in \"1.5 uo\", not '" +
-                      printableText(line) + "'");
-        KeyChange change{};
-        DecimalSeconds time;
-        std::string problem = readDecimalSeconds(words[0], time);
-        if (problem.empty()) problem = printableText(DriveKeys::parse(words[1], change.keys));
-        if (!problem.empty()) return at(problem);
-        change.step = time.firstStepFrom();
-        if (!timeline.changes.empty() && time.before(lastTime))
-            return at("time " + words[0] + " goes back before " + lastText);
-        // Two changes within one step: the later one is what the step holds.
-        if (!timeline.changes.empty() && change.step == timeline.changes.back().step) {
-            timeline.changes.back() = change;
-        } else {
-            keysBefore = timeline.changes.empty() ? DriveKeys() : timeline.changes.back().keys;
-            timeline.changes.push_back(change);
-        }
-        lastTime = time;
-        lastText = words[0];
-        lastNumber = number;
-    }
-    if (timeline.changes.empty())
-        return printableName(name) + ": no timeline lines (\"TIME KEYS\", one a line)";
-    timeline.endStep = timeline.changes.back().step;
-    // The last line's time is where the run ends: its keys are held by no step.
-    number = lastNumber;
-    const DriveKeys lastKeys = timeline.changes.back().keys;
-    const std::string fix = " (a later line or --seconds runs on)";
-    if (timeline.endStep == 0)
-        timeline.endWarning =
-            at("the run ends at the last line's time, " + lastText + " s, before any step" + fix);
-    else if (lastKeys != DriveKeys() && lastKeys != keysBefore)
-        timeline.endWarning = at("the run ends at the last line's time, " + lastText +
-                                 " s, so no step holds its keys" + fix);
-    return "";
+    timeline.clear();
+    timeline.text_ = text;
+    std::FILE* file = text.empty() ? nullptr : fmemopen(timeline.text_.data(), text.size(), "r");
+    if (!file)
+        return text.empty()
+                   ? printableName(name) + ": no timeline lines (\"TIME KEYS\", one a line)"
+                   : printableName(name) + ": " + std::strerror(errno);
+    return timeline.take(file, name);
 }
 
 std::string readDriveFile(const std::string& path, DriveTimeline& timeline) {
-    std::vector<unsigned char> bytes;
-    const std::string reason = readRegularFile(path.c_str(), MAX_FILE_BYTES, "drive file", bytes);
-    if (!reason.empty()) return printableName(path) + ": " + reason;
-    return parseDriveTimeline(std::string(bytes.begin(), bytes.end()), path, timeline);
+    timeline.clear();
+    // Non-blocking, so that a pipe with no writer is refused at once instead of waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat file;
+    std::string reason;
+    if (fd < 0 || fstat(fd, &file) != 0)
+        reason = std::strerror(errno);
+    else if (S_ISDIR(file.st_mode))
+        reason = std::strerror(EISDIR);
+    else if (!S_ISREG(file.st_mode))
+        reason = std::string("not a regular file but ") + fileKind(file.st_mode);
+    std::FILE* stream = reason.empty() ? fdopen(fd, "r") : nullptr;
+    if (reason.empty() && !stream) reason = std::strerror(errno);
+    if (!reason.empty()) {
+        if (fd >= 0) close(fd);
+        return printableName(path) + ": " + reason;
+    }
+    return timeline.take(stream, path);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "world/drive_keys.h"
 
@@ -11,16 +11,51 @@ struct KeyChange {
     DriveKeys keys;
 };
 
-struct DriveTimeline {
-    std::vector<KeyChange> changes;  // in step order
-    long long endStep = 0;           // the first step at or after the last line's time
+// A drive file's timeline, read line by line twice: once through before the run, for its errors
+// and its end, and again as the steps need its lines, so that a file of any length is replayed in
+// the memory of one line.
+class DriveTimeline {
+  public:
+    DriveTimeline() = default;
+    DriveTimeline(const DriveTimeline&) = delete;
+    DriveTimeline& operator=(const DriveTimeline&) = delete;
+    ~DriveTimeline();
+
+    long long endStep = 0;  // the first step at or after the last line's time
     // "NAME:LINE: ..." when a run that ends at the last line's time runs no step, or no step
     // holds the keys the last line takes up: a timeline that likely meant to go on.
     std::string endWarning;
 
     // The keys held at step n: those of the last change at or before it, none before the first.
-    // `cursor` remembers the position between calls with rising n.
-    DriveKeys keysAt(long long n, std::size_t& cursor) const;
+    // n rises from one call to the next.
+    DriveKeys keysAt(long long n);
+    // Empty, or why the lines could not be read again as they were read before the run ("NAME:
+    // the drive file changed while it was replayed: ..."); keysAt then holds the keys it had.
+    const std::string& problem() const { return problem_; }
+
+  private:
+    friend std::string parseDriveTimeline(const std::string& text, const std::string& name,
+                                          DriveTimeline& timeline);
+    friend std::string readDriveFile(const std::string& path, DriveTimeline& timeline);
+    // Closes the file and forgets what was read from it.
+    void clear();
+    // Reads `file` (owned from here on) through, from where it stands, into endStep and
+    // endWarning, then goes back to read it again step by step.
+    std::string take(std::FILE* file, const std::string& name);
+    // The next change of the second reading, false at its end or on a problem.
+    bool nextChange(KeyChange& change);
+
+    std::FILE* file_ = nullptr;
+    std::string text_;  // what file_ reads, for a timeline made from text
+    std::string name_;
+    long start_ = 0;         // where the lines begin in file_
+    int line_ = 0;           // the line the second reading is at
+    long long changes_ = 0;  // the changes the first reading found, which the second must find
+    long long changesRead_ = 0;
+    DriveKeys held_;
+    bool pending_ = false;
+    KeyChange next_{};
+    std::string problem_;
 };
 
 // Step n begins at n x 0.01 s. The first step that begins at or after `text` seconds (read as
@@ -33,7 +68,7 @@ std::string stepOfTime(const std::string& text, long long& step);
 std::string parseDriveTimeline(const std::string& text, const std::string& name,
                                DriveTimeline& timeline);
 
-// The same for the file at `path`, read through the bounded reader of regular files: refused at
-// once when it is not a regular file (a pipe, a device), cannot be read or is larger than a
-// drive file reasonably gets (64 MiB).
+// The same for the file at `path`, of any length: refused at once when it is not a regular file
+// (a pipe, a device) or cannot be read. The file stays open for the run, which reads its lines
+// again as it goes.
 std::string readDriveFile(const std::string& path, DriveTimeline& timeline);

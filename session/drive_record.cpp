@@ -1,13 +1,15 @@
 #include "session/drive_record.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "image/output_file.h"
 #include "image/printable_text.h"
-#include "session/run_outputs.h"
+#include "world/robot_world.h"
 
 namespace {
 
@@ -19,10 +21,16 @@ DriveRecord::~DriveRecord() {
     if (file_) std::fclose(file_);
 }
 
-std::string DriveRecord::open(const std::string& path) {
+std::string DriveRecord::open(const std::string& path, const std::string& replayed) {
     path_ = path;
-    file_ = createFile(path);
-    if (!file_) return printableName(path) + ": " + std::strerror(errno);
+    if (!replayed.empty() && sameFile(path, replayed))
+        return printableName(path) + ": the same file as the drive file " +
+               printableName(replayed) + ", which it would overwrite";
+    std::string problem;
+    file_ = openNamedFile(path, created_, problem);
+    if (!file_) return printableName(path) + ": " + problem;
+    struct stat file;
+    regular_ = fstat(fileno(file_), &file) == 0 && S_ISREG(file.st_mode);
     writeLine(HEADER);
     if (!problem_.empty()) return problem_;
     return "";
@@ -30,9 +38,13 @@ std::string DriveRecord::open(const std::string& path) {
 
 void DriveRecord::discard() {
     if (!file_) return;
+    struct stat opened, named;
+    const bool made = created_ && fstat(fileno(file_), &opened) == 0 &&
+                      lstat(path_.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+                      opened.st_ino == named.st_ino;
     std::fclose(file_);
     file_ = nullptr;
-    unlink(path_.c_str());
+    if (made) unlink(path_.c_str());
 }
 
 void DriveRecord::add(long long n, DriveKeys keys) {
@@ -59,6 +71,6 @@ void DriveRecord::writeLine(const std::string& line) {
         return;
     }
     int error = written < 0 ? errno : ENOSPC;
-    if (written > 0 && ftruncate(fd, off_t(size_)) != 0) error = errno;
+    if (written > 0 && regular_ && ftruncate(fd, off_t(size_)) != 0) error = errno;
     problem_ = printableName(path_) + ": " + std::strerror(error);
 }

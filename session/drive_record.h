@@ -8,8 +8,9 @@
 // A run's keys kept as a drive file while it runs: a line each time the keys change, the time
 // written exactly (steps x 0.01 as two decimals), and at the end a line at the end time, so that
 // the file replays the same number of steps. Each line goes to the file in one write as it
-// happens, under the file's own name: a run killed outright leaves every line up to its last
-// change, never part of a line.
+// happens, into the file its path names (a device, a pipe, a link's target: the record of a run
+// can be watched or sent on as it is made): a run killed outright leaves every line up to its
+// last change, never part of a line.
 class DriveRecord {
   public:
     DriveRecord() = default;
@@ -17,9 +18,10 @@ class DriveRecord {
     DriveRecord& operator=(const DriveRecord&) = delete;
     ~DriveRecord();
 
-    // Makes the file at `path` anew, as the outputs are made (never written through what is
-    // there). Returns an empty string, or why not ("NAME: reason").
-    std::string open(const std::string& path);
+    // Opens the file `path` names (openNamedFile) and writes the header; `replayed` is the drive
+    // file the run replays (empty: none), which the record may not be, under any name. Returns an
+    // empty string, or why not ("NAME: reason").
+    std::string open(const std::string& path, const std::string& replayed);
     bool isOpen() const { return file_ != nullptr; }
 
     // Step n ran with `keys` held.
@@ -27,7 +29,8 @@ class DriveRecord {
     // The run ended after `steps` steps: the last line, at the end time, with the keys held last.
     // Only the first call writes.
     void finish(long long steps);
-    // Takes the file away again: a run refused after it was made leaves nothing behind.
+    // Takes the file away again, for a run refused after it was opened: a file that open made is
+    // removed (while its name still leads to it); anything that was there before is left.
     void discard();
     // Empty, or "NAME: why" a line could not be written (the file then ends at the line before).
     const std::string& problem() const { return problem_; }
@@ -37,6 +40,8 @@ class DriveRecord {
 
     std::string path_;
     std::FILE* file_ = nullptr;
+    bool created_ = false;
+    bool regular_ = false;
     bool started_ = false;
     bool finished_ = false;
     DriveKeys last_;

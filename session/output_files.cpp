@@ -2,26 +2,30 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "image/output_file.h"
 #include "image/png_writer.h"
 #include "image/printable_text.h"
 #include "world/robot_world.h"
 
 std::string openRunOutputs(const std::string& outDir, OutputFolder& folder, TrackFile& track,
                            CoverageFile& coverage) {
-    std::string problem = folder.open(outDir);
-    if (problem.empty()) {
-        problem = track.open(folder.partPath("track.csv"));
-        if (!problem.empty())
-            problem = printableName(folder.partPath("track.csv")) + ": " + problem;
+    const std::string problem = folder.open(outDir);
+    if (!problem.empty()) return problem;
+    std::FILE* trackFile = createTemporaryFile(folder.partPath("track.csv"));
+    if (!trackFile)
+        return printableName(folder.partPath("track.csv")) + ": " + std::strerror(errno);
+    track.open(trackFile);
+    std::FILE* coverageFile = createTemporaryFile(folder.partPath("coverage.csv"));
+    if (!coverageFile) {
+        const std::string why = std::strerror(errno);
+        abandonRunOutputs(folder, track);
+        return printableName(folder.partPath("coverage.csv")) + ": " + why;
     }
-    if (problem.empty()) {
-        problem = coverage.open(folder.partPath("coverage.csv"));
-        if (!problem.empty()) {
-            problem = printableName(folder.partPath("coverage.csv")) + ": " + problem;
-            abandonRunOutputs(folder, track);
-        }
-    }
-    return problem;
+    coverage.open(coverageFile);
+    return "";
 }
 
 void abandonRunOutputs(OutputFolder& folder, TrackFile& track) {
@@ -40,7 +44,7 @@ std::vector<std::string> writeRunOutputs(OutputFolder& folder, TrackFile& track,
     const std::string overlayProblem = writePngFile(
         folder.partPath("overlay.png"), layer.overlay(world).data(), world.width, world.height, 3);
     const std::string summaryProblem =
-        writeFile(folder.partPath("summary.json"), summaryJson(summary));
+        writeTemporaryFile(folder.partPath("summary.json"), summaryJson(summary));
     return folder.publish({{"track.csv", trackProblem},
                            {"coverage.csv", coverageProblem},
                            {"learnt.png", learntProblem},

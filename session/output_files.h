@@ -6,6 +6,7 @@
 #include "session/coverage_file.h"
 #include "session/output_folder.h"
 #include "session/run_outputs.h"
+#include "session/track_outputs.h"
 
 struct RobotWorld;
 

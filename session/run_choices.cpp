@@ -90,10 +90,8 @@ std::string readRunChoice(const std::string& name, const std::string& value, Run
         if (value.empty()) return "--out needs a folder";
         choices.outDir = value;
     } else if (name == "--seconds") {
-        DecimalSeconds seconds;
-        const std::string problem = readDecimalSeconds(value, seconds);
+        const std::string problem = readRunSteps(value, choices.steps);
         if (!problem.empty()) return "--seconds: " + problem;
-        choices.steps = seconds.nearestSteps();
     } else if (name == "--every") {
         return readExchangeEvery(value, choices.exchangeEvery);
     } else if (name == "--timeout") {

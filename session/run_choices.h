@@ -10,6 +10,12 @@
 #include <vector>
 
 #include "session/start_option.h"
+#include "world/robot_world.h"
+
+// How long a run goes when nothing else says: one simulated minute, in both programs and in the
+// Python module's episodes.
+constexpr int DEFAULT_RUN_SECONDS = 60;
+constexpr long long DEFAULT_RUN_STEPS = DEFAULT_RUN_SECONDS * STEPS_PER_SECOND;
 
 struct RunChoices {
     std::string drivePath;        // empty: no drive file

@@ -74,7 +74,7 @@ std::string applyStart(RobotWorld& world, const StartChoice& choice, std::uint64
     }
     // The default start keeps the wheels every world is built with, to the bit.
     if (choice.given) placeRobot(world, used);
-    const std::string problem = startProblem(world);
+    const std::string problem = startProblem(world, used);
     if (problem.empty()) return "";
     const std::string where = "the start " + startText(used) + ": " + problem;
     if (choice.given) return where;
@@ -101,7 +101,7 @@ std::string applyTeamStarts(RobotWorld& world, const std::vector<StartChoice>& s
         if (given) {
             used[at] = starts[at].pose;
             placeRobot(world.robot(k), used[at]);
-            const std::string problem = startProblem(world, world.robot(k));
+            const std::string problem = startProblem(world, used[at]);
             if (!problem.empty())
                 return "robot " + std::to_string(k + 1) + ": the start " + startText(used[at]) +
                        ": " + problem;

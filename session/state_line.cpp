@@ -3,12 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "session/run_outputs.h"
 #include "world/robot_world.h"
 
 namespace {
-
-constexpr double FULL_RANGE = 0.2;
 
 // A range as "0.ddd": the rays sample every thousandth, so three decimals say it exactly.
 char* putRange(char* out, double range) {
@@ -34,7 +31,7 @@ std::string stateLine(const Robot& robot, long long n, bool collided) {
                      double(robot.leftWheel.x), double(robot.leftWheel.y),
                      double(robot.rightWheel.x), double(robot.rightWheel.y),
                      double(robot.leftSpeed), double(robot.rightSpeed), collided ? 1 : 0);
-    for (const double range : robot.rayRanges) out = putRange(out, n == 0 ? FULL_RANGE : range);
+    for (const double range : robot.rayRanges) out = putRange(out, n == 0 ? RAY_BOUND : range);
     *out++ = '\n';
     return std::string(text, out);
 }

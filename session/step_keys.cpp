@@ -21,7 +21,14 @@ std::string StepKeys::start() {
 StepKeys::Outcome StepKeys::keysFor(const Robot& robot, long long n, bool collided, DriveKeys& keys,
                                     std::string& fault) {
     if (!drives()) return Outcome::KEYS;
-    if (plan_.timeline) held_ = plan_.timeline->keysAt(n, cursor_);
+    if (plan_.timeline) {
+        held_ = plan_.timeline->keysAt(n);
+        if (!plan_.timeline->problem().empty()) {
+            fault =
+                "drive file fault at step " + std::to_string(n) + ": " + plan_.timeline->problem();
+            return Outcome::FAULT;
+        }
+    }
     if (!plan_.controller.empty() && n % plan_.exchangeEvery == 0) {
         std::string answer;
         std::string problem =

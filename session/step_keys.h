@@ -14,8 +14,8 @@ struct Robot;
 // at the wheel, asked every `exchangeEvery` steps and its answer held until the next exchange.
 // With neither, the keys are the caller's (a keyboard); keysFor leaves them as they are.
 struct KeySourcePlan {
-    const DriveTimeline* timeline = nullptr;  // null: no drive file
-    std::string controller;                   // empty: no controller
+    DriveTimeline* timeline = nullptr;  // null: no drive file
+    std::string controller;             // empty: no controller
     long long exchangeEvery = 1;
     double answerTimeout = 5.0;
 };
@@ -46,7 +46,8 @@ class StepKeys {
 
     // Sets `keys` to those step n holds (leaves them when the caller's keys drive); `collided`
     // says whether the step before it collided.
-    // FAULT fills `fault` with what ended the run ("controller fault at step N: ..."); a stop
+    // FAULT fills `fault` with what ended the run ("controller fault at step N: ...", or "drive
+    // file fault at step N: ..." for a drive file that changed while it was replayed); a stop
     // request heard in the wait for an answer is INTERRUPTED, not the controller's fault.
     Outcome keysFor(const Robot& robot, long long n, bool collided, DriveKeys& keys,
                     std::string& fault);
@@ -58,7 +59,6 @@ class StepKeys {
     KeySourcePlan plan_;
     std::vector<std::string> environment_;
     ControllerProcess controller_;
-    std::size_t cursor_ = 0;
     DriveKeys held_;  // the keys of the last line or answer, held on between exchanges
 };
 

@@ -1,13 +1,11 @@
 #include "sweep/sweep_options.h"
 
-#include <sched.h>
-
 #include <cerrno>
 #include <cstdlib>
-#include <thread>
 
 #include "image/printable_text.h"
 #include "session/decimal_seconds.h"
+#include "session/usable_processors.h"
 
 namespace {
 
@@ -26,14 +24,6 @@ std::string quoted(const std::string& text) {
 }
 
 }  // namespace
-
-long long defaultJobs() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? cores : 1;
-}
 
 std::string sweepUsage() {
     return std::string(SWEEP_USAGE_LINE) +
@@ -160,6 +150,6 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
     if (MAX_SEED - options.seed < static_cast<unsigned long long>(options.runs) - 1)
         return "--seed " + std::to_string(options.seed) + " with --runs " +
                std::to_string(options.runs) + ": the last seed would pass 2^64-1";
-    if (options.jobs == 0) options.jobs = defaultJobs();
+    if (options.jobs == 0) options.jobs = usableProcessors();
     return "";
 }

@@ -27,9 +27,6 @@ constexpr unsigned long long MAX_SEED = 18446744073709551615ULL;  // the runner'
 // Reads the command line. Returns an empty string, or what is wrong with it.
 std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& options);
 
-// The runs at a time when --jobs is not given: the processors this process may run on.
-long long defaultJobs();
-
 // The first line of --help, and what a bad command line is answered with.
 constexpr const char* SWEEP_USAGE_LINE =
     "usage: robotnav-sweep [OPTION...] --out DIR MAP...\n"

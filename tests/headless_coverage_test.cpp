@@ -145,7 +145,9 @@ TEST(CoverageFileTest, TheSharesAreReachedOfTheCellsJoinedToTheStartAtTheirFirst
         CoverageFile coverage;
         coverage.begin(world);
         const ScratchFile file;
-        ASSERT_EQ(coverage.open(file.path), "");
+        std::FILE* out = createTemporaryFile(file.path);
+        ASSERT_NE(out, nullptr);
+        coverage.open(out);
         for (std::size_t n = 0; n < marked.size(); ++n) {
             markRoom(world, marked[n]);
             coverage.add(world, static_cast<long long>(n));
@@ -186,7 +188,9 @@ TEST(CoverageFileTest, HasARowEachSecondAndOneAtTheEnd) {
         CoverageFile coverage;
         coverage.begin(world);
         const ScratchFile file;
-        ASSERT_EQ(coverage.open(file.path), "");
+        std::FILE* out = createTemporaryFile(file.path);
+        ASSERT_NE(out, nullptr);
+        coverage.open(out);
         for (long long n = 0; n < c.steps; ++n) {
             markRoom(world, int(std::min<long long>(n / 10, 99)));
             if (n == 150) world.known.at(24, 30) = MARK_OBSTACLE;

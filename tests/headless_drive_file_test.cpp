@@ -50,10 +50,9 @@ TEST(DriveTimeTest, ABadTimeIsRefused) {
     EXPECT_EQ(stepOfTime("1000000000", step), "time '1000000000' is too large");
 }
 
-std::string keysOfSteps(const DriveTimeline& timeline, long long steps) {
+std::string keysOfSteps(DriveTimeline& timeline, long long steps) {
     std::string out;
-    std::size_t cursor = 0;
-    for (long long n = 0; n < steps; ++n) out += timeline.keysAt(n, cursor).word() + " ";
+    for (long long n = 0; n < steps; ++n) out += timeline.keysAt(n).word() + " ";
     return out;
 }
 
@@ -179,21 +178,67 @@ TEST(DriveTimelineTest, AFileThatCannotBeReadIsNamed) {
     EXPECT_EQ(readDriveFile(fifo, timeline), fifo + ": not a regular file but a pipe");
 }
 
-// 64 MiB is read, a byte more is not: files of zeros (sparse, so cheap to make), the first
-// refused by the parser for its line, the second by the reader for its size.
-TEST(DriveTimelineTest, AFileIsReadUpTo64MiB) {
+// Past the 64 MiB a record can reach in a long run: the file is read line by line, its keys taken
+// as the steps come to them. A file of zeros as long is refused by its first line at once.
+TEST(DriveTimelineTest, AFileOfAnyLengthIsReadLineByLine) {
     const ScratchFolder scratch;
-    const std::string path = scratch.path + "/zeros.txt";
-    for (const long extra : {0L, 1L}) {
+    const std::string zeros = scratch.path + "/zeros.txt";
+    std::FILE* file = std::fopen(zeros.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(ftruncate(fileno(file), (64L << 20) + 1), 0);
+    std::fclose(file);
+    DriveTimeline timeline;
+    EXPECT_EQ(readDriveFile(zeros, timeline), zeros + ":1: line longer than 1000 bytes");
+
+    const std::string path = scratch.path + "/long.txt";
+    file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("0 u\n", file);
+    const std::string comment = "#" + std::string(998, '.') + "\n";
+    for (long bytes = 0; bytes <= (64L << 20); bytes += long(comment.size()))
+        std::fputs(comment.c_str(), file);
+    std::fputs("0.02 o\n0.03 -\n", file);
+    ASSERT_EQ(std::fclose(file), 0);
+    ASSERT_EQ(readDriveFile(path, timeline), "");
+    EXPECT_EQ(timeline.endStep, 3);
+    EXPECT_EQ(keysOfSteps(timeline, 5), "u u o - - ");
+    EXPECT_EQ(timeline.problem(), "");
+}
+
+// The lines are read again as the steps need them: a file that changes meanwhile ends the run
+// where the change shows, with its line.
+TEST(DriveTimelineTest, AFileThatChangesWhileItIsReplayedIsAFault) {
+    const ScratchFolder scratch;
+    const std::string path = scratch.path + "/drive.txt";
+    struct Case {
+        const char* now;
+        long long steps;  // the steps asked for
+        const char* keys;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"0 u\n0.01 x\n", 3, "u u u ",
+         ":2: the drive file changed while it was replayed: unknown key 'x' (the keys are u, j, o, "
+         "l)"},
+        {"0 u\n", 3, "u u u ",
+         ":1: the drive file changed while it was replayed: it ended after 1 changes, not 3"},
+        {"0 u\n0.01 o\n0.02 -\n0.03 j\n", 4, "u o - - ",
+         ":4: the drive file changed while it was replayed: more changes than 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
         std::FILE* file = std::fopen(path.c_str(), "w");
         ASSERT_NE(file, nullptr);
-        ASSERT_EQ(ftruncate(fileno(file), (64L << 20) + extra), 0);
-        std::fclose(file);
+        std::fputs("0 u\n0.01 o\n0.02 -\n", file);
+        ASSERT_EQ(std::fclose(file), 0);
         DriveTimeline timeline;
-        EXPECT_EQ(readDriveFile(path, timeline),
-                  path + (extra ? ": file of 67108865 bytes, longer than any drive file (67108864 "
-                                  "bytes at most)"
-                                : ":1: line longer than 1000 bytes"));
+        ASSERT_EQ(readDriveFile(path, timeline), "");
+        file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(c.now, file);
+        ASSERT_EQ(std::fclose(file), 0);
+        EXPECT_EQ(keysOfSteps(timeline, c.steps), c.keys);
+        EXPECT_EQ(timeline.problem(), path + c.problem);
     }
 }
 

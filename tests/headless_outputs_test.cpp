@@ -11,6 +11,7 @@
 
 #include "session/output_folder.h"
 #include "session/run_outputs.h"
+#include "session/track_outputs.h"
 #include "tests/map_painter.h"
 #include "world/marks.h"
 #include "world/robot_world.h"

@@ -105,14 +105,38 @@ TEST(Start, ABlockedOrOffMapPartIsNamedWithWhereItIs) {
          0,
          0,
          "the right wheel at (3.02, 1.5) is off the map"},
+        // Free as placed, the wheels 0.06 apart, but not once the first steps have drawn them
+        // out to the axle's length standing still: rows 308 to 310 hold y 1.54 to 1.555.
+        {"left wheel once settled",
+         {1.5, 1.5, 0},
+         300,
+         301,
+         308,
+         311,
+         "the left wheel at (1.5, 1.55) is on an obstacle once the wheels have drawn out to 0.1 "
+         "apart"},
+        {"off the near edge once settled",
+         {0.04, 1.5, 90},
+         0,
+         0,
+         0,
+         0,
+         "the left wheel at (-0.01, 1.5) is off the map once the wheels have drawn out to 0.1 "
+         "apart"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MapPainter painter(600, 600, 0);
         painter.paint(c.column0, c.column1, c.row0, c.row1, 128);
         RobotWorld world = painter.build();
+        EXPECT_EQ(startProblem(world, c.pose), c.problem);
+        if (!*c.problem) continue;
+        // Where a start is refused, the robot placed there anyway collides within its first
+        // steps with no key held: the refusal is the collision it spares.
         placeRobot(world, c.pose);
-        EXPECT_EQ(startProblem(world), c.problem);
+        bool collided = false;
+        for (int n = 0; n < 5; ++n) collided = world.advance(STEP_SECONDS, {}) || collided;
+        EXPECT_TRUE(collided);
     }
 }
 
@@ -207,7 +231,7 @@ TEST(Start, ARandomStartIsFreeTheSameForTheSameSeedAndReadsBackExactly) {
         ASSERT_EQ(applyStart(replayed, given, 0, used, warning), "");
         EXPECT_TRUE(sameBits(drawn.leftWheel, replayed.leftWheel));
         EXPECT_TRUE(sameBits(drawn.rightWheel, replayed.rightWheel));
-        EXPECT_EQ(startProblem(drawn), "");
+        EXPECT_EQ(startProblem(drawn, used), "");
 
         // Nor does it collide while the wheels spread to their settled width.
         for (int n = 0; n < 30; ++n) EXPECT_FALSE(drawn.advance(STEP_SECONDS, {})) << texts.back();
@@ -215,6 +239,24 @@ TEST(Start, ARandomStartIsFreeTheSameForTheSameSeedAndReadsBackExactly) {
     // Twenty seeds, twenty different starts.
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end());
+}
+
+TEST(Start, RandomStartsSpreadOverEveryHeadingAndPlace) {
+    // On an open floor every draw is taken: the headings fill both halves of the turn, the
+    // places both halves of the world.
+    const RobotWorld world = MapPainter(600, 600, 0).build();
+    int headings[2] = {}, columns[2] = {}, rows[2] = {};
+    for (std::uint64_t seed = 0; seed < 400; ++seed) {
+        StartPose pose;
+        ASSERT_EQ(randomStart(world, seed, pose), "");
+        ++headings[pose.degrees >= 180.0];
+        ++columns[pose.x >= 1.5];
+        ++rows[pose.y >= 1.5];
+    }
+    for (const int* halves : {headings, columns, rows}) {
+        EXPECT_GT(halves[0], 150);
+        EXPECT_GT(halves[1], 150);
+    }
 }
 
 TEST(Start, AMapWithNoRoomRefusesARandomStartAndWarnsOfABlockedDefault) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "session/usable_processors.h"
 #include "sweep/run_plan.h"
 #include "sweep/run_record.h"
 #include "sweep/sweep_options.h"
@@ -37,7 +38,7 @@ TEST(SweepOptionsTest, ARunningSweepsOptionsAreRead) {
     ASSERT_EQ(parse({"--out", "o", "m.png"}, o), "");
     EXPECT_EQ(o.runs, 8);
     EXPECT_EQ(o.seed, 1u);
-    EXPECT_EQ(o.jobs, defaultJobs());
+    EXPECT_EQ(o.jobs, (long long)usableProcessors());
     EXPECT_GE(o.jobs, 1);
 
     // The last seed may be the largest.

@@ -5,18 +5,16 @@
 
 namespace {
 
-constexpr float SWEEP_FIRST = -0.2f;
 constexpr double SWEEP_INCREMENT = 0.01;
-constexpr double SWEEP_BOUND = 1.2;
 // A robot is stamped where its axle was at the step's end and at poses a cell apart back to where
 // it began; a pose that jumped further than this many cells (a wild speed) is stamped at its end.
 constexpr int MAX_SUB_POSES = 64;
 
-// The axle sweep's samples from 0.2 of the axle behind the left wheel to 0.2 beyond the right
-// one: visit(cell, proper) for each, `proper` for those on the axle itself.
+// The axle sweep's samples from AXLE_SWEEP_FIRST to AXLE_SWEEP_BOUND of the axle from the left
+// wheel: visit(cell, proper) for each, `proper` for those on the axle itself.
 template <class Visit>
 void forAxleSamples(MapView map, Vec2 leftWheelPoint, Vec2 movedAxle, Visit visit) {
-    for (double t = SWEEP_FIRST; t < SWEEP_BOUND; t += SWEEP_INCREMENT)
+    for (double t = AXLE_SWEEP_FIRST; t < AXLE_SWEEP_BOUND; t += SWEEP_INCREMENT)
         visit(map.cellOf(float(leftWheelPoint.x + movedAxle.x * t),
                          float(leftWheelPoint.y + movedAxle.y * t)),
               t >= 0.0 && t <= 1.0);

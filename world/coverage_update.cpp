@@ -59,10 +59,10 @@ long long Coverage::updateAbout(const RobotWorld& world, const Robot& robot) {
     const Vec2 middle = robot.axleMidpoint();
     const double axleX = double(robot.rightWheel.x) - robot.leftWheel.x;
     const double axleY = double(robot.rightWheel.y) - robot.leftWheel.y;
-    const double behindX = robot.leftWheel.x - 0.2 * axleX;
-    const double beyondX = robot.leftWheel.x + 1.2 * axleX;
-    const double behindY = robot.leftWheel.y - 0.2 * axleY;
-    const double beyondY = robot.leftWheel.y + 1.2 * axleY;
+    const double behindX = robot.leftWheel.x + AXLE_SWEEP_FIRST * axleX;
+    const double beyondX = robot.leftWheel.x + AXLE_SWEEP_BOUND * axleX;
+    const double behindY = robot.leftWheel.y + AXLE_SWEEP_FIRST * axleY;
+    const double beyondY = robot.leftWheel.y + AXLE_SWEEP_BOUND * axleY;
     const bool whole =
         !std::isfinite(double(middle.x) + middle.y + behindX + beyondX + behindY + beyondY);
 

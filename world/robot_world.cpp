@@ -3,13 +3,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "world/start_pose.h"
+
 namespace {
 
 constexpr int PICTURE_EDGE = 60;
-
-// Where every robot stands before it is placed: the start of the one robot of every program.
-constexpr Vec3 DEFAULT_LEFT_WHEEL{1.5f, 1.53f, 0.0f};
-constexpr Vec3 DEFAULT_RIGHT_WHEEL{float(WORLD_SIZE * 0.5), float(WORLD_SIZE * 0.49), 0.0f};
 
 }  // namespace
 
@@ -18,7 +16,7 @@ RobotWorld::RobotWorld() : RobotWorld(SensorImage(MAP_FILE)) {
 }
 
 RobotWorld::RobotWorld(SensorImage loaded)
-    : Robot{DEFAULT_LEFT_WHEEL, DEFAULT_RIGHT_WHEEL},
+    : Robot{},
       map(std::move(loaded)),
       width(map.width),
       height(map.height),
@@ -26,10 +24,14 @@ RobotWorld::RobotWorld(SensorImage loaded)
             map.height},
       texture(std::size_t(height) * width, 0),
       size(WORLD_SIZE),
-      time(0.0) {}
+      time(0.0) {
+    placeRobot(*this, StartPose{});
+}
 
 void RobotWorld::setRobotCount(int count) {
-    others.assign(std::size_t(count) - 1, Robot{DEFAULT_LEFT_WHEEL, DEFAULT_RIGHT_WHEEL});
+    Robot placed;
+    placeRobot(placed, StartPose{});
+    others.assign(std::size_t(count) - 1, placed);
     stamped_.clear();
     if (count == 1) {
         robotCells = {};
@@ -69,4 +71,16 @@ void RobotWorld::printMapPicture() const {
         std::fwrite(picture.data() + start, 1, line, stdout);
         std::fflush(stdout);
     }
+}
+
+std::string simulatedTime(long long steps) {
+    char text[32];
+    static_assert(STEPS_PER_SECOND == 100, "a step is a hundredth: two decimals");
+    std::snprintf(text, sizeof text, "%lld.%02lld", steps / STEPS_PER_SECOND,
+                  steps % STEPS_PER_SECOND);
+    return text;
+}
+
+double realtimeFactor(long long steps, double wallSeconds) {
+    return wallSeconds > 0.0 ? double(steps) * SECONDS_PER_STEP / wallSeconds : 0.0;
 }

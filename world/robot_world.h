@@ -44,6 +44,20 @@ constexpr float STEP_SECONDS = 1.0f / STEPS_PER_SECOND;
 // Step n begins at n x SECONDS_PER_STEP: the double nearest 0.01, in which the runner counts
 // simulated time (not the length a step takes, the float above).
 constexpr double SECONDS_PER_STEP = 1.0 / STEPS_PER_SECOND;
+// The simulated time at the end of `steps` steps, in seconds with two decimals, as every file and
+// line of a run writes it.
+std::string simulatedTime(long long steps);
+// Simulated seconds per second of wall time after `steps` steps; 0 before any time has passed.
+double realtimeFactor(long long steps, double wallSeconds);
+
+// The length the step pulls the axle to, between the wheels, from the 0.06 a start gives it:
+// within three steps of standing still, symmetrically about its midpoint.
+constexpr double AXLE_LENGTH = 0.1;
+// The axle sweep (axle.cpp) samples the axle from AXLE_SWEEP_FIRST to AXLE_SWEEP_BOUND of its
+// length from the left wheel: the axle proper from 0 to 1, and beyond both wheels the cells it
+// sees.
+constexpr float AXLE_SWEEP_FIRST = -0.2f;
+constexpr double AXLE_SWEEP_BOUND = 1.2;
 
 // What one robot's step met: a blocked cell or the map's edge, another robot's axle.
 struct Contact {

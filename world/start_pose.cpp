@@ -11,8 +11,8 @@ namespace {
 
 // Each wheel stands this far from the axle's midpoint at the start...
 constexpr double START_HALF_AXLE = 0.03;
-// ...and this far once the step has pulled the axle to its length of 0.1, within a few steps.
-constexpr double SETTLED_HALF_AXLE = 0.05;
+// ...and this far once the step has pulled the axle to its length, within a few steps.
+constexpr double SETTLED_HALF_AXLE = AXLE_LENGTH / 2;
 constexpr double DEGREES_TO_RADIANS = 3.14159265358979323846 / 180.0;
 constexpr int RANDOM_DRAWS = 100000;
 // Two robots' settled axles closer than this many cells touch: their cells would meet, or lie
@@ -104,6 +104,24 @@ Vec2 wheelAt(const StartPose& pose, Across across, double offset) {
     return {float(pose.x + across.x * offset), float(pose.y + across.y * offset)};
 }
 
+// The fault of the robot at `pose` with each wheel `half` from the midpoint.
+LineFault poseFault(const MapView& map, const StartPose& pose, double half) {
+    const Across across = acrossOf(pose.degrees);
+    return lineFault(map, wheelAt(pose, across, half), wheelAt(pose, across, -half));
+}
+
+// Why a robot at `pose` collides standing still: its wheels and axle as placed, or as the step
+// draws them out to the axle's length, which covers every length between (the midpoint stays).
+std::string roomProblem(const MapView& map, const StartPose& pose) {
+    const LineFault placed = poseFault(map, pose, START_HALF_AXLE);
+    if (placed.part != LineFault::NONE) return placed.text();
+    const LineFault settled = poseFault(map, pose, SETTLED_HALF_AXLE);
+    if (settled.part != LineFault::NONE)
+        return settled.text() + " once the wheels have drawn out to " + shortest(AXLE_LENGTH) +
+               " apart";
+    return "";
+}
+
 }  // namespace
 
 void placeRobot(Robot& robot, const StartPose& pose) {
@@ -116,14 +134,8 @@ void placeRobot(Robot& robot, const StartPose& pose) {
     robot.rightSpeed = 0.0f;
 }
 
-std::string startProblem(const RobotWorld& world) {
-    return startProblem(world, world);
-}
-
-std::string startProblem(const RobotWorld& world, const Robot& robot) {
-    return lineFault(world.view(), {robot.leftWheel.x, robot.leftWheel.y},
-                     {robot.rightWheel.x, robot.rightWheel.y})
-        .text();
+std::string startProblem(const RobotWorld& world, const StartPose& pose) {
+    return roomProblem(world.view(), pose);
 }
 
 std::string randomStart(const RobotWorld& world, std::uint64_t seed, StartPose& pose) {
@@ -142,17 +154,8 @@ bool drawStart(const RobotWorld& world, std::uint64_t& state, StartPose& pose,
         candidate.x = double(nextRandom(state) % positions) / 1000.0;
         candidate.y = double(nextRandom(state) % positions) / 1000.0;
         candidate.degrees = double(nextRandom(state) % 360);
-        // The wheels spread from 0.06 to 0.1 apart in the first steps: both poses must be free,
-        // or the robot would collide as soon as it starts.
-        const Across across = acrossOf(candidate.degrees);
-        const MapView map = world.view();
-        const double halves[] = {START_HALF_AXLE, SETTLED_HALF_AXLE};
-        bool free = true;
-        for (const double half : halves)
-            free = free && lineFault(map, wheelAt(candidate, across, half),
-                                     wheelAt(candidate, across, -half))
-                                   .part == LineFault::NONE;
-        if (!free || !accept(candidate)) continue;
+        // The room a given start must have, or the robot would collide as soon as it starts.
+        if (!roomProblem(world.view(), candidate).empty() || !accept(candidate)) continue;
         pose = candidate;
         return true;
     }

@@ -23,15 +23,16 @@ struct StartPose {
 // narrowed to float. StartPose{} gives exactly the wheels every world is built with.
 void placeRobot(Robot& robot, const StartPose& pose);
 
-// Empty, or which part of the robot as it stands touches an obstacle or leaves the map, and
-// where: the reason alone.
-std::string startProblem(const RobotWorld& world);
-// The same of `robot` in `world`.
-std::string startProblem(const RobotWorld& world, const Robot& robot);
+// Empty, or which part of the robot placed at `pose` touches an obstacle or leaves the map, and
+// where: the reason alone. The robot must have room as placed (wheels 0.06 apart) and as the
+// first steps draw its wheels out to the axle's length (AXLE_LENGTH) standing still, or it
+// would collide with no key held.
+std::string startProblem(const RobotWorld& world, const StartPose& pose);
 
-// A start drawn from `seed` whose wheels and axle lie on free cells, the same for the same seed
-// and map. Positions are multiples of 0.001 and headings whole degrees, so that startText reads
-// back exactly. Returns empty, or why none was found.
+// A start drawn from `seed` whose wheels and axle lie on free cells, placed and settled as
+// startProblem asks, the same for the same seed and map. Positions are multiples of 0.001 and
+// headings whole degrees, so that startText reads back exactly. Returns empty, or why none was
+// found.
 std::string randomStart(const RobotWorld& world, std::uint64_t seed, StartPose& pose);
 
 // Draws a start as randomStart does, from the sequence at `state` (which moves on), that

@@ -6,10 +6,11 @@ gymnasium is importable), VectorEnv many of them stepped together in C++ threads
 """
 
 from ._robotnav import RAY_COUNT, RAY_RANGE, STEP_SECONDS, World, keys_of_action
-from .explore import COLLISION_PENALTY, ExploreEnv, VectorEnv
+from .explore import COLLISION_PENALTY, DEFAULT_SECONDS, ExploreEnv, VectorEnv
 
 __all__ = [
     "COLLISION_PENALTY",
+    "DEFAULT_SECONDS",
     "ExploreEnv",
     "RAY_COUNT",
     "RAY_RANGE",

@@ -70,6 +70,9 @@ else:
 # step (a robot pressed against a wall for a second loses 1 % of coverage).
 COLLISION_PENALTY = 0.0001
 
+# An episode's length when none is given: the runner's default run.
+DEFAULT_SECONDS = _robotnav.DEFAULT_SECONDS
+
 # The actions: 3 x left + right, each wheel 0 neither key, 1 faster, 2 slower.
 ACTION_KEYS = tuple(_robotnav.keys_of_action(a) for a in range(_robotnav.ACTION_COUNT))
 
@@ -95,8 +98,8 @@ class ExploreEnv(_Env):
     return is its coverage, less collision_penalty (COLLISION_PENALTY = 0.0001 by default) for
     every step that collided.
 
-    ExploreEnv(map, *, seconds=60, occupancy=False, start="random", collision_penalty=0.0001,
-               render_mode="rgb_array")
+    ExploreEnv(map, *, seconds=DEFAULT_SECONDS (60), occupancy=False, start="random",
+               collision_penalty=0.0001, render_mode="rgb_array")
 
     map and occupancy as World takes them. start: "random" draws a free start at every reset, from
     reset's seed when given (the same seed, the same start) and else from the sequence that the
@@ -104,14 +107,15 @@ class ExploreEnv(_Env):
     Actions (Discrete(9)): 3 x left + right, each wheel 0 no key, 1 faster, 2 slower
     (ACTION_KEYS[a] is the drive-file word of action a). Observation (float32, 135): the 133
     ray ranges of the last sensor fan (0.2 before any step) and the left and right wheel speeds.
-    terminated when every reachable cell has been seen, truncated after seconds / 0.01 steps.
+    terminated when every reachable cell has been seen, truncated after round(seconds / 0.01)
+    steps, counted as robotnav-headless --seconds counts them (0.145 s is 15 steps).
     info: coverage (the share of the reachable cells seen), collided, steps; start after reset.
     render() is the runner's overlay.png of the episode so far, an RGB array (height, width, 3).
     """
 
     metadata = {"render_modes": ["rgb_array"], "render_fps": 100}
 
-    def __init__(self, map, *, seconds=60, occupancy=False, start="random",
+    def __init__(self, map, *, seconds=DEFAULT_SECONDS, occupancy=False, start="random",
                  collision_penalty=COLLISION_PENALTY, render_mode="rgb_array"):
         if render_mode not in (None, "rgb_array"):
             raise ValueError(f"render_mode must be None or 'rgb_array', not {render_mode!r}")
@@ -144,14 +148,15 @@ class ExploreEnv(_Env):
 
     @property
     def steps_per_episode(self):
-        """The steps after which an episode is truncated: seconds / 0.01."""
+        """The steps after which an episode is truncated: round(seconds / 0.01)."""
         return self._episode.limit
 
 
 class VectorEnv(_VectorEnv):
     """n ExploreEnv episodes stepped together in a fixed pool of C++ threads (threads: how many
-    take part, the calling one included; by default one per core, at most n), the interpreter let
-    go meanwhile.
+    take part, the calling one included; by default one per processor this process may run on, at
+    most n), the interpreter let go meanwhile. n is bounded by the memory the episodes take once
+    reset (MemoryError beyond it); reset hears Ctrl-C.
 
     VectorEnv(n, map, *, threads=None, **options), the options as ExploreEnv's.
 
@@ -163,8 +168,8 @@ class VectorEnv(_VectorEnv):
     its action and returns the new episode's first observation with reward 0 and neither ended.
     """
 
-    def __init__(self, n, map, *, threads=None, seconds=60, occupancy=False, start="random",
-                 collision_penalty=COLLISION_PENALTY, render_mode="rgb_array"):
+    def __init__(self, n, map, *, threads=None, seconds=DEFAULT_SECONDS, occupancy=False,
+                 start="random", collision_penalty=COLLISION_PENALTY, render_mode="rgb_array"):
         if render_mode not in (None, "rgb_array"):
             raise ValueError(f"render_mode must be None or 'rgb_array', not {render_mode!r}")
         self._batch = _robotnav._EpisodeBatch(n, map, seconds, occupancy, start,
@@ -184,7 +189,7 @@ class VectorEnv(_VectorEnv):
 
     @property
     def steps_per_episode(self):
-        """The steps after which an episode is truncated: seconds / 0.01."""
+        """The steps after which an episode is truncated: round(seconds / 0.01)."""
         return self._live().limit
 
     def reset(self, *, seed=None, options=None):

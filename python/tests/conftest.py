@@ -1,8 +1,10 @@
 """What the module's tests share: the project's files, small maps written as PPM files (which
 every map loader reads), and the runner's outputs read back with independent tools."""
 
+import contextlib
 import csv
 import os
+import signal
 import subprocess
 from pathlib import Path
 
@@ -42,6 +44,26 @@ def walled_map(tmp_path):
     is told apart and a drive ahead collides."""
     return write_ppm(tmp_path / "walled.ppm",
                      map_image(120, walls=[(20, 10, 30, 110), (45, 72, 75, 82)]))
+
+
+class Interrupted(Exception):
+    """What interrupted_after's signal raises, where Ctrl-C would raise KeyboardInterrupt."""
+
+
+@contextlib.contextmanager
+def interrupted_after(seconds):
+    """Expects the block to be ended by a signal (SIGALRM) `seconds` after it begins."""
+    def stop(signum, frame):
+        raise Interrupted
+
+    previous = signal.signal(signal.SIGALRM, stop)
+    try:
+        signal.setitimer(signal.ITIMER_REAL, seconds)
+        with pytest.raises(Interrupted):
+            yield
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
 
 
 def runner():

@@ -3,6 +3,7 @@ keys, rewards exactly the share of the reachable floor newly seen (so that the r
 coverage, less the collision penalty), ends as documented, draws its starts from reset's seed,
 and renders the runner's overlay."""
 
+import decimal
 import subprocess
 import sys
 from collections import deque
@@ -174,9 +175,13 @@ def test_bad_actions(action, error, message):
 
 
 BAD_OPTIONS = [
-    ({"seconds": 0}, ValueError, "seconds must be from 0.005 \\(one step\\) to 1e9, not 0"),
+    ({"seconds": 0}, ValueError, "seconds must be from 0.005 \\(one step\\) to 999999999, not 0"),
+    ({"seconds": 0.0049}, ValueError, "not 0.0049"),
     ({"seconds": -1}, ValueError, "not -1"),
     ({"seconds": float("nan")}, ValueError, "not nan"),
+    ({"seconds": float("inf")}, ValueError, "not inf"),
+    ({"seconds": 1e9}, ValueError, "not 1000000000.0"),
+    ({"seconds": 10**400}, ValueError, "seconds must be from"),
     ({"seconds": "60"}, TypeError, "seconds must be a number, not str"),
     ({"collision_penalty": -0.1}, ValueError, "collision_penalty must be a finite number"),
     ({"collision_penalty": None}, TypeError, "collision_penalty must be a number"),
@@ -184,6 +189,20 @@ BAD_OPTIONS = [
     ({"start": "sideways"}, ValueError, "start 'sideways'"),
     ({"render_mode": "human"}, ValueError, "render_mode must be None or 'rgb_array'"),
 ]
+
+
+def test_seconds_count_steps_as_the_runner_does(walled_map):
+    # The runner reads --seconds from its digits, round(S / 0.01) with halves up: the decimal
+    # Python writes for each number, rounded the same way here with the decimal module.
+    for k in range(1, 2001):
+        seconds = k / 200
+        expected = int(decimal.Decimal(repr(seconds)).scaleb(2).quantize(
+            1, rounding=decimal.ROUND_HALF_UP))
+        env = robotnav.ExploreEnv(walled_map, seconds=seconds, start=None)
+        assert env.steps_per_episode == expected, seconds
+    assert robotnav.ExploreEnv(walled_map, seconds=0.145).steps_per_episode == 15
+    assert robotnav.ExploreEnv(walled_map, seconds=999999999).steps_per_episode == 99999999900
+    assert robotnav.ExploreEnv(walled_map).steps_per_episode == robotnav.DEFAULT_SECONDS * 100
 
 
 @pytest.mark.parametrize("options, error, message", BAD_OPTIONS)

@@ -96,6 +96,8 @@ BAD_MAPS = [
     ("missing.yaml", True, OSError, errno.ENOENT, "can't load occupancy map: .*missing.yaml"),
     ("bad.yaml", True, OSError, errno.ENOENT, "can't load occupancy map: .*nowhere.png"),
     ("text.png", True, ValueError, None, "can't load occupancy map: "),
+    ("folder", True, OSError, errno.EISDIR, "can't load occupancy map: .*folder: Is a directory"),
+    ("pipe", True, ValueError, None, "not a regular file but a pipe"),
 ]
 
 
@@ -122,6 +124,7 @@ BAD_WORLDS = [
     ({"map": BUNDLED_MAP, "start": (1, 2)}, ValueError, "takes 3 numbers, not 2"),
     ({"map": BUNDLED_MAP, "start": (1, "2", 3)}, TypeError, "takes numbers, not str"),
     ({"map": BUNDLED_MAP, "start": (1, float("nan"), 3)}, ValueError, "finite numbers"),
+    ({"map": BUNDLED_MAP, "start": (10**400, 1, 0)}, ValueError, "finite numbers"),
     ({"map": BUNDLED_MAP, "start": 5}, TypeError, "start must be None"),
     ({"map": BUNDLED_MAP, "start": (9, 9, 0)}, ValueError, "start refused: .*leaves the map|start refused"),
     ({"map": BUNDLED_MAP, "seed": -1}, ValueError, "seed must be an int from 0 to 2\\*\\*64-1"),

@@ -1,13 +1,16 @@
 """VectorEnv steps n episodes exactly as n ExploreEnv would, whatever the threads, resets an
 ended episode on its next step (Gymnasium's next-step autoreset), and refuses bad actions whole."""
 
+import os
+import subprocess
+import sys
 import threading
 
 import numpy as np
 import pytest
 
 import robotnav
-from conftest import BUNDLED_MAP
+from conftest import BUNDLED_MAP, interrupted_after, map_image, write_ppm
 
 
 def single_envs(n, seed, **options):
@@ -100,6 +103,9 @@ BAD_BATCHES = [
     ((2,), {"threads": "4"}, TypeError, "threads must be an int"),
     ((2,), {"seconds": 0}, ValueError, "seconds must be from 0.005"),
     ((2,), {"start": (1, 2)}, ValueError, "takes 3 numbers"),
+    # Far more than any machine holds, refused before a single episode is made.
+    ((10**6,), {}, MemoryError, "1000000 episodes of this 600 x 600 map need about 3244.1 GB "
+     "once reset \\(3244 kB each\\), more than the .* GB of memory this process may have"),
 ]
 
 
@@ -114,6 +120,9 @@ BAD_SEEDS = [
     ([1, 2, -3], ValueError, "seed must be an int from 0"),
     ("7", TypeError, "seed must be None, an int or a sequence of ints, not str"),
     (1.5, TypeError, "not float"),
+    # The last episode's seed, seed + 2, must be a seed too.
+    (2**64 - 2, ValueError, "seed must be at most 2\\*\\*64-3, so that the last episode's seed "
+     "\\+ 2 is at most 2\\*\\*64-1"),
 ]
 
 
@@ -121,6 +130,48 @@ BAD_SEEDS = [
 def test_bad_seeds(seed, error, message):
     with pytest.raises(error, match=message):
         robotnav.VectorEnv(3, BUNDLED_MAP).reset(seed=seed)
+
+
+def test_the_last_seeds():
+    vector = robotnav.VectorEnv(3, BUNDLED_MAP)
+    vector.reset(seed=2**64 - 3)
+    starts = [vector.start(i) for i in range(3)]
+    assert starts == [robotnav.World(BUNDLED_MAP, start="random", seed=2**64 - 3 + i).start
+                      for i in range(3)]
+
+
+def test_unsigned_actions_are_named_as_they_are():
+    vector = robotnav.VectorEnv(2, BUNDLED_MAP)
+    vector.reset(seed=1)
+    with pytest.raises(ValueError, match="actions\\[1\\] is 9223372036854775808$"):
+        vector.step(np.array([0, 2**63], dtype=np.uint64))
+    assert vector.step(np.array([4, 8], dtype=np.uint64))[0].shape == (2, 135)
+
+
+def test_threads_count_the_processors_it_may_run_on():
+    one = sorted(os.sched_getaffinity(0))[:1]
+    code = ("import os, robotnav, sys; os.sched_setaffinity(0, %r); "
+            "print(robotnav.VectorEnv(8, sys.argv[1]).threads)" % one)
+    result = subprocess.run([sys.executable, "-c", code, str(BUNDLED_MAP)], capture_output=True,
+                            text=True, timeout=60)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "1\n"
+
+
+def test_reset_hears_a_signal(tmp_path):
+    # Many episodes of a small map: a reset of some tenths of a second, interrupted early.
+    small = write_ppm(tmp_path / "small.ppm", map_image(60))
+    vector = robotnav.VectorEnv(5000, small, threads=2, seconds=1)
+    with interrupted_after(0.02):
+        # Heard between two chunks of episodes; heard only once the reset is through, it would
+        # end the loop between two resets.
+        for _ in range(1000):
+            vector.reset(seed=1)
+    # Some episodes are new and some old: the batch must be reset again before it steps.
+    with pytest.raises(RuntimeError, match="reset\\(\\) must come before step\\(\\)"):
+        vector.step(np.zeros(5000, dtype=np.int64))
+    vector.reset(seed=1)
+    assert vector.step(np.zeros(5000, dtype=np.int64))[0].shape == (5000, 135)
 
 
 def test_order_of_calls():

@@ -3,14 +3,13 @@ learnt grid and the blocked map lie as the map image does, run() is step() many 
 is independent, starts are placed and drawn as asked, and a run is interruptible."""
 
 import gc
-import signal
 import threading
 
 import numpy as np
 import pytest
 
 import robotnav
-from conftest import BUNDLED_MAP, map_image, write_ppm
+from conftest import BUNDLED_MAP, interrupted_after, map_image, write_ppm
 
 ARRAYS = ["ranges", "wheels", "speeds", "learnt", "blocked"]
 
@@ -178,21 +177,8 @@ def test_a_blocked_default_start_warns(tmp_path):
 
 def test_a_long_run_hears_a_signal():
     world = robotnav.World(BUNDLED_MAP)
-
-    class Stop(Exception):
-        pass
-
-    def stop(signum, frame):
-        raise Stop
-
-    previous = signal.signal(signal.SIGALRM, stop)
-    try:
-        signal.setitimer(signal.ITIMER_REAL, 0.2)
-        with pytest.raises(Stop):
-            world.run("uo", 10**12)
-    finally:
-        signal.setitimer(signal.ITIMER_REAL, 0)
-        signal.signal(signal.SIGALRM, previous)
+    with interrupted_after(0.2):
+        world.run("uo", 10**12)
     assert 0 < world.steps < 10**7
 
 

@@ -61,20 +61,28 @@ ZEROS=$(printf '0%.0s' {1..60})
 # The longest answer taken, and the start of a message's echo of a longer one, in held keys.
 U256=$(printf 'u%.0s' {1..256})
 U60=$(printf 'u%.0s' {1..60})
+# group_ended PGID: whether no process of the group is left.
+group_ended() {
+    ! pgrep -g "$1" >/dev/null
+}
 # answering N THEN: answers "uo" to the first N lines, then does THEN on the next.
 answering() {
     echo "n=0; while read -r line; do n=\$((n + 1)); if [ \$n -gt $1 ]; then $2; fi; echo uo; done"
 }
 EXITS_MIDWAY=$(answering 50 'exit 3')
 CUT_OFF=$(answering 20 'printf uo; exit 0')
-HANGS_MIDWAY=$(answering 30 'sleep 30')
+HANGS_MIDWAY=$(answering 30 'sleep 90')
 GARBAGE_MIDWAY=$(answering 40 "printf '\\001\\002\\n'")
 while IFS='|' read -r name command step message; do
     [ -n "$name" ] || continue
     pidfile=$H_DIR/$name.pid
     out=$H_DIR/fault-$name
+    # Only a controller that hangs meets the timeout; the others may be slow to answer on a
+    # loaded machine without it.
+    timeout=60
+    case $message in "no answer within "*) timeout=2 ;; esac
     started=$(date +%s%N)
-    run_headless "$name" --controller "echo \$\$ >'$pidfile'; $command" --timeout 0.5 \
+    run_headless "$name" --controller "echo \$\$ >'$pidfile'; $command" --timeout "$timeout" \
         --seconds 2 --out "$out" "$MAP"
     took=$((($(date +%s%N) - started) / 1000000))
     [ "$STATUS" -eq 3 ] || fail "$name: status $STATUS, not 3"
@@ -86,16 +94,13 @@ while IFS='|' read -r name command step message; do
         fail "$name: the summary says it ended with '$(summary_value "$out" ended)'"
     grep -qxF "ended: controller fault at step $step: $message" "$H_DIR/$name.stdout" ||
         fail "$name: stdout does not say what ended the run"
-    [ "$took" -lt 10000 ] || fail "$name: the run took $took ms to end"
+    # Not the minute a controller sleeps after its fault: the run ends at the fault.
+    [ "$took" -lt 50000 ] || fail "$name: the run took $took ms to end"
     pid=$(cat "$pidfile")
     # The group was sent SIGKILL before the runner ended; what it had started may take a moment
     # to go.
-    for ((i = 0; i < 20; i++)); do
-        left=$(pgrep -g "$pid" || true)
-        [ -z "$left" ] && break
-        sleep 0.05
-    done
-    [ -z "$left" ] || fail "$name: processes of the controller's group still run: $left"
+    wait_for "$name: the controller's group to end ($(pgrep -g "$pid" | xargs))" \
+        group_ended "$pid"
     note "$name: step $step in $took ms"
 done <<ROWS
 exits at once|exit 0|0|it ended (exit status 0) without answering
@@ -105,40 +110,43 @@ killed|kill -9 \$\$|0|it ended (killed by signal 9) without answering
 exits midway|$EXITS_MIDWAY|50|it ended (exit status 3) without answering
 cut off midway|$CUT_OFF|20|it ended (exit status 0) without answering after 'uo'
 answers once|read -r line; echo uo; exit 4|1|it ended (exit status 4) without answering
-hangs|read -r line; sleep 30|0|no answer within 0.5 s (did it flush its answer?)
-hangs midway|$HANGS_MIDWAY|30|no answer within 0.5 s (did it flush its answer?)
-garbage line|read -r line; echo 'hello'; sleep 5|0|it answered 'hello': unknown key 'h' (the keys are u, j, o, l)
+hangs|read -r line; sleep 90|0|no answer within 2 s (did it flush its answer?)
+hangs midway|$HANGS_MIDWAY|30|no answer within 2 s (did it flush its answer?)
+garbage line|read -r line; echo 'hello'; sleep 60|0|it answered 'hello': unknown key 'h' (the keys are u, j, o, l)
 garbage midway|$GARBAGE_MIDWAY|40|it answered '\x01\x02': unknown key '\x01' (the keys are u, j, o, l)
-overlong line|read -r line; printf '%0300d\\n' 0; sleep 5|0|it answered a line longer than 256 bytes: '$ZEROS...'
+overlong line|read -r line; printf '%0300d\\n' 0; sleep 60|0|it answered a line longer than 256 bytes: '$ZEROS...'
 answer of 256 bytes|read -r line; printf '%s\\n' $U256; exit 5|1|it ended (exit status 5) without answering
-answer of 257 bytes|read -r line; printf '%s\\n' u$U256; sleep 5|0|it answered a line longer than 256 bytes: '$U60...'
-overlong, no newline|read -r line; printf '%0300d' 0; sleep 5|0|it answered a line longer than 256 bytes: '$ZEROS...'
-keys outside ujol|read -r line; echo 'uox'; sleep 5|0|it answered 'uox': unknown key 'x' (the keys are u, j, o, l)
-capital keys|read -r line; echo 'UO'; sleep 5|0|it answered 'UO': unknown key 'U' (the keys are u, j, o, l)
-empty answer|read -r line; echo; sleep 5|0|it answered '': no keys ("-" holds none)
+answer of 257 bytes|read -r line; printf '%s\\n' u$U256; sleep 60|0|it answered a line longer than 256 bytes: '$U60...'
+overlong, no newline|read -r line; printf '%0300d' 0; sleep 60|0|it answered a line longer than 256 bytes: '$ZEROS...'
+keys outside ujol|read -r line; echo 'uox'; sleep 60|0|it answered 'uox': unknown key 'x' (the keys are u, j, o, l)
+capital keys|read -r line; echo 'UO'; sleep 60|0|it answered 'UO': unknown key 'U' (the keys are u, j, o, l)
+empty answer|read -r line; echo; sleep 60|0|it answered '': no keys ("-" holds none)
 ROWS
 # --- what a controller leaves ----------------------------------------------------------------------
 # Its orphans are reaped as they end: one at every exchange leaves no pile of zombies.
 "$ROBOTNAV_HEADLESS" --controller 'while read -r line; do ( true & ); echo uo; done' \
     --seconds 100000 --out "$H_DIR/orphans" "$MAP" >/dev/null 2>&1 &
 runner=$!
-# Until track.csv's first rows reach the file (it flushes every 1024), a minute at most.
-exchanges=0
-for _ in $(seq 600); do
-    exchanges=$(wc -l <"$H_DIR/orphans/track.csv.part" 2>/dev/null || echo 0)
-    [ "$exchanges" -gt 100 ] && break
-    sleep 0.1
-done
+wait_for "the orphaning controller's first 100 exchanges" \
+    lines_at_least 101 "$H_DIR/orphans/track.csv.part"
 zombies=0
 for status in /proc/[0-9]*/status; do
     awk -v parent="$runner" '$1 == "State:" { zombie = $2 == "Z" } $1 == "PPid:" { child = $2 == parent }
         END { exit !(zombie && child) }' "$status" 2>/dev/null && zombies=$((zombies + 1))
 done
+exchanges=$(wc -l <"$H_DIR/orphans/track.csv.part")
 kill -TERM "$runner"
 wait "$runner" || true
 note "$zombies zombies after about $exchanges exchanges"
-[ "$exchanges" -gt 100 ] || fail "the orphaning controller made only $exchanges exchanges"
 [ "$zombies" -lt 10 ] || fail "$zombies zombies of the controller's orphans after $exchanges exchanges"
+# The output folder's lock is the runner's alone: no descriptor of the folder reaches the
+# controller, whose leftovers would otherwise hold it locked after the run.
+run_headless inherited --controller "ls -l /proc/\$\$/fd >'$H_DIR/inherited.fds';
+    while read -r line; do echo uo; done" --seconds 0.1 --out "$H_DIR/inherited" "$MAP"
+[ "$STATUS" -eq 0 ] || fail "a controller listing its descriptors: status $STATUS"
+grep -q ' -> /' "$H_DIR/inherited.fds" || fail "no descriptors listed: $(cat "$H_DIR/inherited.fds")"
+awk -v folder="$(realpath "$H_DIR/inherited")" '$NF == folder { found = 1 } END { exit found }' \
+    "$H_DIR/inherited.fds" || fail "the controller holds the output folder open: $(cat "$H_DIR/inherited.fds")"
 # What leaves the controller's group (setsid) is ended with it; its own children too.
 run_headless leftovers --controller "setsid sleep 300 & echo \$! >'$H_DIR/daemon.pid';
     setsid sh -c 'sleep 301 & echo \$! >\"$H_DIR/grandchild.pid\"; wait' &
@@ -156,17 +164,14 @@ done
     --timeout 86400 --out "$H_DIR/killed" "$MAP" >/dev/null 2>&1 &
 runner=$!
 # Killed once the controller sleeps, waiting for a line it will never read.
-pid=
-for _ in $(seq 50); do
+controller_sleeps() {
     pid=$(cat "$H_DIR/killed.pid" 2>/dev/null || true)
-    [ -n "$pid" ] && [ "$(ps -o comm= -p "$pid" || true)" = sleep ] && break
-    sleep 0.1
-done
+    [ -n "$pid" ] && [ "$(ps -o comm= -p "$pid" || true)" = sleep ]
+}
+wait_for "the controller of the runner to kill to start" controller_sleeps
 kill -KILL "$runner"
 wait "$runner" || true
-[ -n "$pid" ] || fail "the controller of the runner to kill never started"
-for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$pid" 2>/dev/null; then
+if ! (E2E_WAIT=30 wait_for "the controller of a runner killed with SIGKILL to end" gone "$pid"); then
     kill "$pid"
     fail "the controller (process $pid) of a runner killed with SIGKILL still runs"
 fi

@@ -29,6 +29,37 @@ note() {
     echo "-- $*" >&2
 }
 
+# wait_for WHAT COMMAND...: waits until COMMAND succeeds, looking every 0.05 s. Tests wait for
+# what they need, never for a fixed time; the bound (E2E_WAIT seconds, default 120) is far
+# beyond what a loaded machine takes, and is met only when WHAT never comes.
+wait_for() {
+    local what=$1 deadline=$((SECONDS + ${E2E_WAIT:-120}))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "waited ${E2E_WAIT:-120} s for $what"
+        sleep 0.05
+    done
+}
+
+# lines_at_least N FILE: whether FILE exists and holds at least N lines.
+lines_at_least() {
+    [ -e "$2" ] && [ "$(wc -l <"$2")" -ge "$1" ]
+}
+
+# cpu_ticks_at_least N PID: whether process PID has run for N clock ticks (user and system).
+cpu_ticks_at_least() {
+    local stat
+    stat=$(cat "/proc/$2/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    read -r -a fields <<<"$stat"
+    [ $((fields[11] + fields[12])) -ge "$1" ]
+}
+
+# gone PID: whether process PID has ended (and been reaped, or is a zombie).
+gone() {
+    ! kill -0 "$1" 2>/dev/null || [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ]
+}
+
 # make_map FILE ARGUMENTS...: an image made with ImageMagick's convert from the arguments.
 make_map() {
     local file=$1

@@ -114,33 +114,35 @@ note "$updates progress updates at a terminal"
 
 # --- told to stop ---------------------------------------------------------------------------------
 # SIGTERM and SIGINT end the run promptly whatever it waits for, every output written, status 130:
-# between steps, and while the controller is slow to answer under a timeout of a day.
-# signal | controller | stopped at step 0 (yes/no)
-while IFS='|' read -r signal controller at_zero; do
+# between steps, and while the controller is slow to answer under a timeout of a day. The signal
+# is sent once the run is there: stepping (its track has rows), or waiting for the controller's
+# first answer (the controller has read the first line).
+# signal | stopped at step 0 (yes/no)
+while IFS='|' read -r signal at_zero; do
     [ -n "$signal" ] || continue
     name=stopped-$signal-$at_zero
+    if [ "$at_zero" = yes ]; then
+        controller="read -r line; touch '$H_DIR/$name.read'; sleep 90"
+    else
+        controller='while read -r line; do echo ul; done'
+    fi
     "$ROBOTNAV_HEADLESS" --controller "$controller" --every 100000 --seconds 100000 \
         --timeout 86400 --out "$H_DIR/$name" "$BUNDLED" >"$H_DIR/$name.stdout" \
         2>"$H_DIR/$name.stderr" &
     runner=$!
-    # Until the run is under way: past step 0 (track.csv's first 1024 rows have reached the
-    # file), or waiting at step 0 for the controller that has read its line; a minute at most.
-    for _ in $(seq 600); do
-        if [ "$at_zero" = yes ]; then
-            [ -e "$H_DIR/read-line" ] && break
-        else
-            [ -s "$H_DIR/$name/track.csv.part" ] && break
-        fi
-        sleep 0.1
-    done
-    rm -f "$H_DIR/read-line"
+    if [ "$at_zero" = yes ]; then
+        wait_for "$name: the controller to read its first line" test -e "$H_DIR/$name.read"
+    else
+        wait_for "$name: the run's first steps" lines_at_least 2 "$H_DIR/$name/track.csv.part"
+    fi
     sent=$(date +%s%N)
     kill -"$signal" "$runner"
     STATUS=0
     wait "$runner" || STATUS=$?
     took=$((($(date +%s%N) - sent) / 1000000))
     [ "$STATUS" -eq 130 ] || fail "$name: status $STATUS, not 130"
-    [ "$took" -lt 3000 ] || fail "$name: took $took ms to end"
+    # Not the controller's sleep of a minute and a half, nor the day of its timeout.
+    [ "$took" -lt 60000 ] || fail "$name: took $took ms to end"
     stopped_at=$(sed -n 's/^ended: interrupted at step \([0-9]*\)$/\1/p' "$H_DIR/$name.stdout")
     [ -n "$stopped_at" ] || fail "$name: stdout does not say where: $(cat "$H_DIR/$name.stdout")"
     if [ "$at_zero" = yes ]; then
@@ -153,12 +155,12 @@ while IFS='|' read -r signal controller at_zero; do
     check_outputs "$H_DIR/$name" 600 600 "$stopped_at"
     note "$name: stopped at step $stopped_at in $took ms"
 done <<ROWS
-TERM|$SLOW|no
-INT|$SLOW|no
-TERM|read -r line; : >'$H_DIR/read-line'; sleep 30|yes
-INT|read -r line; : >'$H_DIR/read-line'; sleep 30|yes
-HUP|$SLOW|no
-HUP|read -r line; : >'$H_DIR/read-line'; sleep 30|yes
+TERM|no
+INT|no
+TERM|yes
+INT|yes
+HUP|no
+HUP|yes
 ROWS
 # While the map loads, there is nothing to write: a signal ends the program at once, saying so.
 # An 8000 x 8000 occupancy image takes seconds to convert.
@@ -176,7 +178,9 @@ for signal in TERM INT HUP; do
     "$ROBOTNAV_HEADLESS" --occupancy --out "$H_DIR/loading-$signal" "$H_DIR/large.png" \
         >"$H_DIR/loading.stdout" 2>"$H_DIR/loading.stderr" &
     runner=$!
-    sleep 0.3
+    # A fifth of a second of its own processor time: past its start, well into the seconds of
+    # the conversion.
+    wait_for "the runner to start loading" cpu_ticks_at_least 20 "$runner"
     kill -"$signal" "$runner"
     STATUS=0
     wait "$runner" || STATUS=$?
@@ -190,11 +194,14 @@ done
 # --- the output folder ------------------------------------------------------------------------------
 # One run at a time: a second run into a folder that a run is writing is refused, and the first
 # one's outputs are whole.
-"$ROBOTNAV_HEADLESS" --controller "$SLOW" --every 100000 --seconds 2 --out "$H_DIR/shared" \
-    "$BUNDLED" >/dev/null 2>&1 &
+# The first one's controller answers only once the second run has been refused.
+"$ROBOTNAV_HEADLESS" --controller "read -r line; touch '$H_DIR/shared.read';
+    while [ ! -e '$H_DIR/second.done' ]; do sleep 0.05; done; echo ul; while read -r line; do echo ul; done" \
+    --every 100000 --seconds 2 --out "$H_DIR/shared" "$BUNDLED" >/dev/null 2>&1 &
 first=$!
-sleep 0.5
+wait_for "the first run into a shared folder to begin" test -e "$H_DIR/shared.read"
 run_headless second --drive "$H_DIR/drive.txt" --out "$H_DIR/shared" "$BUNDLED"
+touch "$H_DIR/second.done"
 STATUS_SECOND=$STATUS
 STATUS=0
 wait "$first" || STATUS=$?

@@ -184,4 +184,14 @@ wait_exit 10
 [ "$EXIT_STATUS" -eq 2 ] && grep -qx "robotnav: can't write the record: $DRIVE/r.txt: Not a directory" \
     "$E2E_DIR/stderr" || fail "an unwritable record: status $EXIT_STATUS: $(cat "$E2E_DIR/stderr")"
 [ ! -e "$E2E_DIR/unwritten" ] || fail "an unwritable record: the output folder was made"
+# A record that would overwrite the drive file it replays, here through a link.
+ln -s "$DRIVE" "$E2E_DIR/drive-link"
+cp "$DRIVE" "$E2E_DIR/drive.before"
+start_window --drive "$DRIVE" --record "$E2E_DIR/drive-link" --out "$E2E_DIR/onto-drive"
+wait_exit 10
+[ "$EXIT_STATUS" -eq 2 ] && grep -qxF "robotnav: can't write the record: $E2E_DIR/drive-link: the \
+same file as the drive file $DRIVE, which it would overwrite" "$E2E_DIR/stderr" ||
+    fail "a record onto its drive file: status $EXIT_STATUS: $(cat "$E2E_DIR/stderr")"
+cmp -s "$DRIVE" "$E2E_DIR/drive.before" || fail "the record overwrote the drive file"
+[ ! -e "$E2E_DIR/onto-drive" ] || fail "a record onto its drive file: the output folder was made"
 echo "replay: ok"

@@ -196,12 +196,9 @@ for signal in INT TERM KILL; do
         --out "$H_DIR/ended" "$ROOMS" >"$H_DIR/ended.stdout" 2>"$H_DIR/ended.stderr" &
     sweep=$!
     # Both runs going, each with its controller's shell.
-    for _ in $(seq 200); do
-        [ "$(descendants "$sweep" | wc -l)" -ge 4 ] && break
-        sleep 0.05
-    done
+    runs_going() { [ "$(descendants "$sweep" | wc -l)" -ge 4 ]; }
+    wait_for "the sweep's runs to start" runs_going
     started=$(descendants "$sweep")
-    [ "$(echo "$started" | wc -l)" -ge 4 ] || fail "the runs did not start: $(cat "$H_DIR/ended.stderr")"
     kill -"$signal" "$sweep"
     status=0
     wait "$sweep" || status=$?
@@ -218,12 +215,12 @@ for signal in INT TERM KILL; do
         [ ! -e "$H_DIR/ended/sweep.csv" ] || fail "SIG$signal: a table of an interrupted sweep"
     fi
     # Nothing it started is left, however it ended (a killed sweep's runs end on their own).
-    for _ in $(seq 100); do
+    none_left() {
         left=$(for pid in $started; do kill -0 "$pid" 2>/dev/null && echo "$pid"; done || true)
-        [ -z "$left" ] && break
-        sleep 0.05
-    done
-    if [ -n "$left" ]; then
+        [ -z "$left" ]
+    }
+    if ! (E2E_WAIT=60 wait_for "the sweep's runs to end" none_left); then
+        none_left || true
         listed=$(ps -o pid,ppid,args -p "$(echo $left | tr ' ' ,)" || true)
         kill -TERM $left 2>/dev/null || true
         fail "SIG$signal left running: $listed"
