@@ -1,6 +1,6 @@
 // The benchmarks of the world's operations.
 //   robotnav_bench [benchmark flags] [--bundled-map=FILE] [--jpeg=FILE]...
-// --bundled-map adds the step and the coverage bookkeeping on that map from the start pose; each
+// --bundled-map adds the step, the coverage bookkeeping and a team's step on that map; each
 // --jpeg adds the world's construction from that file against decoding it alone.
 #include <benchmark/benchmark.h>
 
@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     }
     registerStepBenchmarks(bundledMap);
     registerCoverageBenchmarks(bundledMap);
+    registerTeamBenchmarks(bundledMap);
     registerTextureBenchmarks();
     registerConstructionBenchmarks(jpegFiles);
     benchmark::RunSpecifiedBenchmarks();

@@ -7,5 +7,6 @@
 // leave their cases out.
 void registerStepBenchmarks(const std::string& bundledMap);
 void registerCoverageBenchmarks(const std::string& bundledMap);
+void registerTeamBenchmarks(const std::string& bundledMap);
 void registerTextureBenchmarks();
 void registerConstructionBenchmarks(const std::vector<std::string>& jpegFiles);
