@@ -46,6 +46,12 @@ constexpr double REPORT_INTERVAL = 0.1;
 // The sensor rays: pure yellow, which no grey of the ground and no map blink comes near, drawn
 // 1 pixel wide just above the ground and under the axle line.
 constexpr float RAY_COLOUR[3] = {1.0f, 1.0f, 0.0f};
+// A notice over the scene: white letters of GLUT's 9 by 15 font on a near-black band of
+// NOTICE_BAND pixels along the top edge, its baseline NOTICE_BASELINE pixels below the edge.
+constexpr float NOTICE_BAND_COLOUR[3] = {0.05f, 0.05f, 0.05f};
+constexpr int NOTICE_BAND = 24;
+constexpr int NOTICE_BASELINE = 17;
+constexpr int NOTICE_MARGIN = 8;
 
 double elapsedTime() {
     return clockSeconds(elapsedMilliseconds());
@@ -168,6 +174,26 @@ void drawRays(const RobotWorld& world) {
     glEnd();
 }
 
+void drawNotice(const std::string& text) {
+    if (text.empty()) return;
+    const int width = glutGet(GLUT_WINDOW_WIDTH);
+    const int height = glutGet(GLUT_WINDOW_HEIGHT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glColor3fv(NOTICE_BAND_COLOUR);
+    glRecti(0, height - NOTICE_BAND, width, height);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glRasterPos2i(NOTICE_MARGIN, height - NOTICE_BASELINE);
+    for (const char c : text)
+        glutBitmapCharacter(GLUT_BITMAP_9_BY_15, static_cast<unsigned char>(c));
+}
+
 void drawAxle(const RobotWorld& world) {
     glLineWidth(3.0f);
     glDisable(GL_TEXTURE_2D);
@@ -209,10 +235,11 @@ void displayFrame() {
     const double target = windowRun ? windowRun->clockTarget(elapsedTime()) : elapsedTime();
     catchUp(simTime, simStep, target, keyDown[KEY_SPACE] != 0,
             [] { return step(*world, simStep); });
-    if (windowRun && windowRun->halted()) drawAxle(*world);
+    if (windowRun && windowRun->standing()) drawAxle(*world);
     if (windowRun && windowRun->showRays()) drawRays(*world);
     drawAxes();
     checkGLError("after axes");
+    if (windowRun) drawNotice(windowRun->notice());
 
     glutSwapBuffers();
     glutPostRedisplay();

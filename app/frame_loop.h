@@ -9,6 +9,8 @@
 // Its rules for the view's aspect, the report and the catch-up are plain functions, checked
 // without a window.
 
+#include <string>
+
 #include "display/gl.h"
 
 struct RobotWorld;
@@ -45,6 +47,10 @@ void drawAxle(const RobotWorld& world);
 // Draws the rays of the last sensor fan from the axle's midpoint to where each ended, oriented by
 // the wheels as they stand. Drawing only.
 void drawRays(const RobotWorld& world);
+
+// Draws `text` as one line in white over a dark band along the window's top edge, over
+// everything drawn before; draws nothing for an empty text.
+void drawNotice(const std::string& text);
 
 // Width over height for the perspective; a window with no height or width counts as one pixel,
 // so the aspect stays finite and positive.

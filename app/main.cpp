@@ -1,5 +1,3 @@
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -15,25 +13,20 @@
 #include "app/input.h"
 #include "app/window_options.h"
 #include "app/window_run.h"
+#include "session/command_line.h"
 #include "session/exit_status.h"
+#include "session/standard_output.h"
 #include "session/stop_request.h"
 #include "world/robot_world.h"
 #include "world/sensor_image.h"
 
 namespace {
 
-// A descriptor among 0 to 2 left closed by whoever started the program would be handed to the
-// next file opened, the X connection among them, and the map picture written into it.
-void openStandardDescriptors() {
-    for (int fd = 0; fd <= 2; ++fd)
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
-            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-}
-
 // Lines that standard output cannot take are lost; that is said once, and the program runs on.
 void noteLostOutput() {
     static bool told = false;
-    if (told || !std::ferror(stdout)) return;
+    // A reader that has gone ends a run with options quietly at the end of its frame.
+    if (told || !std::ferror(stdout) || standardOutputReaderGone()) return;
     told = true;
     std::fputs("Can't write to standard output: the map picture and reports are lost\n", stderr);
 }
@@ -111,23 +104,19 @@ int main(int argc, char** argv) {
 
     WindowOptions options;
     const std::string usageProblem = parseWindowOptions(argc, argv, options);
-    if (!usageProblem.empty()) {
-        std::fprintf(stderr, "robotnav: %s\n%sTry 'robotnav --help'.\n", usageProblem.c_str(),
-                     WINDOW_USAGE_LINE);
-        return EXIT_BAD_INPUT;
-    }
+    if (!usageProblem.empty())
+        return refuseCommandLine("robotnav", usageProblem, WINDOW_USAGE_LINE);
+    if (!options.ignored.empty())
+        std::fprintf(stderr, "robotnav: %s\n", ignoredWordsWarning(options.ignored).c_str());
     if (options.help || options.version) {
         std::fputs((options.help ? windowUsage() : windowVersion()).c_str(), stdout);
-        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return EXIT_COMPLETED;
-        std::fprintf(stderr, "robotnav: can't write to standard output: %s\n",
-                     std::strerror(errno ? errno : EIO));
-        return EXIT_OUTPUT_FAILED;
+        return finishStandardOutput("robotnav", EXIT_COMPLETED);
     }
 
     static WindowRun run;
     if (options.any()) {
         // A signal from here on ends the run in order, with its record and outputs.
-        installStopHandlers();
+        installStopHandlers("robotnav");
         beginRun();
         std::string refusal = run.prepare(options);
         if (!refusal.empty()) {

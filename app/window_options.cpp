@@ -1,6 +1,7 @@
 #include "app/window_options.h"
 
 #include "image/printable_text.h"
+#include "session/command_line.h"
 #include "session/decimal_seconds.h"
 #include "session/run_choices.h"
 
@@ -8,12 +9,19 @@ namespace {
 
 constexpr double MAX_SPEED = 100.0;
 
-// GLUT's own options, which it takes from the command line it is given: whether `arg` is one,
-// and whether a value follows it.
-bool isGlutOption(const std::string& arg, bool& takesValue) {
-    takesValue = arg == "-display" || arg == "-geometry";
-    return takesValue || arg == "-direct" || arg == "-indirect" || arg == "-iconic" ||
-           arg == "-gldebug" || arg == "-sync";
+// GLUT's own options, which it takes from the command line it is given: those that take a value,
+// and those that take none.
+constexpr const char* GLUT_OPTIONS_WITH_VALUE[] = {"-display", "-geometry"};
+constexpr const char* GLUT_FLAGS[] = {"-direct", "-indirect", "-iconic", "-gldebug", "-sync"};
+
+std::string readSpeed(const std::string& value, double& speed) {
+    DecimalSeconds factor;
+    const std::string problem = readDecimalSeconds(value, factor);
+    speed = factor.value();
+    if (!problem.empty() || !(speed > 0.0) || speed > MAX_SPEED)
+        return "--speed takes a factor above 0 and up to 100 (as in 20 or 0.5), not '" +
+               printableText(value) + "'";
+    return "";
 }
 
 }  // namespace
@@ -31,7 +39,8 @@ std::string windowUsage() {
            "\n"
            "Opens the 3D window on the map sensors.jpg of the working folder. Without options\n"
            "the keys u, j, o and l drive the wheels; the steps of 0.01 simulated seconds follow\n"
-           "the clock.\n"
+           "the clock; words that are neither options of robotnav nor of GLUT are ignored, with\n"
+           "a warning. With options, every word must be one.\n"
            "\n"
            "  --drive FILE       the wheels hold the keys of a drive file, as robotnav-headless\n"
            "                     reads it; after its last line its keys stay held\n"
@@ -64,56 +73,60 @@ std::string windowVersion() {
 
 std::string parseWindowOptions(int argc, const char* const* argv, WindowOptions& options) {
     options = WindowOptions{};
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--") {
-            // The map is always sensors.jpg: nothing may follow.
-            if (i + 1 < argc)
-                return "unexpected argument '" + printableName(argv[i + 1]) +
-                       "' (the map is sensors.jpg in the working folder)";
-            break;
-        }
-        bool takesValue = false;
-        if (isGlutOption(arg, takesValue)) {
-            options.glutArguments.push_back(arg);
-            if (takesValue) {
-                if (i + 1 >= argc) return arg + " needs a value";
-                options.glutArguments.push_back(argv[++i]);
-            }
-            continue;
-        }
-        if (arg.empty() || arg[0] != '-' || arg == "-")
-            return "unexpected argument '" + printableName(arg) +
-                   "' (the map is sensors.jpg in the working folder)";
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            return "";
-        }
-        if (arg == "--version") {
-            options.version = true;
-            return "";
-        }
-        if (arg == "--show-rays") {
-            options.showRays = true;
-            continue;
-        }
-        const std::string name = optionName(arg);
-        if (!isRunChoice(name) && name != "--speed")
-            return "unknown option '" + printableText(name) + "'";
-        std::string value;
-        std::string problem = takeOptionValue(argc, argv, i, value);
-        if (!problem.empty()) return problem;
-        if (name != "--speed") {
-            problem = readRunChoice(name, value, options);
-            if (!problem.empty()) return problem;
-            continue;
-        }
-        DecimalSeconds speed;
-        problem = readDecimalSeconds(value, speed);
-        options.speed = speed.value();
-        if (!problem.empty() || !(options.speed > 0.0) || options.speed > MAX_SPEED)
-            return "--speed takes a factor above 0 and up to 100 (as in 20 or 0.5), not '" +
-                   printableText(value) + "'";
+    const auto flag = [](bool& set) {
+        return [&set](const std::string&) {
+            set = true;
+            return std::string();
+        };
+    };
+    std::vector<OptionRule> rules = runChoiceRules(options);
+    rules.push_back(
+        {{"--speed"}, true, [&](const std::string& v) { return readSpeed(v, options.speed); }});
+    rules.push_back({{"--show-rays"}, false, flag(options.showRays)});
+    rules.push_back({{"--help", "-h"}, false, flag(options.help), true});
+    rules.push_back({{"--version"}, false, flag(options.version), true});
+    // Whether a word of the command line is an option of this program's own.
+    bool ours = false;
+    for (OptionRule& rule : rules)
+        rule.read = [read = rule.read, &ours](const std::string& value) {
+            ours = true;
+            return read(value);
+        };
+    std::vector<std::string>& glut = options.glutArguments;
+    for (const char* name : GLUT_OPTIONS_WITH_VALUE)
+        rules.push_back({{name}, true, [name, &glut](const std::string& value) {
+                             glut.insert(glut.end(), {name, value});
+                             return std::string();
+                         }});
+    for (const char* name : GLUT_FLAGS)
+        rules.push_back({{name}, false, [name, &glut](const std::string&) {
+                             glut.push_back(name);
+                             return std::string();
+                         }});
+
+    std::vector<OtherWord> others;
+    const std::string problem = readCommandLine(argc, argv, rules, others, true);
+    if (!problem.empty() || options.help || options.version) return problem;
+    // Without options of its own the program is the interactive one, which leaves to GLUT every
+    // word of its command line and ignores what GLUT does not take. With them, each word is read.
+    if (!ours) {
+        for (const OtherWord& word : others) options.ignored.push_back(word.text);
+        return "";
     }
+    if (!others.empty() && !others[0].unknownOption.empty())
+        return unknownOption(others[0].unknownOption);
+    if (!others.empty())
+        return "unexpected argument '" + printableName(others[0].text) +
+               "' (the map is sensors.jpg in the working folder)";
     return checkRunChoices(options);
+}
+
+std::string ignoredWordsWarning(const std::vector<std::string>& words) {
+    constexpr std::size_t SHOWN = 10;
+    std::string named;
+    for (std::size_t i = 0; i < words.size() && i < SHOWN; ++i)
+        named += (i > 0 ? " '" : "'") + printableName(words[i]) + "'";
+    if (words.size() > SHOWN) named += " and " + std::to_string(words.size() - SHOWN) + " more";
+    return "warning: ignored, neither options of robotnav nor of GLUT: " + named +
+           " (the map is sensors.jpg in the working folder; robotnav --help lists the options)";
 }

@@ -17,13 +17,20 @@ struct WindowOptions : RunChoices {
     bool showRays = false;
     bool help = false;
     bool version = false;
+    // Words of a command line without options of the program's own that are not GLUT's either:
+    // ignored, as the interactive program ignores them.
+    std::vector<std::string> ignored;
 
     // Whether any option asks for more than the interactive window.
     bool any() const;
 };
 
-// Reads the command line. Returns an empty string, or what is wrong with it.
+// Reads the command line. Returns an empty string, or what is wrong with it: a bad value of an
+// option of the program's, or, with any of them, a word that is none of them nor GLUT's.
 std::string parseWindowOptions(int argc, const char* const* argv, WindowOptions& options);
+
+// The warning that names the words ignored (options.ignored), the first ten of them.
+std::string ignoredWordsWarning(const std::vector<std::string>& words);
 
 // The first line of --help, and what a bad command line is answered with.
 constexpr const char* WINDOW_USAGE_LINE = "usage: robotnav [OPTION...]\n";

@@ -1,10 +1,12 @@
 #include "app/window_run.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "image/printable_text.h"
 #include "session/exit_status.h"
+#include "session/standard_output.h"
 #include "session/stop_request.h"
 #include "world/robot_world.h"
 
@@ -15,6 +17,9 @@ namespace {
 // The wall time a frame may spend on steps before it is presented: a slow controller slows the
 // simulated clock, never the window.
 constexpr double FRAME_STEP_BUDGET = 0.05;
+// A controller's answer late by more than this is waited for in the open: said once on stderr,
+// shown over the scene until it comes, and a run ended meanwhile ends with the controller's fault.
+constexpr double WAIT_SHOWN_AFTER = 1.0;
 
 void say(const std::string& what) {
     std::fprintf(stderr, "robotnav: %s\n", what.c_str());
@@ -22,6 +27,12 @@ void say(const std::string& what) {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
 }
 
 }  // namespace
@@ -32,9 +43,9 @@ std::string WindowRun::prepare(const WindowOptions& options) {
         const std::string problem = readDriveFile(options_.drivePath, timeline_);
         if (!problem.empty()) return problem;
     }
-    keys_ = std::make_unique<StepKeys>(
-        KeySourcePlan{options_.drivePath.empty() ? nullptr : &timeline_, options_.controller,
-                      options_.exchangeEvery, options_.answerTimeout});
+    keys_ = std::make_unique<StepKeys>(KeySource{options_.drivePath.empty() ? nullptr : &timeline_,
+                                                 options_.controller, options_.exchangeEvery,
+                                                 options_.answerTimeout});
     recorder_ = std::make_unique<RunRecorder>(
         RecorderPaths{options_.recordPath, options_.drivePath, options_.outDir},
         options_.steps >= 0 ? options_.steps : TrackLayer::UNKNOWN_STEPS);
@@ -57,7 +68,7 @@ void WindowRun::begin(const RobotWorld& world, const StartPose& start) {
             "': the keys u, j, o and l are ignored");
     if (!options_.controller.empty())
         say("the wheels follow the controller: the keys u, j, o and l are ignored");
-    const std::string problem = keys_->start();
+    const std::string problem = keys_->launchController();
     if (!problem.empty()) halt(problem);
 }
 
@@ -70,11 +81,25 @@ void WindowRun::halt(const std::string& fault) {
 bool WindowRun::keysForNextStep(const RobotWorld& world, DriveKeys& keys) {
     if (halted() || stopRequested()) return false;
     if (options_.steps >= 0 && steps_ >= options_.steps) return false;
-    if (secondsSince(frameStart_) > FRAME_STEP_BUDGET) return false;
+    const double budgetLeft = FRAME_STEP_BUDGET - secondsSince(frameStart_);
+    if (budgetLeft < 0.0) return false;
     std::string fault;
-    switch (keys_->keysFor(world, steps_, collided_, keys, fault)) {
+    const StepKeys::Outcome outcome =
+        keys_->keysFor(world, steps_, collided_, keys, fault, budgetLeft);
+    if (outcome != StepKeys::Outcome::WAITING) waiting_ = false;
+    switch (outcome) {
         case StepKeys::Outcome::KEYS:
             return true;
+        case StepKeys::Outcome::WAITING:
+            if (!waiting_) waitStart_ = std::chrono::steady_clock::now();
+            waiting_ = waitedLastFrame_ = true;
+            if (waitShown() && !waitTold_) {
+                waitTold_ = true;
+                say("waiting for the controller's answer to step " + std::to_string(steps_) +
+                    " (it may take " + secondsText(options_.answerTimeout) +
+                    "); Escape ends the run");
+            }
+            return false;
         case StepKeys::Outcome::FAULT:
             halt(fault);
             return false;
@@ -82,6 +107,18 @@ bool WindowRun::keysForNextStep(const RobotWorld& world, DriveKeys& keys) {
             return false;
     }
     return false;
+}
+
+bool WindowRun::waitShown() const {
+    return waiting_ && secondsSince(waitStart_) > WAIT_SHOWN_AFTER;
+}
+
+std::string WindowRun::notice() const {
+    if (halted()) return fault_ + "; the robot stands still, Escape ends the program";
+    if (!waitShown()) return "";
+    return "waiting for the controller's answer to step " + std::to_string(steps_) + ": " +
+           secondsText(std::floor(secondsSince(waitStart_))) + " of the " +
+           secondsText(options_.answerTimeout) + " it may take; Escape ends the run";
 }
 
 void WindowRun::stepped(const RobotWorld& world, DriveKeys keys, bool collided) {
@@ -93,28 +130,39 @@ void WindowRun::stepped(const RobotWorld& world, DriveKeys keys, bool collided) 
 double WindowRun::clockTarget(double seconds) {
     if (!clockStarted_) {
         clockStarted_ = true;
-        clockStart_ = seconds;
+        clockStart_ = lastClockSeconds_ = seconds;
     }
-    return clockStart_ + (seconds - clockStart_) * options_.speed;
+    // A step held for the controller's answer holds the clock: once the answer comes, the run
+    // goes on at its pace instead of running the steps of the wait in a rush.
+    if (waitedLastFrame_) heldSeconds_ += seconds - lastClockSeconds_;
+    waitedLastFrame_ = false;
+    lastClockSeconds_ = seconds;
+    return clockStart_ + (seconds - clockStart_ - heldSeconds_) * options_.speed;
 }
 
 void WindowRun::afterFrame(const RobotWorld& world) {
-    if (stopRequested()) end(world, EXIT_INTERRUPTED, interruptedAt(steps_));
+    // A reader of standard output that has gone ends the run as a stop request does, and then
+    // the program quietly, as it ends the window without options.
+    if (stopRequested() || (std::ferror(stdout) && standardOutputReaderGone()))
+        end(world, EXIT_INTERRUPTED, interruptedAt(steps_));
     if (options_.steps >= 0 && steps_ >= options_.steps) end(world, EXIT_COMPLETED);
 }
 
 void WindowRun::end(const RobotWorld& world, int status, const std::string& ended) {
     // Once: what the exit itself sets off (the window's closing) finds no run left to end.
     windowRun = nullptr;
+    if (status == EXIT_COMPLETED && ended.empty() && waitShown()) {
+        fault_ = unansweredAtEnd(steps_, secondsSince(waitStart_));
+        say(fault_);
+    }
     if (status == EXIT_COMPLETED && halted()) status = EXIT_CONTROLLER_FAULT;
     const std::string endedBy = !ended.empty() ? ended : halted() ? fault_ : "completed";
     const double wallSeconds = secondsSince(runStart_);
     keys_->stop(status == EXIT_COMPLETED ? CONTROLLER_GRACE : 0.0);
-    if (status == EXIT_INTERRUPTED) say(endedBy);
+    if (status == EXIT_INTERRUPTED && !standardOutputReaderGone()) say(endedBy);
     const std::vector<std::string> problems =
         recorder_->finish(world, steps_, wallSeconds, endedBy);
     for (const std::string& problem : problems) say(problem);
     if (!problems.empty() && status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;
-    std::fflush(stdout);
-    std::exit(status);
+    std::exit(finishStandardOutput("robotnav", status));
 }

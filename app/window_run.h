@@ -43,9 +43,15 @@ class WindowRun {
     void beginFrame() { frameStart_ = std::chrono::steady_clock::now(); }
     // After a frame is presented: ends the program at --seconds' end or on a stop request.
     void afterFrame(const RobotWorld& world);
-    // Whether the steps have stopped for good (a fault): the robot is drawn as it stands.
+    // Whether the steps have stopped for good (a fault).
     bool halted() const { return !fault_.empty(); }
+    // Whether the robot stands for its controller, stopped by a fault or held for an answer:
+    // it is then drawn as it stands.
+    bool standing() const { return halted() || waiting_; }
     bool showRays() const { return options_.showRays; }
+    // What the window shows over the scene: the fault that stopped the robot, or the wait for a
+    // late answer; empty while the run goes as asked.
+    std::string notice() const;
 
     // Ends the program: the record's last line, the outputs, the messages, then exit with the
     // status `status` (EXIT_COMPLETED becomes 3 after a controller fault); `ended` says what
@@ -55,6 +61,8 @@ class WindowRun {
   private:
     // Stops the steps for good after `fault`, and says so.
     void halt(const std::string& fault);
+    // Whether the answer to the step due has been waited for long enough to be shown.
+    bool waitShown() const;
 
     WindowOptions options_;
     DriveTimeline timeline_;
@@ -65,6 +73,14 @@ class WindowRun {
     std::string fault_;
     bool clockStarted_ = false;
     double clockStart_ = 0.0;
+    // The controller's answer awaited across frames: since when, and whether that was said. The
+    // simulated clock is held meanwhile: heldSeconds_ of the wall clock do not count.
+    bool waiting_ = false;
+    bool waitTold_ = false;
+    bool waitedLastFrame_ = false;
+    double heldSeconds_ = 0.0;
+    double lastClockSeconds_ = 0.0;
+    std::chrono::steady_clock::time_point waitStart_;
     std::chrono::steady_clock::time_point runStart_;
     std::chrono::steady_clock::time_point frameStart_;
 };

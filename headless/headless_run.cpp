@@ -1,5 +1,6 @@
 #include "headless/headless_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -23,9 +24,9 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
     for (int k = 0; k < count; ++k) {
         const std::size_t at = std::size_t(k);
         sources.push_back(std::make_unique<StepKeys>(
-            KeySourcePlan{plan.timelines.empty() ? nullptr : plan.timelines[at],
-                          plan.controllers.empty() ? std::string() : plan.controllers[at],
-                          options.exchangeEvery, options.answerTimeout},
+            KeySource{plan.timelines.empty() ? nullptr : plan.timelines[at],
+                      plan.controllers.empty() ? std::string() : plan.controllers[at],
+                      options.exchangeEvery, options.answerTimeout},
             team ? teamEnvironment(k, count) : std::vector<std::string>()));
     }
     const auto fault = [&](int k, const std::string& what) {
@@ -42,7 +43,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
         }
     }
     for (int k = 0; k < count && status == EXIT_COMPLETED; ++k) {
-        const std::string problem = sources[std::size_t(k)]->start();
+        const std::string problem = sources[std::size_t(k)]->launchController();
         if (!problem.empty()) fault(k, problem);
     }
     std::unique_ptr<StepPool> pool;
@@ -52,6 +53,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
     const std::size_t robots = std::size_t(count);
     std::vector<DriveKeys> keys(robots);
     std::vector<Contact> contacts(robots);
+    std::vector<bool> waiting(robots);
     long long n = 0;
     const auto interrupted = [&] {
         end.ended = interruptedAt(n);
@@ -68,14 +70,20 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
             if (outcome == StepKeys::Outcome::INTERRUPTED) interrupted();
             if (outcome == StepKeys::Outcome::FAULT) status = EXIT_CONTROLLER_FAULT;
         }
-        for (int k = 0; k < count && status == EXIT_COMPLETED; ++k) {
-            const std::size_t at = std::size_t(k);
-            std::string what;
-            const StepKeys::Outcome outcome =
-                sources[at]->keysFor(world.robot(k), n, contacts[at].any(), keys[at], what);
-            if (outcome == StepKeys::Outcome::INTERRUPTED) interrupted();
-            if (outcome == StepKeys::Outcome::FAULT) fault(k, what);
-        }
+        // Every robot's controller is asked before any answer is awaited, so that a team's
+        // controllers think side by side.
+        std::fill(waiting.begin(), waiting.end(), true);
+        for (const double wait : {0.0, StepKeys::UNBOUNDED_WAIT})
+            for (int k = 0; k < count && status == EXIT_COMPLETED; ++k) {
+                const std::size_t at = std::size_t(k);
+                if (!waiting[at]) continue;
+                std::string what;
+                const StepKeys::Outcome outcome = sources[at]->keysFor(
+                    world.robot(k), n, contacts[at].any(), keys[at], what, wait);
+                waiting[at] = outcome == StepKeys::Outcome::WAITING;
+                if (outcome == StepKeys::Outcome::INTERRUPTED) interrupted();
+                if (outcome == StepKeys::Outcome::FAULT) fault(k, what);
+            }
         if (status != EXIT_COMPLETED) break;
         world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data(), pool.get());
         recorder.step(world, n, keys.data(), contacts.data());

@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -8,14 +5,17 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "headless/headless_run.h"
 #include "headless/run_options.h"
 #include "image/map_decoder.h"
 #include "image/printable_text.h"
 #include "occupancy/occupancy_map.h"
+#include "session/command_line.h"
 #include "session/drive_file.h"
 #include "session/run_recorder.h"
+#include "session/standard_output.h"
 #include "session/start_option.h"
 #include "session/stop_request.h"
 #include "world/map_view.h"
@@ -32,49 +32,18 @@ int refuse(const std::string& why) {
     return EXIT_BAD_INPUT;
 }
 
-// Standard output, which callers read: a closed one is noticed before any file is opened (which
-// would otherwise take its descriptor and get the summary), and a failed one ends with status 1.
-class StandardOutput {
-  public:
-    StandardOutput() {
-        if (fcntl(1, F_GETFD) >= 0) return;
-        closed_ = true;
-        const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (fd >= 0 && fd != 1) {
-            dup2(fd, 1);
-            close(fd);
-        }
-    }
-    // Returns `status`, or EXIT_OUTPUT_FAILED where standard output did not take what was written
-    // and the run had nothing worse to report.
-    int finish(int status) const {
-        const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
-        if (!closed_ && flushed) return status;
-        say(std::string("can't write to standard output: ") + std::strerror(closed_ ? EBADF
-                                                                            : errno ? errno
-                                                                                    : EIO));
-        return status == EXIT_COMPLETED ? EXIT_OUTPUT_FAILED : status;
-    }
-
-  private:
-    bool closed_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const StandardOutput standardOutput;
-    installStopHandlers();
+    openStandardDescriptors();
+    installStopHandlers("robotnav-headless");
     RunOptions options;
     const std::string usageProblem = parseRunOptions(argc, argv, options);
-    if (!usageProblem.empty()) {
-        std::fprintf(stderr, "robotnav-headless: %s\n%sTry 'robotnav-headless --help'.\n",
-                     usageProblem.c_str(), RUN_USAGE_LINE);
-        return EXIT_BAD_INPUT;
-    }
+    if (!usageProblem.empty())
+        return refuseCommandLine("robotnav-headless", usageProblem, RUN_USAGE_LINE);
     if (options.help || options.version) {
         std::fputs((options.help ? runUsage() : runVersion()).c_str(), stdout);
-        return standardOutput.finish(EXIT_COMPLETED);
+        return finishStandardOutput("robotnav-headless", EXIT_COMPLETED);
     }
 
     // One timeline a drive file, shared by the robots it drives: they read it at the same steps.
@@ -165,5 +134,5 @@ int main(int argc, char** argv) {
     if (status != EXIT_COMPLETED) say(end.ended);
     for (const std::string& problem : problems) say(problem);
     if (!problems.empty() && status == EXIT_COMPLETED) status = EXIT_OUTPUT_FAILED;
-    return standardOutput.finish(status);
+    return finishStandardOutput("robotnav-headless", status);
 }

@@ -24,8 +24,8 @@ void ProgressLine::maybeShow(long long steps) {
     if (now < next_) return;
     next_ = now + SHOWN_EVERY;
     const double wall = std::chrono::duration<double>(now - start_).count();
-    std::fprintf(stderr, "\r%s s simulated, %.0f times real time ", simulatedTime(steps).c_str(),
-                 realtimeFactor(steps, wall));
+    std::fprintf(stderr, "\r%s s simulated, %s times real time ", simulatedTime(steps).c_str(),
+                 realtimeFactorText(steps, wall).c_str());
     std::fflush(stderr);
     shown_ = true;
 }

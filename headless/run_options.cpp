@@ -1,7 +1,7 @@
 #include "headless/run_options.h"
 
 #include "image/printable_text.h"
-#include "session/decimal_seconds.h"
+#include "session/command_line.h"
 #include "session/run_choices.h"
 #include "world/robot_world.h"
 
@@ -60,48 +60,26 @@ std::string runVersion() {
 
 std::string parseRunOptions(int argc, const char* const* argv, RunOptions& options) {
     options = RunOptions{};
-    bool haveMap = false;
-    bool operandsOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        // What follows "--" is the map, even if it looks like an option.
-        if (!operandsOnly && arg == "--") {
-            operandsOnly = true;
-            continue;
-        }
-        if (operandsOnly || arg == "-" || arg[0] != '-') {
-            if (haveMap) return "more than one map given: '" + printableName(arg) + "'";
-            options.mapPath = arg;
-            haveMap = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            return "";
-        }
-        if (arg == "--occupancy") {
-            options.occupancy = true;
-            continue;
-        }
-        if (arg == "--version") {
-            options.version = true;
-            return "";
-        }
-        const std::string name = optionName(arg);
-        if (name == "--team-controller") {
-            std::string problem = takeOptionValue(argc, argv, i, options.teamController);
-            if (problem.empty() && options.teamController.empty())
-                problem = "--team-controller needs a command";
-            if (!problem.empty()) return problem;
-            continue;
-        }
-        if (!isRunChoice(name, true)) return "unknown option '" + printableText(name) + "'";
-        std::string value;
-        std::string problem = takeOptionValue(argc, argv, i, value);
-        if (problem.empty()) problem = readRunChoice(name, value, options);
-        if (!problem.empty()) return problem;
-    }
-    const std::string problem = checkRunChoices(options);
+    std::vector<OptionRule> rules = runChoiceRules(options);
+    const auto flag = [](bool& set) {
+        return [&set](const std::string&) {
+            set = true;
+            return std::string();
+        };
+    };
+    for (OptionRule& rule : teamChoiceRules(options)) rules.push_back(std::move(rule));
+    rules.push_back({{"--team-controller"}, true, [&options](const std::string& value) {
+                         options.teamController = value;
+                         return value.empty() ? std::string("--team-controller needs a command")
+                                              : std::string();
+                     }});
+    rules.push_back({{"--occupancy"}, false, flag(options.occupancy)});
+    rules.push_back({{"--help", "-h"}, false, flag(options.help), true});
+    rules.push_back({{"--version"}, false, flag(options.version), true});
+    std::vector<OtherWord> maps;
+    std::string problem = readCommandLine(argc, argv, rules, maps);
+    if (!problem.empty() || options.help || options.version) return problem;
+    problem = checkRunChoices(options);
     if (!problem.empty()) return problem;
     if (!options.teamController.empty() &&
         (!options.drivePath.empty() || !options.controller.empty()))
@@ -110,6 +88,8 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
     if (options.robots > 1 && !options.recordPath.empty())
         return "--record keeps the keys of a robot alone; a team's run is repeated from its "
                "drive files or controllers";
-    if (!haveMap) return "no map given";
+    if (maps.empty()) return "no map given";
+    if (maps.size() > 1) return "more than one map given: '" + printableName(maps[1].text) + "'";
+    options.mapPath = maps[0].text;
     return "";
 }

@@ -126,8 +126,8 @@ bool isOtherControllers(pid_t pid, pid_t own) {
 
 }  // namespace
 
-std::string ControllerProcess::start(const std::string& command,
-                                     const std::vector<std::string>& environment) {
+std::string ControllerProcess::launch(const std::string& command,
+                                      const std::vector<std::string>& environment) {
     // The child's environment, made before the fork: only async-signal-safe calls follow it.
     std::vector<char*> variables;
     for (char** v = environ; *v; ++v) variables.push_back(*v);
@@ -217,53 +217,67 @@ void ControllerProcess::reapOrphans() {
     }
 }
 
-std::string ControllerProcess::exchange(const std::string& line, double timeout,
-                                        std::string& answer) {
+void ControllerProcess::ask(const std::string& line, double timeout) {
+    line_ = line;
+    written_ = 0;
+    timeout_ = timeout;
+    deadline_ = after(timeout);
+}
+
+ControllerProcess::Reply ControllerProcess::awaitAnswer(double wait, std::string& answer,
+                                                        std::string& problem) {
     if (childEnded) reapOrphans();
-    const Clock::time_point deadline = after(timeout);
+    const Clock::time_point waitEnd =
+        wait < timeout_ ? std::min(deadline_, after(wait)) : deadline_;
+    const auto failed = [&](const std::string& what) {
+        problem = what;
+        return Reply::FAILED;
+    };
+    // Past the wait: the timeout's fault once the answer is due, else still waiting.
+    const auto late = [&](const std::string& due) {
+        if (stopRequested()) return failed("interrupted");
+        if (Clock::now() < deadline_) return Reply::WAITING;
+        return failed(due);
+    };
     // A controller that has gone is reported the same whether the state line or the wait for
     // its answer found out first.
     const auto gone = [&](const char* stillRunning, const std::string& cut) {
         const std::string ended = endedWithin(0.5);
-        if (ended.empty()) return stillRunning + cut;
-        return "it ended (" + ended + ") without answering" + cut;
+        if (ended.empty()) return failed(stillRunning + cut);
+        return failed("it ended (" + ended + ") without answering" + cut);
     };
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = write(toChild_, line.data() + written, line.size() - written);
+    while (written_ < line_.size()) {
+        const ssize_t n = write(toChild_, line_.data() + written_, line_.size() - written_);
         if (n > 0) {
-            written += std::size_t(n);
+            written_ += std::size_t(n);
             continue;
         }
         if (n < 0 && errno == EPIPE) return gone("it closed its input", "");
         if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return std::string("writing to it failed: ") + std::strerror(errno);
-        if (!awaitReady(toChild_, POLLOUT, deadline)) {
-            if (stopRequested()) return "interrupted";
-            return "it read no state within " + secondsText(timeout);
-        }
+            return failed(std::string("writing to it failed: ") + std::strerror(errno));
+        if (!awaitReady(toChild_, POLLOUT, waitEnd))
+            return late("it read no state within " + secondsText(timeout_));
     }
     for (;;) {
         const std::size_t newline = pending_.find('\n');
         if (newline != std::string::npos) {
             if (newline > MAX_ANSWER)
-                return "it answered a line longer than " + std::to_string(MAX_ANSWER) +
-                       " bytes: '" + printableText(pending_.substr(0, newline)) + "'";
+                return failed("it answered a line longer than " + std::to_string(MAX_ANSWER) +
+                              " bytes: '" + printableText(pending_.substr(0, newline)) + "'");
             answer = pending_.substr(0, newline);
             pending_.erase(0, newline + 1);
             if (!answer.empty() && answer.back() == '\r') answer.pop_back();
-            return "";
+            return Reply::ANSWERED;
         }
         if (pending_.size() > MAX_ANSWER)
-            return "it answered a line longer than " + std::to_string(MAX_ANSWER) + " bytes: '" +
-                   printableText(pending_) + "'";
+            return failed("it answered a line longer than " + std::to_string(MAX_ANSWER) +
+                          " bytes: '" + printableText(pending_) + "'");
         char buffer[4096];
         const ssize_t n = read(fromChild_, buffer, sizeof buffer);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            if (!awaitReadable(fromChild_, deadline)) {
-                if (stopRequested()) return "interrupted";
-                return "no answer within " + secondsText(timeout) + " (did it flush its answer?)";
-            }
+            if (!awaitReadable(fromChild_, waitEnd))
+                return late("no answer within " + secondsText(timeout_) +
+                            " (did it flush its answer?)");
             continue;
         }
         if (n > 0) {
@@ -272,7 +286,7 @@ std::string ControllerProcess::exchange(const std::string& line, double timeout,
             return gone("it closed its output without answering",
                         pending_.empty() ? "" : " after '" + printableText(pending_) + "'");
         } else {
-            return std::string("reading from it failed: ") + std::strerror(errno);
+            return failed(std::string("reading from it failed: ") + std::strerror(errno));
         }
     }
 }
@@ -295,19 +309,6 @@ void ControllerProcess::stop(double grace) {
     pid_ = -1;
 }
 
-bool ControllerProcess::answeredAhead() {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fromChild_, buffer, sizeof buffer);
-        if (n > 0 && pending_.size() <= MAX_ANSWER) {
-            pending_.append(buffer, std::size_t(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        return !pending_.empty();
-    }
-}
-
 void ControllerProcess::endLeftovers() {
     // What left the controller's group (setsid, setpgid) is still this process's: its children
     // now, or its children's children, who become its children as their parents end. A bounded
@@ -324,5 +325,18 @@ void ControllerProcess::endLeftovers() {
         for (const pid_t child : children)
             while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
             }
+    }
+}
+
+bool ControllerProcess::answeredAhead() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fromChild_, buffer, sizeof buffer);
+        if (n > 0 && pending_.size() <= MAX_ANSWER) {
+            pending_.append(buffer, std::size_t(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return !pending_.empty();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -18,19 +19,28 @@ class ControllerProcess {
     ControllerProcess& operator=(const ControllerProcess&) = delete;
     ~ControllerProcess() { stop(0.0); }
 
-    // Starts `command`, with `environment` ("NAME=VALUE" each) added to this process's
+    // Launches `command`, with `environment` ("NAME=VALUE" each) added to this process's
     // environment. Returns an empty string, or why it could not be started. Several controllers
     // may run side by side (a team's, one a robot): each reaps and ends only what is neither
     // another controller nor in another controller's group.
-    std::string start(const std::string& command, const std::vector<std::string>& environment = {});
+    std::string launch(const std::string& command,
+                       const std::vector<std::string>& environment = {});
     // Whether the controller has written more than it was asked for: an answer not yet taken.
     bool answeredAhead();
 
-    // Writes `line` (which ends in a newline) to the controller and waits up to `timeout`
-    // seconds for its answer, a line without its newline (and a final carriage return). Returns
-    // an empty string, or what went wrong, said of the controller ("it ended ..."); a stop
-    // request ends the wait early, and then what is returned is not the controller's fault.
-    std::string exchange(const std::string& line, double timeout, std::string& answer);
+    // Begins an exchange: `line` (which ends in a newline) goes to the controller, whose answer
+    // is due within `timeout` seconds. awaitAnswer then carries it on, in as many waits as its
+    // caller likes.
+    void ask(const std::string& line, double timeout);
+
+    enum class Reply { ANSWERED, WAITING, FAILED };
+    // Carries the exchange on for at most `wait` seconds (the rest of the timeout when longer):
+    // writes what the controller has not taken of the line and reads its answer, a line without
+    // its newline (and a final carriage return). WAITING when neither the answer nor the timeout
+    // came meanwhile; FAILED sets `problem` to what went wrong, said of the controller ("it ended
+    // ..."). A stop request ends the wait early, and then the problem is not the controller's
+    // fault.
+    Reply awaitAnswer(double wait, std::string& answer, std::string& problem);
 
     // Closes the controller's input, gives it `grace` seconds to end (less on a stop request),
     // ends its process group and reaps it, then ends what it left outside the group. Does
@@ -50,4 +60,10 @@ class ControllerProcess {
     int toChild_ = -1;
     int fromChild_ = -1;
     std::string pending_;  // bytes read past the last answer
+    // The exchange under way: the line, how much of it the controller has taken, when its
+    // answer is due and the timeout that set it.
+    std::string line_;
+    std::size_t written_ = 0;
+    std::chrono::steady_clock::time_point deadline_;
+    double timeout_ = 0.0;
 };

@@ -2,7 +2,6 @@
 
 #include "image/printable_text.h"
 #include "session/decimal_seconds.h"
-#include "world/robot_world.h"
 
 namespace {
 
@@ -39,28 +38,7 @@ std::string readAnswerTimeout(const std::string& text, double& timeout) {
     return "";
 }
 
-bool isRunChoice(const std::string& name, bool team) {
-    if (team && (name == "--robots" || name == "--threads")) return true;
-    return name == "--drive" || name == "--controller" || name == "--seconds" || name == "--out" ||
-           name == "--every" || name == "--timeout" || name == "--record" || name == "--start" ||
-           name == "--seed";
-}
-
-std::string optionName(const std::string& arg) {
-    return arg.substr(0, arg.find('='));
-}
-
-std::string takeOptionValue(int argc, const char* const* argv, int& i, std::string& value) {
-    const std::string arg = argv[i];
-    const std::size_t equals = arg.find('=');
-    if (equals != std::string::npos) {
-        value = arg.substr(equals + 1);
-        return "";
-    }
-    if (i + 1 >= argc) return arg + " needs a value";
-    value = argv[++i];
-    return "";
-}
+namespace {
 
 std::string readRunChoice(const std::string& name, const std::string& value, RunChoices& choices) {
     if (name == "--drive") {
@@ -71,18 +49,6 @@ std::string readRunChoice(const std::string& name, const std::string& value, Run
         if (value.empty()) return "--controller needs a command";
         if (choices.controllers.empty()) choices.controller = value;
         choices.controllers.push_back(value);
-    } else if (name == "--robots") {
-        long long count = 0;
-        if (!parseCount(value, count) || count < 1 || count > MAX_ROBOTS)
-            return "--robots takes a whole number from 1 to " + std::to_string(MAX_ROBOTS) +
-                   ", not '" + printableText(value) + "'";
-        choices.robots = int(count);
-    } else if (name == "--threads") {
-        long long count = 0;
-        if (!parseCount(value, count) || count < 1 || count > MAX_THREADS)
-            return "--threads takes a whole number from 1 to " + std::to_string(MAX_THREADS) +
-                   ", not '" + printableText(value) + "'";
-        choices.threads = int(count);
     } else if (name == "--record") {
         if (value.empty()) return "--record needs a file";
         choices.recordPath = value;
@@ -106,10 +72,39 @@ std::string readRunChoice(const std::string& name, const std::string& value, Run
         const std::string problem = parseSeed(value, choices.seed);
         if (!problem.empty()) return "--seed: " + problem;
         choices.seedGiven = true;
-    } else {
-        return "unknown option '" + printableText(name) + "'";
     }
     return "";
+}
+
+constexpr const char* RUN_CHOICE_NAMES[] = {"--drive",  "--controller", "--seconds",
+                                            "--out",    "--every",      "--timeout",
+                                            "--record", "--start",      "--seed"};
+
+}  // namespace
+
+std::vector<OptionRule> runChoiceRules(RunChoices& choices) {
+    std::vector<OptionRule> rules;
+    for (const char* name : RUN_CHOICE_NAMES)
+        rules.push_back({{name}, true, [name, &choices](const std::string& value) {
+                             return readRunChoice(name, value, choices);
+                         }});
+    return rules;
+}
+
+std::vector<OptionRule> teamChoiceRules(RunChoices& choices) {
+    // A whole number from 1 to `most`, or the message of `name`.
+    const auto count = [](const char* name, int most, int& value) {
+        return [name, most, &value](const std::string& text) -> std::string {
+            long long number = 0;
+            if (!parseCount(text, number) || number < 1 || number > most)
+                return std::string(name) + " takes a whole number from 1 to " +
+                       std::to_string(most) + ", not '" + printableText(text) + "'";
+            value = int(number);
+            return "";
+        };
+    };
+    return {{{"--robots"}, true, count("--robots", MAX_ROBOTS, choices.robots)},
+            {{"--threads"}, true, count("--threads", MAX_THREADS, choices.threads)}};
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "session/command_line.h"
 #include "session/start_option.h"
 #include "world/robot_world.h"
 
@@ -40,18 +41,11 @@ struct RunChoices {
 // The most threads --threads takes.
 constexpr int MAX_THREADS = 256;
 
-// Whether `name` ("--drive", ...) is an option of RunChoices, each of which takes a value. The
-// team's (--robots, --threads) only where `team`.
-bool isRunChoice(const std::string& name, bool team = false);
-
-// The name of the option `arg`: all of it, or what comes before "=" in "--name=value".
-std::string optionName(const std::string& arg);
-// The value of the option in argv[i]: what follows "=", or else argv[i + 1], then taken (i moves
-// on to it).
-std::string takeOptionValue(int argc, const char* const* argv, int& i, std::string& value);
-
-// Reads the value of the option `name`, one of isRunChoice's, into `choices`.
-std::string readRunChoice(const std::string& name, const std::string& value, RunChoices& choices);
+// The options of RunChoices (--drive, --controller, --seconds, ...), each taking a value, as
+// rules of the command line (command_line.h) that read into `choices`.
+std::vector<OptionRule> runChoiceRules(RunChoices& choices);
+// The options of a team (--robots, --threads), for the programs that run one.
+std::vector<OptionRule> teamChoiceRules(RunChoices& choices);
 
 // What the options given ask that cannot be done together.
 std::string checkRunChoices(const RunChoices& choices);

@@ -119,9 +119,8 @@ std::string robotsText(const RunSummary& s) {
 
 std::string summaryText(const RunSummary& s, const std::string& outDir) {
     return std::to_string(s.steps) + " steps, " + simulatedTime(s.steps) + " s simulated in " +
-           number("%.3f", s.wallSeconds) +
-           " s: " + number("%.0f", realtimeFactor(s.steps, s.wallSeconds)) + " times real time\n" +
-           std::to_string(s.collisions) + " steps collided\n" + "learnt " +
+           number("%.3f", s.wallSeconds) + " s: " + realtimeFactorText(s.steps, s.wallSeconds) +
+           " times real time\n" + std::to_string(s.collisions) + " steps collided\n" + "learnt " +
            std::to_string(s.cellsFree) + " free, " + std::to_string(s.cellsTrack) + " track and " +
            std::to_string(s.cellsObstacle) +
            " obstacle cells: " + number("%.1f", s.freeSeenShare * 100.0) +

@@ -1,5 +1,7 @@
 #include "session/step_keys.h"
 
+#include <cstdio>
+
 #include "image/printable_text.h"
 #include "session/state_line.h"
 #include "session/stop_request.h"
@@ -12,32 +14,40 @@ std::vector<std::string> teamEnvironment(int k, int robots) {
     return {"ROBOTNAV_ROBOT=" + std::to_string(k + 1), "ROBOTNAV_ROBOTS=" + std::to_string(robots)};
 }
 
-std::string StepKeys::start() {
-    if (plan_.controller.empty()) return "";
-    const std::string problem = controller_.start(plan_.controller, environment_);
+std::string StepKeys::launchController() {
+    if (source_.controller.empty()) return "";
+    const std::string problem = controller_.launch(source_.controller, environment_);
     return problem.empty() ? "" : controllerFaultAt(0, problem);
 }
 
 StepKeys::Outcome StepKeys::keysFor(const Robot& robot, long long n, bool collided, DriveKeys& keys,
-                                    std::string& fault) {
+                                    std::string& fault, double wait) {
     if (!drives()) return Outcome::KEYS;
-    if (plan_.timeline) {
-        held_ = plan_.timeline->keysAt(n);
-        if (!plan_.timeline->problem().empty()) {
-            fault =
-                "drive file fault at step " + std::to_string(n) + ": " + plan_.timeline->problem();
+    if (source_.timeline) {
+        held_ = source_.timeline->keysAt(n);
+        if (!source_.timeline->problem().empty()) {
+            fault = "drive file fault at step " + std::to_string(n) + ": " +
+                    source_.timeline->problem();
             return Outcome::FAULT;
         }
     }
-    if (!plan_.controller.empty() && n % plan_.exchangeEvery == 0) {
+    if (!source_.controller.empty() && n % source_.exchangeEvery == 0) {
+        if (asked_ != n) controller_.ask(stateLine(robot, n, collided), source_.answerTimeout);
+        asked_ = n;
         std::string answer;
-        std::string problem =
-            controller_.exchange(stateLine(robot, n, collided), plan_.answerTimeout, answer);
-        if (problem.empty()) {
-            problem = printableText(DriveKeys::parse(answer, held_));
-            if (!problem.empty())
-                problem = "it answered '" + printableText(answer) + "': " + problem;
+        std::string problem;
+        switch (controller_.awaitAnswer(wait, answer, problem)) {
+            case ControllerProcess::Reply::WAITING:
+                return Outcome::WAITING;
+            case ControllerProcess::Reply::ANSWERED:
+                problem = printableText(DriveKeys::parse(answer, held_));
+                if (!problem.empty())
+                    problem = "it answered '" + printableText(answer) + "': " + problem;
+                break;
+            case ControllerProcess::Reply::FAILED:
+                break;
         }
+        asked_ = -1;
         if (!problem.empty() && stopRequested()) return Outcome::INTERRUPTED;
         if (!problem.empty()) {
             fault = controllerFaultAt(n, problem);
@@ -50,4 +60,11 @@ StepKeys::Outcome StepKeys::keysFor(const Robot& robot, long long n, bool collid
 
 std::string interruptedAt(long long n) {
     return "interrupted at step " + std::to_string(n);
+}
+
+std::string unansweredAtEnd(long long n, double seconds) {
+    char waited[32];
+    std::snprintf(waited, sizeof waited, "%.1f", seconds);
+    return controllerFaultAt(n, std::string("no answer after ") + waited +
+                                    " s, when the run was ended (did it flush its answer?)");
 }

@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <initializer_list>
 
 #include "session/exit_status.h"
@@ -17,13 +19,14 @@ volatile std::sig_atomic_t stopped = 0;
 // The self-pipe: the handler writes a byte into [1], poll watches [0].
 int stopPipe[2] = {-1, -1};
 
-constexpr char LOADING_MESSAGE[] =
-    "robotnav-headless: interrupted while loading, nothing written\n";
+// "PROGRAM: interrupted while loading, nothing written", made before any signal can come.
+char loadingMessage[160];
+std::size_t loadingMessageLength = 0;
 
 extern "C" void onStopSignal(int) {
     if (!running) {
         // Only async-signal-safe calls: nothing is open for writing yet.
-        const ssize_t ignored = write(2, LOADING_MESSAGE, sizeof LOADING_MESSAGE - 1);
+        const ssize_t ignored = write(2, loadingMessage, loadingMessageLength);
         (void)ignored;
         _exit(EXIT_INTERRUPTED);
     }
@@ -38,7 +41,10 @@ extern "C" void onStopSignal(int) {
 
 }  // namespace
 
-void installStopHandlers() {
+void installStopHandlers(const char* program) {
+    const int length = std::snprintf(loadingMessage, sizeof loadingMessage,
+                                     "%s: interrupted while loading, nothing written\n", program);
+    loadingMessageLength = std::min(sizeof loadingMessage - 1, std::size_t(std::max(length, 0)));
     if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe[0] = stopPipe[1] = -1;
     struct sigaction action {};
     action.sa_handler = onStopSignal;

@@ -1,9 +1,10 @@
 #pragma once
 
-// SIGINT, SIGTERM and SIGHUP, as the runner hears them. While the map and the drive file load there
-// is nothing to keep, so a signal ends the program at once (status 130, with a message); once the
-// run begins it only asks the run to stop, and every wait of the runner ends early on it.
-void installStopHandlers();
+// SIGINT, SIGTERM and SIGHUP, as a run hears them in the runner and in the window. While the map
+// and the drive file load there is nothing to keep, so a signal ends the program at once (status
+// 130, with "PROGRAM: interrupted while loading, nothing written", `program` naming it); once the
+// run begins it only asks the run to stop, and every wait of the run ends early on it.
+void installStopHandlers(const char* program);
 
 // From here on a signal asks the run to stop instead of ending the program.
 void beginRun();

@@ -7,7 +7,7 @@
 
 std::string TeamKeys::start(int robots) {
     const std::string problem =
-        controller_.start(command_, {"ROBOTNAV_ROBOTS=" + std::to_string(robots)});
+        controller_.launch(command_, {"ROBOTNAV_ROBOTS=" + std::to_string(robots)});
     return problem.empty() ? "" : controllerFaultAt(0, problem);
 }
 
@@ -26,10 +26,13 @@ StepKeys::Outcome TeamKeys::keysFor(const RobotWorld& world, long long n, const 
     std::string lines;
     for (int k = 0; k < count; ++k)
         lines += stateLine(world.robot(k), n, contacts[std::size_t(k)].any());
+    // One timeout for the whole exchange, all the robots' answers.
+    controller_.ask(lines, timeout_);
     for (int k = 0; k < count; ++k) {
         std::string answer;
-        std::string problem = controller_.exchange(k == 0 ? lines : "", timeout_, answer);
-        if (problem.empty()) {
+        std::string problem;
+        if (controller_.awaitAnswer(StepKeys::UNBOUNDED_WAIT, answer, problem) ==
+            ControllerProcess::Reply::ANSWERED) {
             problem = printableText(DriveKeys::parse(answer, keys[k]));
             if (!problem.empty())
                 problem = "it answered '" + printableText(answer) + "': " + problem;

@@ -11,8 +11,8 @@ struct RobotWorld;
 
 // One program at the wheels of a whole team (--team-controller): at every exchange it reads the
 // state line of each robot, robot 1's first, in the words a robot's own controller reads, and
-// answers one line of keys a robot in the same order. Its answers are held until the next
-// exchange.
+// answers one line of keys a robot in the same order, all within one timeout. Its answers are
+// held until the next exchange.
 class TeamKeys {
   public:
     TeamKeys(std::string command, long long exchangeEvery, double answerTimeout)

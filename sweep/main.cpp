@@ -20,6 +20,7 @@
 #include "image/printable_text.h"
 #include "image/regular_file.h"
 #include "session/exit_status.h"
+#include "session/standard_output.h"
 #include "sweep/coverage_plot.h"
 #include "sweep/run_plan.h"
 #include "sweep/run_pool.h"
@@ -241,8 +242,7 @@ int sweep(const SweepOptions& options, RunPool& pool) {
     if (checked != EXIT_COMPLETED) return checked;
     if (options.list) {
         for (const PlannedRun& run : runs) std::printf("%s\n", shellLine(run.words).c_str());
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_COMPLETED
-                                                                : EXIT_OUTPUT_FAILED;
+        return EXIT_COMPLETED;
     }
     std::vector<Launch> launches;
     for (const PlannedRun& run : runs) {
@@ -275,6 +275,7 @@ int sweep(const SweepOptions& options, RunPool& pool) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    openStandardDescriptors();
     RunPool pool;
     SweepOptions options;
     const std::string problem = parseSweepOptions(argc, argv, options);
@@ -285,8 +286,9 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(sweepUsage().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? EXIT_COMPLETED : EXIT_OUTPUT_FAILED;
+        return finishStandardOutput("robotnav-sweep", EXIT_COMPLETED);
     }
-    if (!options.collectDir.empty()) return collect(options.collectDir, pool);
-    return sweep(options, pool);
+    return finishStandardOutput("robotnav-sweep", !options.collectDir.empty()
+                                                      ? collect(options.collectDir, pool)
+                                                      : sweep(options, pool));
 }

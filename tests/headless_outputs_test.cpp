@@ -96,6 +96,27 @@ TEST(RunSummaryTest, TheJsonHasOneMemberALineTheSharesTimesAndTheStart) {
               "}\n");
 }
 
+// The real-time factor as the summary lines and the progress line say it: whole from 1 on, and
+// with its first two digits below, so that a run slower than real time does not say 0.
+TEST(RunSummaryTest, SaysTheRealTimeFactorWholeOrWithItsDigitsBelowOne) {
+    const struct {
+        long long steps;
+        double wallSeconds;
+        const char* text;
+    } cases[] = {
+        {30000, 1.28, "234"}, {100, 1.0, "1"},    {100, 0.96, "1"},      {100, 4.0, "0.25"},
+        {100, 3.0, "0.33"},   {1, 10.0, "0.001"}, {1000, 200.0, "0.05"}, {0, 0.0, "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(realtimeFactorText(c.steps, c.wallSeconds), c.text)
+            << c.steps << " steps in " << c.wallSeconds << " s";
+    RunSummary slow;
+    slow.steps = 100;
+    slow.wallSeconds = 8.0;
+    EXPECT_NE(summaryText(slow, "out").find(" s: 0.12 times real time\n"), std::string::npos)
+        << summaryText(slow, "out");
+}
+
 // The overlay's colours, as the README gives them: each background and mark, and the track from
 // blue at its first step to magenta at its last, over whatever lies beneath.
 TEST(TrackLayerTest, TheOverlayShowsEachMarkAndTheTrackFromItsFirstToItsLastColour) {

@@ -84,3 +84,10 @@ std::string simulatedTime(long long steps) {
 double realtimeFactor(long long steps, double wallSeconds) {
     return wallSeconds > 0.0 ? double(steps) * SECONDS_PER_STEP / wallSeconds : 0.0;
 }
+
+std::string realtimeFactorText(long long steps, double wallSeconds) {
+    const double factor = realtimeFactor(steps, wallSeconds);
+    char text[32];
+    std::snprintf(text, sizeof text, factor < 1.0 ? "%.2g" : "%.0f", factor);
+    return text;
+}

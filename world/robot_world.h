@@ -49,6 +49,9 @@ constexpr double SECONDS_PER_STEP = 1.0 / STEPS_PER_SECOND;
 std::string simulatedTime(long long steps);
 // Simulated seconds per second of wall time after `steps` steps; 0 before any time has passed.
 double realtimeFactor(long long steps, double wallSeconds);
+// The factor as a line says it: whole from 1 on ("234"), with two digits below ("0.37"), so that
+// a run slower than real time does not say 0.
+std::string realtimeFactorText(long long steps, double wallSeconds);
 
 // The length the step pulls the axle to, between the wheels, from the 0.06 a start gives it:
 // within three steps of standing still, symmetrically about its midpoint.

@@ -18,7 +18,7 @@ stretched to the square world, 3 units on a side" ] || fail "stderr: $(cat "$H_D
 check_outputs "$H_DIR/out" 120 80 100
 ls -A "$H_DIR/out" | grep -qv -e '^learnt.png$' -e '^overlay.png$' -e '^track.csv$' \
     -e '^coverage.csv$' -e '^summary.json$' && fail "the folder holds more than the outputs: $(ls -A "$H_DIR/out")"
-grep -qx '100 steps, 1.00 s simulated in [0-9.]* s: [0-9]* times real time' "$H_DIR/outputs.stdout" ||
+grep -qx '100 steps, 1.00 s simulated in [0-9.]* s: [0-9.]* times real time' "$H_DIR/outputs.stdout" ||
     fail "stdout does not say the steps: $(head -n 1 "$H_DIR/outputs.stdout")"
 grep -qx 'ended: completed' "$H_DIR/outputs.stdout" || fail "stdout does not say the run completed"
 
@@ -106,7 +106,7 @@ run_headless bad-occupancy --occupancy --out "$H_DIR/bad-occ" "$H_DIR/none.yaml"
 SLOW='read -r line; sleep 1.2; echo ul; while read -r line; do echo ul; done'
 script -qec "'$ROBOTNAV_HEADLESS' --controller '$SLOW' --every 100000 --seconds 20 \
     --out '$H_DIR/progress' '$BUNDLED' >/dev/null" /dev/null >"$H_DIR/terminal.txt"
-updates=$(grep -o $'\r[0-9]*\.[0-9][0-9] s simulated, [0-9]* times real time ' "$H_DIR/terminal.txt" | wc -l)
+updates=$(grep -o $'\r[0-9]*\.[0-9][0-9] s simulated, [0-9.]* times real time ' "$H_DIR/terminal.txt" | wc -l)
 [ "$updates" -ge 1 ] || fail "no progress at a terminal: $(od -c "$H_DIR/terminal.txt" | head -n 5)"
 [ "$(tail -c 4 "$H_DIR/terminal.txt" | od -An -c | tr -d ' ')" = '\r033[K' ] ||
     fail "the progress line is not cleared at the end"

@@ -18,7 +18,7 @@ outputs_hash() {
 }
 # plain_stdout NAME: what the run NAME said on stdout, its wall time and folder aside.
 plain_stdout() {
-    sed -e 's/ simulated in [0-9.]* s: [0-9]* times real time$//' -e '/^outputs in /d' \
+    sed -e 's/ simulated in [0-9.]* s: [0-9.]* times real time$//' -e '/^outputs in /d' \
         "$H_DIR/$1.stdout"
 }
 # json EXPRESSIONS DIR: Python expressions of summary.json's members (s), comma-separated,

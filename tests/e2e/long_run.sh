@@ -54,6 +54,8 @@ end
 quit \$_exitcode
 EOF
     WINDOW=
+    # Made before gdb starts, so that the wait below can read it at once.
+    : >"$E2E_DIR/gdb.log"
     (cd "$RUN_DIR" && ulimit -c 0 &&
         exec gdb -q -batch -nx -x "$E2E_DIR/start.gdb" "$ROBOTNAV" >"$E2E_DIR/gdb.log" 2>&1) &
     ROBOTNAV_PID=$!

@@ -129,10 +129,26 @@ done
 same_outputs rays rays--show-rays
 
 # --- a controller that fails, and one that hangs ---------------------------------------------------
+# notice_letters FILE: how many pixels of the band along the window's top edge are white, the
+# notice's letters (the scene has no white).
+notice_letters() {
+    convert "$1" -crop 1000x24+0+0 +repage -fuzz 5% -fill black +opaque white -fill white \
+        -opaque white -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+# wait_stderr TEXT: waits until a line of stderr holds TEXT.
+wait_stderr() {
+    local i
+    for ((i = 0; i < 300; i++)); do
+        grep -qF -- "$1" "$E2E_DIR/stderr" && return 0
+        alive
+        sleep 0.1
+    done
+    fail "stderr never said '$1': $(cat "$E2E_DIR/stderr")"
+}
 start_window --controller 'mawk -W interactive '\''{ print ($1 < 40 ? "uo" : "ux"); fflush() }'\' \
     --out "$E2E_DIR/fault"
 wait_window
-for ((i = 0; i < 100; i++)); do grep -q 'controller fault' "$E2E_DIR/stderr" && break; sleep 0.1; done
+wait_stderr 'controller fault'
 grep -qx "robotnav: controller fault at step 40: it answered 'ux': unknown key 'x' (the keys are u, j, o, l)" \
     "$E2E_DIR/stderr" || fail "the fault's message: $(cat "$E2E_DIR/stderr")"
 wait_more_reports 3
@@ -143,16 +159,47 @@ wait_exit 10
 [ "$(($(wc -l <"$E2E_DIR/fault/track.csv") - 1))" -eq 40 ] || fail "steps after the fault"
 start_window --controller 'sleep 60' --timeout 0.5
 wait_window
-wait_reports 3
-sleep 0.6
+wait_stderr 'no answer within'
 before=$(report_count)
 wait_more_reports 3
 grep -qx "robotnav: controller fault at step 0: no answer within 0.5 s (did it flush its answer?)" \
     "$E2E_DIR/stderr" || fail "the hang's message: $(cat "$E2E_DIR/stderr")"
-note "a hanging controller: frames went on ($before reports, then more)"
+screenshot "$E2E_DIR/fault.png"
+[ "$(notice_letters "$E2E_DIR/fault.png")" -ge 200 ] || fail "the fault is not shown over the scene"
+note "a controller past its timeout: frames went on ($before reports, then more), the fault shown"
 key_hold Escape 0.3
 wait_exit 10
 [ "$EXIT_STATUS" -eq 3 ] || fail "Escape after a hang: status $EXIT_STATUS, not 3"
+
+# A controller that stops answering at step 30 with a day to answer in: the window waits for it
+# without blocking its frames. The frames, the camera and Escape work meanwhile; the wait is said
+# once on stderr and shown over the scene; Escape ends with the controller's fault, status 3,
+# and the outputs of the 30 steps written.
+start_window --controller 'mawk -W interactive '\''$1 < 30 { print "uo"; fflush() }'\' \
+    --timeout 86400 --out "$E2E_DIR/hung"
+wait_window
+wait_stderr "waiting for the controller's answer"
+grep -qx "robotnav: waiting for the controller's answer to step 30 (it may take 86400 s); Escape ends the run" \
+    "$E2E_DIR/stderr" || fail "the wait's message: $(cat "$E2E_DIR/stderr")"
+wait_more_reports 3
+fresh_screenshot "$E2E_DIR/hung-before.png"
+[ "$(notice_letters "$E2E_DIR/hung-before.png")" -ge 200 ] || fail "the wait is not shown over the scene"
+# A downward drag tilts the view, which then shows the sky along the top.
+focus_window
+drag 1 500 350 0 200 5
+fresh_screenshot "$E2E_DIR/hung-after.png"
+n=$(differing_pixels "$E2E_DIR/hung-before.png" "$E2E_DIR/hung-after.png" 15)
+[ "$n" -ge 5000 ] || fail "the camera did not move while the window waited ($n pixels changed)"
+[ "$(grep -c 'waiting for' "$E2E_DIR/stderr")" -eq 1 ] || fail "the wait said more than once"
+key_hold Escape 0.3
+wait_exit 10
+[ "$EXIT_STATUS" -eq 3 ] || fail "Escape in a wait: status $EXIT_STATUS, not 3"
+fault_line='controller fault at step 30: no answer after [0-9.]+ s, when the run was ended \(did it flush its answer\?\)'
+grep -Eqx "robotnav: $fault_line" "$E2E_DIR/stderr" || fail "the wait's end: $(cat "$E2E_DIR/stderr")"
+grep -Eq "\"ended\": \"$fault_line\"" "$E2E_DIR/hung/summary.json" ||
+    fail "summary: $(grep ended "$E2E_DIR/hung/summary.json")"
+[ "$(($(wc -l <"$E2E_DIR/hung/track.csv") - 1))" -eq 30 ] || fail "not 30 steps before the wait"
+note "a controller that stopped answering: frames, camera and Escape went on"
 
 # --- bad options: refused before any window, nothing written ---------------------------------------
 # A folder under a file cannot be made, even by root.

@@ -129,4 +129,34 @@ wait_exit 20
 grep -qx 'robotnav: -display needs a value' "$E2E_DIR/stderr" ||
     fail "-display without its value: stderr: $(cat "$E2E_DIR/stderr")"
 
+# Words that are neither robotnav's options nor GLUT's are ignored without an option of
+# robotnav's own, as the interactive program ignores them, with one warning naming them: the
+# window opens with the map picture, and with -display among them GLUT still takes it. With an
+# option of robotnav's own they are refused, as is a bad value of one of its options.
+note "words that are no options"
+unset DISPLAY
+start_robotnav "$maps/rgb60.png" --verbose map.png -display "$display" 7 -x
+export DISPLAY=$display
+wait_window
+wait_reports 1
+[ "$(head -n 60 "$E2E_DIR/stdout")" = "$(map_picture "$maps/rgb60.png")" ] ||
+    fail "ignored words: the map picture differs"
+grep -qx "robotnav: warning: ignored, neither options of robotnav nor of GLUT: '--verbose' 'map.png' '7' '-x' (the map is sensors.jpg in the working folder; robotnav --help lists the options)" \
+    "$E2E_DIR/stderr" || fail "ignored words: stderr: $(cat "$E2E_DIR/stderr")"
+key_hold Escape 0.3
+wait_exit 20
+[ "$EXIT_STATUS" -eq 0 ] || fail "ignored words: Escape gave status $EXIT_STATUS, not 0"
+while IFS='|' read -r words said; do
+    eval "set -- $words"
+    start_robotnav "$maps/rgb60.png" "$@"
+    wait_exit 20
+    [ "$EXIT_STATUS" -eq 2 ] || fail "$words: exit status $EXIT_STATUS, not 2"
+    [ "$(head -n 1 "$E2E_DIR/stderr")" = "robotnav: $said" ] || fail "$words: stderr: $(cat "$E2E_DIR/stderr")"
+    [ ! -s "$E2E_DIR/stdout" ] || fail "$words: the window started"
+done <<LINES
+--show-rays --verbose|unknown option '--verbose'
+--verbose --speed 0|--speed takes a factor above 0 and up to 100 (as in 20 or 0.5), not '0'
+map.png --seconds|--seconds needs a value
+LINES
+
 echo "startup: all checks passed"
