@@ -1,7 +1,8 @@
 // The benchmarks of the world's operations.
 //   robotnav_bench [benchmark flags] [--bundled-map=FILE] [--jpeg=FILE]...
-// --bundled-map adds the step, the coverage bookkeeping and a team's step on that map; each
-// --jpeg adds the world's construction from that file against decoding it alone.
+// --bundled-map adds the step, the coverage bookkeeping, the frontier explorer's answers and a
+// team's step on that map; each --jpeg adds the world's construction from that file against
+// decoding it alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     }
     registerStepBenchmarks(bundledMap);
     registerCoverageBenchmarks(bundledMap);
+    registerFrontierBenchmarks(bundledMap);
     registerTeamBenchmarks(bundledMap);
     registerTextureBenchmarks();
     registerConstructionBenchmarks(jpegFiles);

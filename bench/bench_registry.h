@@ -7,6 +7,7 @@
 // leave their cases out.
 void registerStepBenchmarks(const std::string& bundledMap);
 void registerCoverageBenchmarks(const std::string& bundledMap);
+void registerFrontierBenchmarks(const std::string& bundledMap);
 void registerTeamBenchmarks(const std::string& bundledMap);
 void registerTextureBenchmarks();
 void registerConstructionBenchmarks(const std::vector<std::string>& jpegFiles);

@@ -59,6 +59,16 @@ def time($x; $scale; $n): if $x then ($x | micros) / $scale | dec($n) else "-" e
     ($names[] | select(startswith("coverage/paired/")) | ltrimstr("coverage/paired/") as $c
       | $m["coverage/paired/" + $c] as $p | $m["coverage/alone/" + $c] as $a
       | ($c | split("/")) as $parts
-      | "| \($parts[1]) | \(if $parts[0] == "update" then "update" else "coverage.csv" end) | \($p.step_us | dec(1)) | \($p.kept_us | dec(1)) | \($p.ratio | dec(3)) | \(time($a; 1; 2)) |")
+      | "| \($parts[1]) | \(if $parts[0] == "update" then "update" else "coverage.csv" end) | \($p.step_us | dec(1)) | \($p.kept_us | dec(1)) | \($p.ratio | dec(3)) | \(time($a; 1; 2)) |"),
+    "",
+    "The frontier explorer (`robotnav-frontier`'s `Explorer`) answering every state line of its",
+    "own run of 300 simulated seconds on the bundled map from the default start (30000 exchanges,",
+    "each line read and answered), against reading the same lines alone:",
+    "",
+    "| case | answer per exchange (µs) | reading alone per exchange (µs) | answer / reading |",
+    "|---|---:|---:|---:|",
+    ($names[] | select(startswith("frontier/answer_")) | ltrimstr("frontier/answer_") as $c
+      | $m["frontier/answer_" + $c] as $s | $m["frontier/read_" + $c] as $b
+      | "| \($c) | \($s.us_per_exchange | dec(1)) | \(if $b then $b.us_per_exchange | dec(2) else "-" end) | \(if $b then $s.us_per_exchange / $b.us_per_exchange | dec(1) else "-" end) |")
   ]
 | .[]

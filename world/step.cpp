@@ -1,14 +1,8 @@
 #include "world/robot_world.h"
 #include "world/step_pool.h"
+#include "world/wheel_drive.h"
 
 namespace {
-
-constexpr double SPEED_CHANGE_PER_SECOND = 3.0;
-constexpr float SPEED_DAMPING = 0.9f;
-constexpr float SPEED_LIMIT = 1.0f;
-constexpr float ADVANCE_FACTOR = 0.1f;
-constexpr float AXLE_GAIN = float(1.0 / AXLE_LENGTH);
-static_assert(AXLE_GAIN == 10.0f, "the step's arithmetic is pinned to the gain of 10");
 
 // The ground-plane direction of `v`. A vector without length has no direction; it gives the zero
 // direction rather than not-a-number, so coincident wheels sense only their own cell.

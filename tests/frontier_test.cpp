@@ -1,0 +1,230 @@
+// The frontier explorer's parts against plain references, and the whole explorer at the wheel of
+// a real world through the runner's own state lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "frontier/explorer.h"
+#include "frontier/frontier_cells.h"
+#include "frontier/occupancy_grid.h"
+#include "frontier/path_planner.h"
+#include "frontier/robot_state.h"
+#include "frontier/wheel_follower.h"
+#include "map_painter.h"
+#include "session/state_line.h"
+#include "world/coverage.h"
+
+namespace {
+
+// Every frontier cell by a look at the whole grid: the reference the kept set is held to.
+std::vector<int> frontierCellsPlain(const OccupancyGrid& grid) {
+    std::vector<int> cells;
+    for (int y = 0; y < grid.height(); ++y)
+        for (int x = 0; x < grid.width(); ++x) {
+            if (grid.state(grid.index(x, y)) != OccupancyGrid::FREE) continue;
+            const int n[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& c : n)
+                if (grid.contains(c[0], c[1]) &&
+                    grid.state(grid.index(c[0], c[1])) == OccupancyGrid::UNKNOWN) {
+                    cells.push_back(grid.index(x, y));
+                    break;
+                }
+        }
+    return cells;
+}
+
+TEST(FrontierCells, KeptSetMatchesAWholeGridLookAfterEveryFan) {
+    OccupancyGrid grid(150, 90, 0.06, 0.1);
+    FrontierCells frontiers(grid);
+    // Fans from a wandering point, some rays cut short, over cells that are not square.
+    unsigned seed = 7;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int fan = 0; fan < 60; ++fan) {
+        const double x = 0.2 + (next() % 2600) / 1000.0;
+        const double y = 0.2 + (next() % 2600) / 1000.0;
+        for (int k = 0; k < 133; ++k) {
+            const double angle = k * 0.047;
+            const double range = next() % 3 == 0 ? 0.02 + (next() % 170) / 1000.0 : RAY_BOUND;
+            grid.castRay(x, y, std::cos(angle), std::sin(angle), range);
+        }
+        frontiers.update(grid);
+        std::vector<int> kept;
+        for (int cell = 0; cell < grid.width() * grid.height(); ++cell)
+            if (frontiers.isFrontier(cell)) kept.push_back(cell);
+        ASSERT_EQ(kept, frontierCellsPlain(grid)) << "after fan " << fan;
+        ASSERT_EQ(frontiers.count(), kept.size());
+        std::size_t clustered = 0;
+        for (const Frontier& f : frontiers.frontiers(1)) clustered += f.cells.size();
+        ASSERT_EQ(clustered, kept.size()) << "every frontier cell lies in one frontier";
+    }
+}
+
+TEST(OccupancyGrid, RayMarksFreeBeforeItsEndAndOccupiedAtIt) {
+    OccupancyGrid grid(600, 600, 0.06, 0.1);
+    grid.castRay(1.0, 1.0, 1.0, 0.0, 0.1);
+    EXPECT_EQ(grid.state(grid.cellOf(1.05, 1.0)), OccupancyGrid::FREE);
+    EXPECT_EQ(grid.state(grid.cellOf(1.1, 1.0)), OccupancyGrid::OCCUPIED);
+    EXPECT_EQ(grid.state(grid.cellOf(1.097, 1.0)), OccupancyGrid::UNKNOWN) << "inside the wall";
+    EXPECT_EQ(grid.clearance(grid.cellOf(1.05, 1.0)), OccupancyGrid::TOO_NEAR);
+    EXPECT_EQ(grid.clearance(grid.cellOf(1.02, 1.0)), OccupancyGrid::NEAR);
+    EXPECT_EQ(grid.clearance(grid.cellOf(0.95, 1.0)), OccupancyGrid::OPEN);
+    // A full ray meets nothing, and one that ends at once (grey ground) says nothing of its end.
+    grid.castRay(2.0, 2.0, 0.0, 1.0, RAY_BOUND);
+    EXPECT_EQ(grid.state(grid.cellOf(2.0, 2.195)), OccupancyGrid::FREE);
+    EXPECT_EQ(grid.state(grid.cellOf(2.0, 2.21)), OccupancyGrid::UNKNOWN);
+    grid.castRay(0.5, 0.5, 0.0, 1.0, 0.013);
+    EXPECT_EQ(grid.state(grid.cellOf(0.5, 0.513)), OccupancyGrid::UNKNOWN);
+}
+
+// A grid of 60 x 60 cells, all free, with the walls given as occupied.
+OccupancyGrid openGrid(const std::vector<std::pair<int, int>>& walls) {
+    OccupancyGrid grid(60, 60, 0.06, 0.1);
+    for (int y = 0; y < 60; ++y) grid.castRay(0.0, (y + 0.5) * 0.05, 1.0, 0.0, 0.0);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) grid.markFree(grid.index(x, y));
+    // Each wall cell is where a ray from the next cell toward the middle ended.
+    for (const auto& [x, y] : walls) {
+        const double toward = x < 30 ? -1.0 : 1.0;
+        grid.castRay((x + 0.5) * 0.05 - toward * 0.05, (y + 0.5) * 0.05, toward, 0.0, 0.05);
+    }
+    return grid;
+}
+
+TEST(PathPlanner, PassesADoorwayAtItsMiddleAndNeverThroughWalls) {
+    // A wall across x = 30 with a doorway of rows 25 to 34.
+    std::vector<std::pair<int, int>> walls;
+    for (int y = 0; y < 60; ++y)
+        if (y < 25 || y > 34) walls.push_back({30, y});
+    OccupancyGrid grid = openGrid(walls);
+    PathPlanner planner(grid);
+    const std::vector<int> path = planner.plan(grid, grid.index(5, 5), grid.index(55, 5));
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), grid.index(5, 5));
+    EXPECT_EQ(path.back(), grid.index(55, 5));
+    bool crossed = false;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const int cell = path[i];
+        EXPECT_EQ(grid.state(cell), OccupancyGrid::FREE);
+        if (cell % 60 == 30) {
+            crossed = true;
+            EXPECT_NE(grid.clearance(cell), OccupancyGrid::TOO_NEAR) << "row " << cell / 60;
+        }
+        if (i > 0) {
+            EXPECT_LE(std::abs(cell % 60 - path[i - 1] % 60), 1);
+            EXPECT_LE(std::abs(cell / 60 - path[i - 1] / 60), 1);
+        }
+    }
+    EXPECT_TRUE(crossed);
+    // Closed, the wall leaves no way through; an unknown goal is no goal.
+    walls.clear();
+    for (int y = 0; y < 60; ++y) walls.push_back({30, y});
+    OccupancyGrid closed = openGrid(walls);
+    EXPECT_TRUE(planner.plan(closed, closed.index(5, 5), closed.index(55, 5)).empty());
+    // A wall of cells touching only at their corners seals as well: no step cuts a corner.
+    walls.clear();
+    for (int i = 0; i < 60; ++i) walls.push_back({i, i});
+    OccupancyGrid diagonal = openGrid(walls);
+    EXPECT_TRUE(planner.plan(diagonal, diagonal.index(5, 55), diagonal.index(55, 5)).empty());
+    OccupancyGrid unknown(60, 60, 0.06, 0.1);
+    unknown.markFree(unknown.index(5, 5));
+    EXPECT_TRUE(planner.plan(unknown, unknown.index(5, 5), unknown.index(6, 5)).empty());
+}
+
+TEST(WheelFollower, KeysBringTheWorldsSpeedsToThoseWanted) {
+    const MapPainter floor(60, 60, 0);
+    struct Case {
+        double left, right;
+    };
+    const double cruise = wheels::cruiseSpeed();
+    EXPECT_NEAR(cruise, 0.27, 1e-6);
+    for (const Case& c : {Case{cruise, cruise}, Case{0.1, 0.2}, Case{-0.05, 0.15},
+                          Case{-cruise, cruise}, Case{0.0, 0.0}}) {
+        RobotWorld world = floor.build();
+        double left = 0.0, right = 0.0;
+        for (int step = 0; step < 300; ++step) {
+            world.advance(STEP_SECONDS,
+                          wheels::keysToward(world.leftSpeed, world.rightSpeed, c.left, c.right));
+            if (step >= 200) {
+                left += world.leftSpeed / 100.0;
+                right += world.rightSpeed / 100.0;
+            }
+        }
+        EXPECT_NEAR(left, c.left, 0.01) << c.left << " " << c.right;
+        EXPECT_NEAR(right, c.right, 0.01) << c.left << " " << c.right;
+    }
+}
+
+// A closed room of 1 x 1 world units with a pillar, on a map of 120 x 120 cells.
+MapPainter closedRoom() {
+    MapPainter room(120, 120, 255);
+    room.paint(40, 80, 40, 80, 0);
+    room.paint(62, 68, 50, 56, 255);
+    return room;
+}
+
+// Runs the explorer at the wheel of `world` through the runner's state lines; returns its answers.
+std::vector<std::string> drive(RobotWorld& world, Explorer& explorer, long long steps,
+                               int& collisions) {
+    std::vector<std::string> answers;
+    bool collided = false;
+    collisions = 0;
+    for (long long n = 0; n < steps; ++n) {
+        std::string line = stateLine(world, n, collided);
+        line.pop_back();
+        RobotState state;
+        EXPECT_EQ(readRobotState(line, state), "");
+        const DriveKeys keys = explorer.answer(state);
+        answers.push_back(keys.word());
+        collided = world.advance(STEP_SECONDS, keys);
+        collisions += collided;
+    }
+    return answers;
+}
+
+TEST(Explorer, ExploresAClosedRoomThenHoldsStillTheSameWayEveryTime) {
+    ExplorerSettings settings;
+    settings.width = settings.height = 120;
+    RobotWorld world = closedRoom().build();
+    Coverage coverage(world);
+    Explorer explorer(settings);
+    int collisions = 0;
+    const std::vector<std::string> answers = drive(world, explorer, 9000, collisions);
+    EXPECT_TRUE(explorer.done());
+    EXPECT_LE(collisions, 2);
+    // Done, it holds no key: the last answers are all "-".
+    ASSERT_GE(answers.size(), 100u);
+    for (std::size_t i = answers.size() - 100; i < answers.size(); ++i) EXPECT_EQ(answers[i], "-");
+    EXPECT_GE(double(coverage.countSeenPlain(world)) / double(coverage.reachableCells()), 0.97);
+
+    RobotWorld again = closedRoom().build();
+    Explorer second(settings);
+    EXPECT_EQ(drive(again, second, 9000, collisions), answers);
+}
+
+TEST(RobotState, RefusesWhatIsNoStateLine) {
+    std::string good = "12 0.12 1.4 1.5 1.5 1.4 0.1 0.2 0";
+    for (int k = 0; k < FAN_RAY_COUNT; ++k) good += " 0.200";
+    RobotState state;
+    ASSERT_EQ(readRobotState(good, state), "");
+    EXPECT_EQ(state.step, 12);
+    EXPECT_DOUBLE_EQ(state.rightSpeed, 0.2);
+    EXPECT_DOUBLE_EQ(state.ranges[132], 0.2);
+    struct Case {
+        std::string line, says;
+    };
+    for (const Case& c : {Case{"", "field 1 is missing"},
+                          Case{good.substr(0, good.size() - 6), "field 142 is missing"},
+                          Case{good + " 0.200", "more than 142 fields"},
+                          Case{"x" + good, "bad step"}, Case{"-1" + good.substr(2), "bad step"},
+                          Case{good.substr(0, 3) + "nan" + good.substr(7), "is not a number"},
+                          Case{good.substr(0, 32) + "2" + good.substr(33), "collided is neither"},
+                          Case{good.substr(0, good.size() - 5) + "0.700", "range 133 lies outside"},
+                          Case{good + " ", "more than 142 fields"}}) {
+        const std::string wrong = readRobotState(c.line, state);
+        EXPECT_NE(wrong.find(c.says), std::string::npos) << c.line.substr(0, 40) << ": " << wrong;
+    }
+}
+
+}  // namespace
