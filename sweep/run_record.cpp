@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +36,10 @@ class Reader {
     }
 
   private:
+    // The summary's deepest value: a team's robots, each robot's start ([summary, robots, robot,
+    // start, number]).
+    static constexpr int MAX_DEPTH = 4;
+
     void space() {
         while (at_ < text_.size() && std::string(" \t\r\n").find(text_[at_]) != std::string::npos)
             ++at_;
@@ -42,7 +47,7 @@ class Reader {
     std::string where() const { return " at byte " + std::to_string(at_); }
 
     std::string read(Value& value, int depth) {
-        if (depth > 2) return "nested too deep" + where();
+        if (depth > MAX_DEPTH) return "nested too deep" + where();
         space();
         if (at_ >= text_.size()) return "it ends early";
         const char c = text_[at_];
@@ -226,14 +231,19 @@ std::string readCoverage(const std::string& path, RunRecord& record) {
     if (!problem.empty()) return problem;
     std::size_t at = 0;
     int line = 0;
+    // A team's file has a column a robot after the team's.
+    std::size_t columns = 6;
     while (at < text.size()) {
         const std::size_t end = text.find('\n', at);
         if (end == std::string::npos) return "line " + std::to_string(line + 1) + " is cut short";
         const std::string row = text.substr(at, end - at);
         at = end + 1;
         if (++line == 1) {
-            if (row != COVERAGE_HEADER)
-                return "line 1 is not the header " + std::string(COVERAGE_HEADER);
+            const std::string header = COVERAGE_HEADER;
+            const std::string team = header + ",robot_1_seen_share";
+            if (row != header && row.compare(0, team.size(), team) != 0)
+                return "line 1 is not the header " + header;
+            columns += std::size_t(std::count(row.begin() + long(header.size()), row.end(), ','));
             continue;
         }
         std::vector<double> fields;
@@ -251,7 +261,9 @@ std::string readCoverage(const std::string& path, RunRecord& record) {
             if (comma == std::string::npos) break;
             from = comma + 1;
         }
-        if (fields.size() != 6) return "line " + std::to_string(line) + " has not 6 fields";
+        if (fields.size() != columns)
+            return "line " + std::to_string(line) + " has not " + std::to_string(columns) +
+                   " fields";
         if (!record.coverage.empty() && fields[0] < record.coverage.back().first)
             return "line " + std::to_string(line) + ": time goes back";
         record.coverage.emplace_back(fields[0], fields[5]);

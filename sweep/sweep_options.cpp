@@ -6,6 +6,7 @@
 #include "image/printable_text.h"
 #include "session/decimal_seconds.h"
 #include "session/usable_processors.h"
+#include "world/robot_world.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::string quoted(const std::string& text) {
 std::string sweepUsage() {
     return std::string(SWEEP_USAGE_LINE) +
            "Options: [--runs N] [--seed S] [--jobs J] [--seconds T]\n"
-           "         [--controller CMD | --drive FILE] [--occupancy] [--list]\n"
+           "         [--controller CMD | --drive FILE] [--robots N] [--occupancy] [--list]\n"
            "\n"
            "Runs robotnav-headless N times on each MAP, from random starts drawn with the seeds\n"
            "S, S+1, ..., J runs at a time, each into DIR/<map>/<seed>/, and then writes\n"
@@ -42,6 +43,8 @@ std::string sweepUsage() {
            "  --seconds T        each run's simulated seconds (default: the runner's)\n"
            "  --controller CMD   the program at the wheel of every run\n"
            "  --drive FILE       the drive file of every run\n"
+           "  --robots N         a team of N robots in every run, each robot with the\n"
+           "                     controller or drive file, all from random starts\n"
            "  --occupancy        the maps are occupancy maps (dark = occupied)\n"
            "  --out DIR          the sweep's folder, made if missing\n"
            "  --list             print each run's robotnav-headless command line and run none\n"
@@ -98,7 +101,8 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
         }
         const bool takesValue = word == "--runs" || word == "--seed" || word == "--jobs" ||
                                 word == "--seconds" || word == "--controller" ||
-                                word == "--drive" || word == "--out" || word == "--collect";
+                                word == "--drive" || word == "--out" || word == "--collect" ||
+                                word == "--robots";
         if (!takesValue) return "unknown option " + quoted(word);
         if (!hasAttached && i + 1 >= argc) return word + " needs a value";
         const std::string value = hasAttached ? attached : argv[++i];
@@ -134,6 +138,11 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
         } else if (word == "--out") {
             if (value.empty()) return "--out needs a folder";
             options.outDir = value;
+        } else if (word == "--robots") {
+            if (!parseDigits(value, number) || number < 1 || number > MAX_ROBOTS)
+                return "--robots " + quoted(value) + ": a team is 1 to " +
+                       std::to_string(MAX_ROBOTS) + " robots";
+            options.robots = std::to_string(number);
         } else {
             if (value.empty()) return "--collect needs a folder";
             options.collectDir = value;

@@ -11,6 +11,7 @@ struct SweepOptions {
     std::string seconds;          // handed to every run as written; empty: the runner's default
     std::string drivePath;        // empty: no drive file
     std::string controller;       // empty: no controller
+    std::string robots;           // each run's --robots, as written; empty: a robot alone
     bool occupancy = false;
     std::string outDir;
     std::vector<std::string> maps;
