@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
                          : SensorImage(std::move(decoded)));
     occupancy.rgb = {};
 
+    const std::string teamProblem = world.teamProblem(options.robots);
+    if (!teamProblem.empty()) return refuse(teamProblem);
     world.setRobotCount(options.robots);
     std::vector<StartPose> starts;
     std::string startWarning;

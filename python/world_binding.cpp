@@ -138,6 +138,8 @@ class World {
     World(std::unique_ptr<SensorImage> map, int robots, const std::vector<StartChoice>& choices,
           std::uint64_t seed)
         : world_(std::make_unique<RobotWorld>(std::move(*map))) {
+        const std::string teamProblem = world_->teamProblem(robots);
+        if (!teamProblem.empty()) throw py::value_error(teamProblem);
         world_->setRobotCount(robots);
         std::string warning;
         const std::string problem = applyTeamStarts(*world_, choices, seed, starts_, warning);

@@ -28,6 +28,31 @@ RobotWorld::RobotWorld(SensorImage loaded)
     placeRobot(*this, StartPose{});
 }
 
+namespace {
+
+// A robot's row of seenBits: a bit a cell, in whole cache lines, so that threads stepping robots
+// side by side never write the same line.
+std::size_t seenRowBytes(std::size_t cells) {
+    return (cells / 8 + 64) / 64 * 64;
+}
+
+// What a team's layers take: the robots layer and a row of seenBits for each robot.
+std::size_t teamBytes(std::size_t cells, int count) {
+    if (count == 1) return 0;
+    return cells * sizeof(std::uint16_t) + seenRowBytes(cells) * std::size_t(count);
+}
+
+}  // namespace
+
+std::string RobotWorld::teamProblem(int count) const {
+    const std::size_t bytes = teamBytes(known.cells.size(), count);
+    if (bytes <= MAX_TEAM_BYTES) return "";
+    return "a team of " + std::to_string(count) + " robots on a map of " + std::to_string(width) +
+           " x " + std::to_string(height) + " cells would take " + std::to_string(bytes >> 20) +
+           " MiB to keep which robot saw what, more than " + std::to_string(MAX_TEAM_BYTES >> 20) +
+           " MiB";
+}
+
 void RobotWorld::setRobotCount(int count) {
     Robot placed;
     placeRobot(placed, StartPose{});
@@ -40,9 +65,7 @@ void RobotWorld::setRobotCount(int count) {
         return;
     }
     robotCells.assign(known.cells.size(), NO_ROBOT);
-    // A row a robot, each a whole number of cache lines: threads stepping robots side by side
-    // never write the same line.
-    seenStride = (known.cells.size() / 8 + 64) / 64 * 64;
+    seenStride = seenRowBytes(known.cells.size());
     seenBits.assign(seenStride * std::size_t(count), 0);
 }
 

@@ -33,8 +33,9 @@ struct MarkGrid {
     std::uint8_t at(int x, int y) const { return cells[std::size_t(y) * width + x]; }
 };
 
-// The most robots a world holds.
+// The most robots a world holds, and the most memory its team's layers may take.
 constexpr int MAX_ROBOTS = 256;
+constexpr std::size_t MAX_TEAM_BYTES = std::size_t(1) << 31;
 
 // The simulation advances in steps of a hundredth of a second.
 constexpr int STEPS_PER_SECOND = 100;
@@ -125,6 +126,9 @@ struct RobotWorld : Robot {
     // is built), with the team's layers made, or dropped for one robot. Before the first step,
     // before the robots are placed.
     void setRobotCount(int count);
+    // Empty, or why a team of `count` robots cannot be held on this map: the layers that keep
+    // which robot saw what would take more than MAX_TEAM_BYTES.
+    std::string teamProblem(int count) const;
     // The cells robot k + 1 marked free or track (its row of seenBits); null for a robot alone.
     const std::uint8_t* seenBy(int k) const {
         return seenBits.empty() ? nullptr : seenBits.data() + std::size_t(k) * seenStride;

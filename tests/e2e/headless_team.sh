@@ -51,6 +51,19 @@ record|--record keeps the keys of a robot alone|--robots 2 --record $H_DIR/recor
 ROWS
 refused no-room "can't start there: no free start for robot 2 in 100000 draws" \
     --robots 2 --start random "$H_DIR/small.png"
+# A team whose layers would outgrow their bound on a large map is refused before it is made.
+python3 - "$H_DIR/large.png" <<'PY'
+import struct, sys, zlib
+side = 8192
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+pixels = zlib.compress((b"\0" + b"\0" * side) * side, 1)
+header = struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0)
+with open(sys.argv[1], "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
+PY
+refused too-large "a team of 256 robots on a map of 8192 x 8192 cells would take 2176 MiB to keep which robot saw what, more than 2048 MiB" \
+    --robots 256 "$H_DIR/large.png"
 
 # --- drive files, threads, outputs ----------------------------------------------------------------
 STARTS=(--start 1.5,1.5,0 --start 1.58,1.5,180 --start 1.2,1.2,90)
