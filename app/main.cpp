@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "robotnav: can't start there: %s\n", startProblem.c_str());
             return EXIT_BAD_INPUT;
         }
+        world->realism = worldRealism(options.realism, options.seed);
         if (options.start.random)
             std::fprintf(stderr, "robotnav: the start drawn from seed %llu: --start %s\n",
                          static_cast<unsigned long long>(options.seed), startText(used).c_str());

@@ -28,7 +28,8 @@ std::string readSpeed(const std::string& value, double& speed) {
 
 bool WindowOptions::any() const {
     return !drivePath.empty() || !controller.empty() || !recordPath.empty() || !outDir.empty() ||
-           steps >= 0 || speed != 1.0 || showRays || start.given || seedGiven;
+           steps >= 0 || speed != 1.0 || showRays || start.given || seedGiven ||
+           realism.noiseGiven || realism.wallsGiven;
 }
 
 std::string windowUsage() {
@@ -36,6 +37,8 @@ std::string windowUsage() {
            "Options: [--drive FILE | --controller CMD] [--every N] [--timeout S] [--seconds S]\n"
            "         [--record FILE] [--out DIR] [--speed F] [--show-rays]\n"
            "         [--start X,Y,DEG | --start random] [--seed N]\n"
+           "         [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
+           "         [--slip SIGMA] [--walls spec|hold]\n"
            "\n"
            "Opens the 3D window on the map sensors.jpg of the working folder. Without options\n"
            "the keys u, j, o and l drive the wheels; the steps of 0.01 simulated seconds follow\n"
@@ -55,7 +58,8 @@ std::string windowUsage() {
            "  --start X,Y,DEG    start with the axle's midpoint at (X, Y), heading DEG degrees\n"
            "                     counter-clockwise from +x; \"random\": a free start drawn\n"
            "                     from --seed\n"
-           "  --seed N           the seed of --start random (default: 1)\n"
+           "  --seed N           the seed of --start random and of the noise (default: 1)\n" +
+           REALISM_USAGE +
            "  -display D, -geometry G, -direct, -indirect, -iconic, -gldebug, -sync\n"
            "                     GLUT's own options, handed on to it\n"
            "  -h, --help         print this and exit\n"

@@ -40,14 +40,18 @@ std::string secondsText(double seconds) {
 std::string WindowRun::prepare(const WindowOptions& options) {
     options_ = options;
     if (!options_.drivePath.empty()) {
-        const std::string problem = readDriveFile(options_.drivePath, timeline_);
+        std::string problem = readDriveFile(options_.drivePath, timeline_);
+        if (problem.empty())
+            problem =
+                checkReplaySettings(timeline_, options_.drivePath, options_.realism, options_.seed);
         if (!problem.empty()) return problem;
     }
     keys_ = std::make_unique<StepKeys>(KeySource{options_.drivePath.empty() ? nullptr : &timeline_,
                                                  options_.controller, options_.exchangeEvery,
                                                  options_.answerTimeout});
     recorder_ = std::make_unique<RunRecorder>(
-        RecorderPaths{options_.recordPath, options_.drivePath, options_.outDir},
+        RecorderPaths{options_.recordPath, options_.drivePath, options_.outDir,
+                      realismArguments(options_.realism, options_.seed)},
         options_.steps >= 0 ? options_.steps : TrackLayer::UNKNOWN_STEPS);
     return "";
 }
@@ -61,7 +65,7 @@ void WindowRun::abandon() {
 }
 
 void WindowRun::begin(const RobotWorld& world, const StartPose& start) {
-    recorder_->begin(world, start, options_.seed);
+    recorder_->begin(world, start, options_.seed, options_.realism);
     runStart_ = frameStart_ = std::chrono::steady_clock::now();
     if (!options_.drivePath.empty())
         say("the wheels follow the drive file '" + printableName(options_.drivePath) +

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     registerStepBenchmarks(bundledMap);
     registerCoverageBenchmarks(bundledMap);
     registerFrontierBenchmarks(bundledMap);
+    registerNoiseBenchmarks(bundledMap);
     registerTeamBenchmarks(bundledMap);
     registerTextureBenchmarks();
     registerConstructionBenchmarks(jpegFiles);

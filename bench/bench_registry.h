@@ -8,6 +8,7 @@
 void registerStepBenchmarks(const std::string& bundledMap);
 void registerCoverageBenchmarks(const std::string& bundledMap);
 void registerFrontierBenchmarks(const std::string& bundledMap);
+void registerNoiseBenchmarks(const std::string& bundledMap);
 void registerTeamBenchmarks(const std::string& bundledMap);
 void registerTextureBenchmarks();
 void registerConstructionBenchmarks(const std::vector<std::string>& jpegFiles);

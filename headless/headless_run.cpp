@@ -27,7 +27,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
             KeySource{plan.timelines.empty() ? nullptr : plan.timelines[at],
                       plan.controllers.empty() ? std::string() : plan.controllers[at],
                       options.exchangeEvery, options.answerTimeout},
-            team ? teamEnvironment(k, count) : std::vector<std::string>()));
+            team ? teamEnvironment(k, count) : std::vector<std::string>(), k));
     }
     const auto fault = [&](int k, const std::string& what) {
         end.ended = team ? "robot " + std::to_string(k + 1) + ": " + what : what;
@@ -79,7 +79,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
                 if (!waiting[at]) continue;
                 std::string what;
                 const StepKeys::Outcome outcome = sources[at]->keysFor(
-                    world.robot(k), n, contacts[at].any(), keys[at], what, wait);
+                    world, n, contacts[at].any(), keys[at], what, wait);
                 waiting[at] = outcome == StepKeys::Outcome::WAITING;
                 if (outcome == StepKeys::Outcome::INTERRUPTED) interrupted();
                 if (outcome == StepKeys::Outcome::FAULT) fault(k, what);

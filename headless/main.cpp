@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
     plan.steps = options.steps;
     for (const std::string& path : options.drivePaths) {
         timelines.push_back(std::make_unique<DriveTimeline>());
-        const std::string problem = readDriveFile(path, *timelines.back());
+        std::string problem = readDriveFile(path, *timelines.back());
+        if (problem.empty())
+            problem = checkReplaySettings(*timelines.back(), path, options.realism, options.seed);
         if (!problem.empty()) return refuse(problem);
     }
     for (int k = 0; k < options.robots && !timelines.empty(); ++k)
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
     // In the window's words, but for the start drawn, which goes to standard output here.
     if (!startRefusal.empty()) return refuse("can't start there: " + startRefusal);
     if (!startWarning.empty()) say("warning: the default start is blocked: " + startWarning);
+    world.realism = worldRealism(options.realism, options.seed);
     const bool drawn =
         options.robots == 1
             ? options.start.random
@@ -119,9 +122,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     // Before the first step: the reachable cells are counted from where the robot starts.
-    RunRecorder recorder({options.recordPath, options.drivePath, options.outDir}, plan.steps,
-                         options.robots);
-    recorder.begin(world, starts, options.seed);
+    RunRecorder recorder({options.recordPath, options.drivePath, options.outDir,
+                          realismArguments(options.realism, options.seed)},
+                         plan.steps, options.robots);
+    recorder.begin(world, starts, options.seed, options.realism);
 
     // From here on a signal ends the run with its outputs, not the program at once.
     beginRun();

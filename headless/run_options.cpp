@@ -10,7 +10,9 @@ std::string runUsage() {
            "Options: [--drive FILE | --controller CMD] [--seconds S] [--out DIR] [--every N]\n"
            "         [--timeout S] [--record FILE] [--occupancy] [--start X,Y,DEG | --start "
            "random]\n"
-           "         [--seed N] [--robots N [--threads T] [--team-controller CMD]]\n"
+           "         [--seed N] [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
+           "         [--slip SIGMA] [--walls spec|hold]\n"
+           "         [--robots N [--threads T] [--team-controller CMD]]\n"
            "\n"
            "Runs the robot on the map image MAP in steps of 0.01 simulated seconds, without a\n"
            "window, as fast as it can, and writes learnt.png, overlay.png, track.csv,\n"
@@ -37,13 +39,15 @@ std::string runUsage() {
            "                     counter-clockwise from +x (default: 1.5,1.5,0)\n"
            "  --start random     start where --seed draws, wheels and axle on free cells, and\n"
            "                     print the start drawn\n"
-           "  --seed N           the draw of --start random, 0 to 2^64-1 (default: 1)\n"
+           "  --seed N           the draw of --start random and of the noise, 0 to 2^64-1\n"
+           "                     (default: 1)\n" +
+           REALISM_USAGE +
            "  --robots N         a team of N robots (1 to 256) in one world, learning one grid;\n"
            "                     --start, --drive and --controller once for all or once per\n"
            "                     robot; robots not given a start are drawn from --seed\n"
            "  --threads T        step a team's robots on T threads (default: 1), same results\n"
            "  --team-controller CMD  one program for the whole team: it reads the robots'\n"
-           "                     state lines and answers one line of keys a robot\n"
+           "                     state lines and answers one line of keys a robot\n" +
            "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"
@@ -85,6 +89,9 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
         (!options.drivePath.empty() || !options.controller.empty()))
         return "--team-controller drives every robot: it takes no --drive or --controller beside "
                "it";
+    if (options.robots > 1 &&
+        (options.realism.settings.draws() || options.realism.settings.walls != WallMode::SPEC))
+        return "noise, slip and walls that hold take a robot alone; a team's step has none";
     if (options.robots > 1 && !options.recordPath.empty())
         return "--record keeps the keys of a robot alone; a team's run is repeated from its "
                "drive files or controllers";

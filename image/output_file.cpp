@@ -86,3 +86,80 @@ std::string writeTemporaryFile(const std::string& path, const std::string& bytes
     if (!written || !closed) return std::strerror(error ? error : EIO);
     return "";
 }
+
+bool WholeFile::create(const std::string& place, Temporary temporary) {
+    discard();
+    place_ = place;
+    if (temporary == Temporary::PART) {
+        temporary_ = place + ".part";
+        stream_ = createTemporaryFile(temporary_);
+        made_ = stream_ != nullptr;
+        return made_;
+    }
+    temporary_ = place + ".XXXXXX";
+    const int fd = mkstemp(temporary_.data());
+    if (fd < 0) return false;
+    made_ = true;
+    // mkstemp makes the file for its owner alone; an output gets what any new file gets.
+    if (fchmod(fd, newFileMode()) != 0) {
+        const int error = errno;
+        ::close(fd);
+        discard();
+        errno = error;
+        return false;
+    }
+    stream_ = streamOf(fd);
+    if (!stream_) {
+        const int error = errno;
+        discard();
+        errno = error;
+    }
+    return stream_ != nullptr;
+}
+
+void WholeFile::adopt(const std::string& place, const std::string& temporary) {
+    discard();
+    place_ = place;
+    temporary_ = temporary;
+    made_ = true;
+}
+
+bool WholeFile::close() {
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    if (!stream) return true;
+    const bool failed = std::ferror(stream) != 0;
+    const bool closed = std::fclose(stream) == 0;
+    if (failed && closed) errno = EIO;
+    return !failed && closed;
+}
+
+bool WholeFile::putInPlace() {
+    bool placed = close() && std::rename(temporary_.c_str(), place_.c_str()) == 0;
+    const int error = errno;
+    if (placed) made_ = false;
+    discard();
+    errno = error;
+    return placed;
+}
+
+void WholeFile::discard() {
+    const int error = errno;
+    if (stream_) std::fclose(stream_);
+    stream_ = nullptr;
+    if (made_) unlink(temporary_.c_str());
+    made_ = false;
+    errno = error;
+}
+
+bool putInPlace(const std::string& temporary, const std::string& place) {
+    WholeFile file;
+    file.adopt(place, temporary);
+    return file.putInPlace();
+}
+
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 
@@ -28,6 +30,51 @@ std::FILE* openNamedFile(const std::string& path, bool& created, std::string& pr
 // it did not all reach the file (the reason alone).
 std::string closeFile(std::FILE* file);
 
+// The mode a newly created file gets: read and write for all, less the process's mask.
+mode_t newFileMode();
+
 // Whether `a` and `b` name the same existing file (the same device and inode), symbolic links
 // followed: one file under two names, or a link and its target.
 bool sameFile(const std::string& a, const std::string& b);
+
+// A file written whole under a temporary name beside its place, then renamed over it: the place
+// holds what was there before or the whole new file, never a part of one. The temporary is
+// removed unless it was put in place.
+class WholeFile {
+  public:
+    // The temporary's name: PART is `place`.part, a name of the program's own in a folder it
+    // holds (made as createTemporaryFile makes a file); UNIQUE a new name beside `place`, for a
+    // folder others may write into too.
+    enum class Temporary { PART, UNIQUE };
+
+    WholeFile() = default;
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+    ~WholeFile() { discard(); }
+
+    // Makes the temporary file for `place`, with the mode a new file gets. False with errno set
+    // when it cannot.
+    bool create(const std::string& place, Temporary temporary);
+    // Takes `temporary`, written by another program, as the temporary file for `place`.
+    void adopt(const std::string& place, const std::string& temporary);
+    // What to write the file's bytes into, from create until close.
+    std::FILE* stream() const { return stream_; }
+    const std::string& temporaryPath() const { return temporary_; }
+    // Closes the stream. False with errno set when what was written did not all reach the file.
+    bool close();
+    // Closes the stream and renames the temporary over the place. False with errno set when
+    // either fails, and then the temporary is removed.
+    bool putInPlace();
+    // Removes the temporary (closing it first), unless it was put in place.
+    void discard();
+
+  private:
+    std::string place_;
+    std::string temporary_;
+    std::FILE* stream_ = nullptr;
+    bool made_ = false;
+};
+
+// Puts `temporary`, a whole file another program wrote, in place at `place` as WholeFile does.
+// False with errno set when it cannot, and then `temporary` is removed.
+bool putInPlace(const std::string& temporary, const std::string& place);

@@ -1,12 +1,12 @@
 #include "image/png_writer.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "image/output_file.h"
 
 namespace {
 
@@ -29,27 +29,14 @@ std::string encodePng(std::FILE* file, const unsigned char* pixels, int width, i
 
 }  // namespace
 
-mode_t newFileMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 std::string writePngFile(const std::string& path, const unsigned char* pixels, int width,
                          int height, int channels) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return systemReason("cannot create a file beside it");
-    std::string reason;
-    if (fchmod(fd, newFileMode()) != 0) reason = systemReason("cannot set its mode");
-    std::FILE* file = reason.empty() ? fdopen(fd, "wb") : nullptr;
-    if (reason.empty() && !file) reason = systemReason("cannot write");
-    if (!file) close(fd);
-    if (reason.empty()) reason = writePngStream(file, pixels, width, height, channels);
-    if (file && std::fclose(file) != 0 && reason.empty()) reason = systemReason("cannot write");
-    if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
-        reason = systemReason("cannot put it in place");
-    if (!reason.empty()) unlink(temporary.c_str());
+    WholeFile file;
+    if (!file.create(path, WholeFile::Temporary::UNIQUE))
+        return systemReason("cannot create a file beside it");
+    std::string reason = writePngStream(file.stream(), pixels, width, height, channels);
+    if (reason.empty() && !file.close()) reason = systemReason("cannot write");
+    if (reason.empty() && !file.putInPlace()) reason = systemReason("cannot put it in place");
     return reason;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdio>
 #include <string>
 
@@ -17,6 +15,3 @@ std::string writePngFile(const std::string& path, const unsigned char* pixels, i
 // the reason.
 std::string writePngStream(std::FILE* file, const unsigned char* pixels, int width, int height,
                            int channels);
-
-// The mode a newly created file gets: read and write for all, less the process's mask.
-mode_t newFileMode();

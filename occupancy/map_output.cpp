@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/output_file.h"
 #include "image/png_writer.h"
 #include "image/printable_text.h"
 #include "occupancy/occupancy_map.h"
@@ -140,34 +141,22 @@ std::string writeDirect(const OccupancyMap& map, const std::string& path) {
 }
 
 std::string writeReplacing(const OccupancyMap& map, const std::string& path) {
-    std::string temporary = path + ".XXXXXX";
-    int fd;
+    WholeFile file;
+    bool created;
     {
         EndingSignalsHeld held;
-        fd = mkstemp(temporary.data());
-        if (fd >= 0) {
-            temporaryName = temporary;
+        created = file.create(path, WholeFile::Temporary::UNIQUE);
+        if (created) {
+            temporaryName = file.temporaryPath();
             temporaryExists = 1;
         }
     }
-    if (fd < 0) return systemReason("cannot create a file beside it");
-    std::string reason;
-    std::FILE* file = nullptr;
-    if (fchmod(fd, newFileMode()) != 0) {
-        reason = systemReason("cannot set its mode");
-    } else {
-        file = fdopen(fd, "wb");
-        if (!file) reason = systemReason("cannot write");
-    }
-    if (file) {
-        reason = writeAndClose(map, file);
-    } else {
-        close(fd);
-    }
+    if (!created) return systemReason("cannot create a file beside it");
+    std::string reason = writeMapPng(map, file.stream());
+    if (reason.empty() && !file.close()) reason = systemReason("cannot write");
     EndingSignalsHeld held;
-    if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
-        reason = systemReason("cannot put it in place");
-    if (!reason.empty()) unlink(temporary.c_str());
+    if (reason.empty() && !file.putInPlace()) reason = systemReason("cannot put it in place");
+    file.discard();
     temporaryExists = 0;
     return reason;
 }

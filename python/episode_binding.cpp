@@ -7,6 +7,7 @@
 
 #include "python/bindings.h"
 #include "python/episode_batch.h"
+#include "python/realism_choice.h"
 #include "python/start_choice.h"
 #include "session/decimal_seconds.h"
 #include "session/run_choices.h"
@@ -25,7 +26,8 @@ bool isNumber(py::handle value) {
 }
 
 // The options every exploration episode takes, as ExploreEnv and VectorEnv pass them on.
-EpisodeOptions optionsOf(py::handle seconds, py::handle start, py::handle collisionPenalty) {
+EpisodeOptions optionsOf(py::handle seconds, py::handle start, py::handle collisionPenalty,
+                         const py::tuple& realism) {
     EpisodeOptions options;
     if (!isNumber(seconds))
         throw py::type_error("seconds must be a number, not " + typeName(seconds));
@@ -44,6 +46,7 @@ EpisodeOptions optionsOf(py::handle seconds, py::handle start, py::handle collis
     if (!(std::isfinite(options.collisionPenalty) && options.collisionPenalty >= 0.0))
         throw py::value_error("collision_penalty must be a finite number of at least 0");
     options.start = startChoiceOf(start);
+    options.realism = realismOf(realism[0], realism[1], realism[2], realism[3]);
     return options;
 }
 
@@ -91,9 +94,9 @@ py::array_t<std::uint8_t> overlayArray(const ExploreEpisode& episode) {
 class Episode {
   public:
     Episode(py::handle map, py::handle seconds, py::handle occupancy, py::handle start,
-            py::handle collisionPenalty)
+            py::handle collisionPenalty, const py::tuple& realism)
         : episode_(loadMapOrRaise(map, flagOf(occupancy, "occupancy")),
-                   optionsOf(seconds, start, collisionPenalty)) {}
+                   optionsOf(seconds, start, collisionPenalty, realism)) {}
 
     py::array_t<float> reset(py::handle seed) {
         std::uint64_t value = 0;
@@ -128,9 +131,9 @@ class Episode {
 class Batch {
   public:
     Batch(py::handle n, py::handle map, py::handle seconds, py::handle occupancy, py::handle start,
-          py::handle collisionPenalty, py::handle threads)
+          py::handle collisionPenalty, const py::tuple& realism, py::handle threads)
         : Batch(countOf(n, "n"), sharedMap(map, occupancy),
-                optionsOf(seconds, start, collisionPenalty),
+                optionsOf(seconds, start, collisionPenalty, realism),
                 threads.is_none() ? usableProcessors() : countOf(threads, "threads")) {}
 
     py::array_t<float> reset(py::handle seed) {
@@ -322,9 +325,10 @@ void bindEpisodes(py::module_& module) {
         "The drive keys action a holds, in the drive files' words (\"-\" for none).");
 
     py::class_<Episode>(module, "_Episode")
-        .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle>(), py::arg("map"),
-             py::arg("seconds"), py::arg("occupancy"), py::arg("start"),
-             py::arg("collision_penalty"))
+        .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle,
+                      const py::tuple&>(),
+             py::arg("map"), py::arg("seconds"), py::arg("occupancy"), py::arg("start"),
+             py::arg("collision_penalty"), py::arg("realism"))
         .def("reset", &Episode::reset, py::arg("seed"))
         .def("step", &Episode::step, py::arg("action"))
         .def_property_readonly("coverage", [](const Episode& e) { return e.episode().coverage(); })
@@ -337,9 +341,9 @@ void bindEpisodes(py::module_& module) {
 
     py::class_<Batch>(module, "_EpisodeBatch")
         .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
-                      py::handle>(),
+                      const py::tuple&, py::handle>(),
              py::arg("n"), py::arg("map"), py::arg("seconds"), py::arg("occupancy"),
-             py::arg("start"), py::arg("collision_penalty"), py::arg("threads"))
+             py::arg("start"), py::arg("collision_penalty"), py::arg("realism"), py::arg("threads"))
         .def("reset", &Batch::reset, py::arg("seed"))
         .def("step", &Batch::step, py::arg("actions"))
         .def_property_readonly("size", &Batch::size)

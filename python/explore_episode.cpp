@@ -28,6 +28,8 @@ std::string ExploreEpisode::reset(const std::uint64_t* seed, std::string& warnin
     std::unique_ptr<RobotWorld> world = freshWorld(*map_);
     const std::string problem = applyStart(*world, options_.start, startSeed, start_, warning);
     if (!problem.empty()) return problem;
+    world->realism = options_.realism;
+    world->realism.seed = startSeed;
     world_ = std::move(world);
     coverage_ = std::make_unique<Coverage>(*world_);
     layer_ = std::make_unique<TrackLayer>(world_->width, world_->height, options_.steps);
@@ -51,7 +53,7 @@ StepResult ExploreEpisode::step(int action) {
 
 void ExploreEpisode::observe(float* out) const {
     for (int k = 0; k < FAN_RAY_COUNT; ++k)
-        out[k] = float(steps_ == 0 ? RAY_BOUND : world_->rayRanges[k]);
+        out[k] = float(steps_ == 0 ? RAY_BOUND : world_->toldRanges()[k]);
     out[FAN_RAY_COUNT] = world_->leftSpeed;
     out[FAN_RAY_COUNT + 1] = world_->rightSpeed;
 }

@@ -25,6 +25,7 @@ struct EpisodeOptions {
     long long steps = 0;  // truncated after these
     double collisionPenalty = 0.0;
     StartChoice start;
+    Realism realism;  // each episode's draws keyed by the seed its start is drawn from
 };
 
 struct StepResult {

@@ -6,6 +6,7 @@
 #include "python/bindings.h"
 #include "python/key_words.h"
 #include "python/map_source.h"
+#include "python/realism_choice.h"
 #include "python/start_choice.h"
 
 namespace py = pybind11;
@@ -21,16 +22,20 @@ constexpr long long STEPS_BETWEEN_SIGNAL_CHECKS = 256;
 class World {
   public:
     World(py::handle map, py::handle occupancy, py::handle start, py::handle seed,
+          py::handle rangeNoise, py::handle odometryNoise, py::handle slip, py::handle walls,
           py::handle robots, py::handle starts)
         : World(loadMapOrRaise(map, flagOf(occupancy, "occupancy")), robotsOf(robots),
-                startChoicesOf(start, starts, robotsOf(robots)), seedOf(seed)) {}
+                startChoicesOf(start, starts, robotsOf(robots)), seedOf(seed),
+                realismOf(rangeNoise, odometryNoise, slip, walls)) {}
 
     // An independent copy of `other` as it stands.
     explicit World(const World& other)
         : world_(copyWorld(*other.world_)),
           steps_(other.steps_),
           starts_(other.starts_),
-          team_(other.team_) {}
+          team_(other.team_) {
+        tellWheels();
+    }
 
     std::unique_ptr<World> clone() {
         const Busy busy(busy_);
@@ -47,6 +52,7 @@ class World {
                 collided = world_->advance(STEP_SECONDS, held);
             }
             ++steps_;
+            tellWheels();
             return py::bool_(collided);
         }
         const std::vector<DriveKeys> held = teamKeysOf(keys);
@@ -78,6 +84,7 @@ class World {
             }
             done += chunk;
             steps_ += chunk;
+            tellWheels();
             if (PyErr_CheckSignals() != 0) throw py::error_already_set();
         }
         return py::int_(collisions);
@@ -86,10 +93,13 @@ class World {
     bool isTeam() const { return world_->robotCount() > 1; }
 
     const RobotWorld& world() const { return *world_; }
+    // The wheels as the world tells them: its own, or with the odometry's drift.
+    const float* toldWheels() const {
+        return world_->realism.odometryNoise() ? toldWheels_[0] : &world_->leftWheel.x;
+    }
     long long steps() const { return steps_; }
     const StartPose& start() const { return starts_[0]; }
     const std::vector<StartPose>& starts() const { return starts_; }
-
     // A team's state, robot by robot in rows, copied from its robots after every step: numpy
     // views need one stride from a robot to the next.
     struct TeamState {
@@ -112,6 +122,7 @@ class World {
         }
     };
     const TeamState& team() const { return team_; }
+
     // Made at the first call: the map never changes.
     const std::vector<std::uint8_t>& blocked() {
         if (blocked_.empty()) blocked_ = blockedCells();
@@ -136,19 +147,23 @@ class World {
     };
 
     World(std::unique_ptr<SensorImage> map, int robots, const std::vector<StartChoice>& choices,
-          std::uint64_t seed)
+          std::uint64_t seed, const Realism& realism)
         : world_(std::make_unique<RobotWorld>(std::move(*map))) {
         const std::string teamProblem = world_->teamProblem(robots);
         if (!teamProblem.empty()) throw py::value_error(teamProblem);
+        if (robots > 1 && (realism.draws() || realism.walls != WallMode::SPEC))
+            throw py::value_error("noise, slip and walls that hold take a robot alone");
         world_->setRobotCount(robots);
         std::string warning;
         const std::string problem = applyTeamStarts(*world_, choices, seed, starts_, warning);
         if (!problem.empty()) throw py::value_error("start refused: " + problem);
         if (!warning.empty() && PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0)
             throw py::error_already_set();
+        world_->realism = realism;
+        world_->realism.seed = seed;
+        tellWheels();
         if (isTeam()) team_.refresh(*world_);
     }
-
     static int robotsOf(py::handle robots) {
         if (!PyLong_Check(robots.ptr()) || PyBool_Check(robots.ptr()))
             throw py::type_error("robots must be an int, not " +
@@ -240,6 +255,14 @@ class World {
         return std::move(collisions);
     }
 
+    void tellWheels() {
+        const Vec3 wheels[2] = {world_->toldLeftWheel(), world_->toldRightWheel()};
+        for (int i = 0; i < 2; ++i) {
+            toldWheels_[i][0] = wheels[i].x;
+            toldWheels_[i][1] = wheels[i].y;
+        }
+    }
+
     // The map's blocked cells, 1 or 0 as numpy's bools, top row first like the map image.
     std::vector<std::uint8_t> blockedCells() const {
         const MapView map = world_->view();
@@ -258,12 +281,43 @@ class World {
     KeyWords keys_;
     std::atomic<bool> busy_{false};
     std::vector<std::uint8_t> blocked_;
+    float toldWheels_[2][2] = {};
 };
+
+// The wheels' view: rows left and right, columns x and y.
+py::array wheelsView(py::handle owner, const RobotWorld& w, const float* data) {
+    const py::ssize_t between = data == &w.leftWheel.x
+                                    ? reinterpret_cast<const char*>(&w.rightWheel) -
+                                          reinterpret_cast<const char*>(&w.leftWheel)
+                                    : py::ssize_t(2 * sizeof(float));
+    return readOnlyView(owner, py::dtype::of<float>(), {2, 2},
+                        {between, py::ssize_t(sizeof(float))}, data);
+}
+
+py::array rangesView(py::handle owner, const std::array<double, FAN_RAY_COUNT>& ranges) {
+    return readOnlyView(owner, py::dtype::of<double>(), {FAN_RAY_COUNT},
+                        {py::ssize_t(sizeof(double))}, ranges.data());
+}
+
+// A team's views, one row a robot: (robots, 133) ranges, (robots, 2, 2) wheels, (robots, 2)
+// speeds.
+py::array teamRangesView(py::handle owner, const World& world) {
+    const py::ssize_t d = sizeof(double);
+    return readOnlyView(owner, py::dtype::of<double>(), {world.world().robotCount(), FAN_RAY_COUNT},
+                        {d * FAN_RAY_COUNT, d}, world.team().ranges.data());
+}
+
+py::array teamWheelsView(py::handle owner, const World& world) {
+    const py::ssize_t f = sizeof(float);
+    return readOnlyView(owner, py::dtype::of<float>(), {world.world().robotCount(), 2, 2},
+                        {4 * f, 2 * f, f}, world.team().wheels.data());
+}
 
 const char* const WORLD_DOC =
     R"(The simulated world of a robot, or a team, on a map, stepped from Python.
 
-World(map, *, occupancy=False, start=None, seed=1, robots=1, starts=None)
+World(map, *, occupancy=False, start=None, seed=1, range_noise=0, odometry_noise=0, slip=0,
+      walls="spec", robots=1, starts=None)
 
 map: a path (str, bytes or os.PathLike) to a map image in any format the programs read, loaded
 with their limits; with occupancy=True an occupancy image or map-server YAML file, converted as
@@ -273,21 +327,29 @@ cannot be loaded raises OSError (a reason of the system's: missing, unreadable) 
 start: None (the default start), "random" (a free start drawn from seed), "X,Y,DEG" as --start
 takes it, or (x, y, degrees). A given or drawn start on an obstacle raises ValueError; a blocked
 default start gives a RuntimeWarning.
+range_noise (a sigma from 0 to 0.2, or (sigma, proportional from 0 to 1)) and odometry_noise (0
+to 1 per unit driven) are noise on what ranges and wheels tell, as robotnav-headless's
+--range-noise and --odometry-noise; slip (0 to 1) scales each wheel's advance by 1 + a Gaussian
+of it; walls "hold" undoes a move that collides. Every draw is keyed by seed, the step and the
+ray, so a clone goes on with the same noise.
 
 The arrays are read-only numpy views of the world's own memory, live as it steps, and keep the
-world alive: ranges (133 float64, the last sensor fan, first ray on the left wheel's side),
-wheels ((2, 2) float32: rows left and right wheel, columns x and y), speeds (2 float32: left,
+world alive: ranges (133 float64, the last sensor fan, first ray on the left wheel's side, as a
+controller is told them: with the range noise), wheels ((2, 2) float32: rows left and right
+wheel, columns x and y; with the odometry's drift), true_ranges and true_wheels (the same without
+noise), speeds (2 float32: left,
 right), learnt ((height, width) uint8 marks: 0 unknown, 2 seen free, 3 crossed by the axle, 8 seen
 blocked; rows top first like the map image). blocked ((height, width) bool, top row first) is the
 map's obstacle cells, made once.
 
-robots: a team of 1 to 256 robots learning into one grid (robotnav-headless --robots). starts: a
-list of one start a robot, each as start takes it; or start="random" draws them all from seed;
-with neither, robot 1 stands at the default start and the others are drawn. A team's step and
-run take a list of one key word a robot; step returns a (robots,) bool array of the robots that
-collided, run a (robots,) int64 array of the steps each collided in. A team's ranges are
-(robots, 133), wheels (robots, 2, 2) and speeds (robots, 2), robot 1 first: read-only arrays the
-world refreshes after every step; starts gives every robot's start.)";
+robots: a team of 1 to 256 robots learning into one grid (robotnav-headless --robots), without
+noise, slip or walls that hold. starts: a list of one start a robot, each as start takes it; or
+start="random" draws them all from seed; with neither, robot 1 stands at the default start and
+the others are drawn. A team's step and run take a list of one key word a robot; step returns a
+(robots,) bool array of the robots that collided, run a (robots,) int64 array of the steps each
+collided in. A team's ranges are (robots, 133), wheels (robots, 2, 2) and speeds (robots, 2),
+robot 1 first: read-only arrays the world refreshes after every step; starts gives every robot's
+start.)";
 
 }  // namespace
 
@@ -343,10 +405,12 @@ std::unique_ptr<SensorImage> loadMapOrRaise(py::handle path, bool occupancy) {
 
 void bindWorld(py::module_& module) {
     py::class_<World>(module, "World", WORLD_DOC)
-        .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle>(),
+        .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
+                      py::handle, py::handle, py::handle, py::handle>(),
              py::arg("map"), py::kw_only(), py::arg("occupancy") = false,
-             py::arg("start") = py::none(), py::arg("seed") = 1, py::arg("robots") = 1,
-             py::arg("starts") = py::none())
+             py::arg("start") = py::none(), py::arg("seed") = 1, py::arg("range_noise") = 0,
+             py::arg("odometry_noise") = 0, py::arg("slip") = 0, py::arg("walls") = "spec",
+             py::arg("robots") = 1, py::arg("starts") = py::none())
         .def("step", &World::step, py::arg("keys") = "",
              "Runs one step of 0.01 s with `keys` held (the drive files' words: \"uo\", \"l\", "
              "\"-\" "
@@ -357,33 +421,31 @@ void bindWorld(py::module_& module) {
         .def("clone", &World::clone,
              "An independent copy of the world as it stands: the same steps lead both to the "
              "same states to the bit.")
-        .def_property_readonly(
-            "ranges",
-            [](py::object self) {
-                const World& world = self.cast<const World&>();
-                const RobotWorld& w = world.world();
-                if (world.isTeam())
-                    return readOnlyView(
-                        self, py::dtype::of<double>(), {w.robotCount(), FAN_RAY_COUNT},
-                        {py::ssize_t(sizeof(double)) * FAN_RAY_COUNT, py::ssize_t(sizeof(double))},
-                        world.team().ranges.data());
-                return readOnlyView(self, py::dtype::of<double>(), {FAN_RAY_COUNT},
-                                    {py::ssize_t(sizeof(double))}, w.rayRanges.data());
-            })
-        .def_property_readonly(
-            "wheels",
-            [](py::object self) {
-                const World& world = self.cast<const World&>();
-                const RobotWorld& w = world.world();
-                const py::ssize_t f = sizeof(float);
-                if (world.isTeam())
-                    return readOnlyView(self, py::dtype::of<float>(), {w.robotCount(), 2, 2},
-                                        {4 * f, 2 * f, f}, world.team().wheels.data());
-                const py::ssize_t between = reinterpret_cast<const char*>(&w.rightWheel) -
-                                            reinterpret_cast<const char*>(&w.leftWheel);
-                return readOnlyView(self, py::dtype::of<float>(), {2, 2},
-                                    {between, py::ssize_t(sizeof(float))}, &w.leftWheel.x);
-            })
+        .def_property_readonly("ranges",
+                               [](py::object self) {
+                                   const World& world = self.cast<const World&>();
+                                   if (world.isTeam()) return teamRangesView(self, world);
+                                   return rangesView(self, world.world().toldRanges());
+                               })
+        .def_property_readonly("true_ranges",
+                               [](py::object self) {
+                                   const World& world = self.cast<const World&>();
+                                   if (world.isTeam()) return teamRangesView(self, world);
+                                   return rangesView(self, world.world().rayRanges);
+                               })
+        .def_property_readonly("wheels",
+                               [](py::object self) {
+                                   const World& world = self.cast<const World&>();
+                                   if (world.isTeam()) return teamWheelsView(self, world);
+                                   return wheelsView(self, world.world(), world.toldWheels());
+                               })
+        .def_property_readonly("true_wheels",
+                               [](py::object self) {
+                                   const World& world = self.cast<const World&>();
+                                   if (world.isTeam()) return teamWheelsView(self, world);
+                                   const RobotWorld& w = world.world();
+                                   return wheelsView(self, w, &w.leftWheel.x);
+                               })
         .def_property_readonly(
             "speeds",
             [](py::object self) {

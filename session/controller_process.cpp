@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "image/printable_text.h"
+#include "session/child_process.h"
 #include "session/stop_request.h"
 
 namespace {
@@ -128,14 +129,6 @@ bool isOtherControllers(pid_t pid, pid_t own) {
 
 std::string ControllerProcess::launch(const std::string& command,
                                       const std::vector<std::string>& environment) {
-    // The child's environment, made before the fork: only async-signal-safe calls follow it.
-    std::vector<char*> variables;
-    for (char** v = environ; *v; ++v) variables.push_back(*v);
-    for (const std::string& v : environment) variables.push_back(const_cast<char*>(v.c_str()));
-    variables.push_back(nullptr);
-    char shell[] = "sh";
-    char option[] = "-c";
-    char* const arguments[] = {shell, option, const_cast<char*>(command.c_str()), nullptr};
     // What the controller starts and leaves behind comes back to this process when its parent
     // ends, so that ending the controller's group leaves no process unreaped.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -153,27 +146,21 @@ std::string ControllerProcess::launch(const std::string& command,
         close(input[1]);
         return std::string("no pipe: ") + std::strerror(error);
     }
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
+    ChildLaunch launch;
+    launch.program = "/bin/sh";
+    launch.words = {"sh", "-c", command};
+    launch.environment = environment;
+    launch.input = input[0];
+    launch.output = output[1];
+    // A runner killed outright (SIGKILL) takes its controller with it, which would otherwise run
+    // on without anyone to read its answers.
+    launch.parentDeathSignal = SIGKILL;
+    const pid_t pid = startChild(launch);
     if (pid < 0) {
         const int error = errno;
         for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
         return std::string("cannot start a process: ") + std::strerror(error);
     }
-    if (pid == 0) {
-        // The child: only async-signal-safe calls until exec.
-        setpgid(0, 0);
-        // A runner killed outright (SIGKILL) takes its controller with it, which would otherwise
-        // run on without anyone to read its answers.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
-        signal(SIGPIPE, SIG_DFL);
-        if (dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0) _exit(127);
-        execve("/bin/sh", arguments, variables.data());
-        _exit(127);
-    }
-    // Set from both sides, so that the group exists before either goes on.
-    setpgid(pid, pid);
     pid_ = pid;
     runningControllers().push_back(pid);
     close(input[0]);

@@ -87,6 +87,7 @@ void DriveTimeline::clear() {
     text_.clear();
     endStep = 0;
     endWarning.clear();
+    header.clear();
     line_ = 0;
     changes_ = changesRead_ = 0;
     held_ = DriveKeys();
@@ -114,6 +115,7 @@ std::string DriveTimeline::take(std::FILE* file, const std::string& name) {
         ++number;
         if (read == LineRead::TOO_LONG) return at(tooLong());
         if (read == LineRead::FAILED) return printableName(name) + ": " + std::strerror(errno);
+        if (number == 1 && line.compare(0, 1, "#") == 0) header = line;
         bool blank = false;
         KeyChange change;
         DecimalSeconds time;

@@ -25,6 +25,8 @@ class DriveTimeline {
     // "NAME:LINE: ..." when a run that ends at the last line's time runs no step, or no step
     // holds the keys the last line takes up: a timeline that likely meant to go on.
     std::string endWarning;
+    // The first line when it is a comment: a record's says the settings it was made with.
+    std::string header;
 
     // The keys held at step n: those of the last change at or before it, none before the first.
     // n rises from one call to the next.

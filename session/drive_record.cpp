@@ -9,19 +9,15 @@
 
 #include "image/output_file.h"
 #include "image/printable_text.h"
+#include "session/realism_options.h"
 #include "world/robot_world.h"
-
-namespace {
-
-constexpr char HEADER[] = "# time keys\n";
-
-}  // namespace
 
 DriveRecord::~DriveRecord() {
     if (file_) std::fclose(file_);
 }
 
-std::string DriveRecord::open(const std::string& path, const std::string& replayed) {
+std::string DriveRecord::open(const std::string& path, const std::string& replayed,
+                              const std::string& settings) {
     path_ = path;
     if (!replayed.empty() && sameFile(path, replayed))
         return printableName(path) + ": the same file as the drive file " +
@@ -31,7 +27,7 @@ std::string DriveRecord::open(const std::string& path, const std::string& replay
     if (!file_) return printableName(path) + ": " + problem;
     struct stat file;
     regular_ = fstat(fileno(file_), &file) == 0 && S_ISREG(file.st_mode);
-    writeLine(HEADER);
+    writeLine(recordHeader(settings));
     if (!problem_.empty()) return problem_;
     return "";
 }

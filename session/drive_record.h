@@ -18,10 +18,12 @@ class DriveRecord {
     DriveRecord& operator=(const DriveRecord&) = delete;
     ~DriveRecord();
 
-    // Opens the file `path` names (openNamedFile) and writes the header; `replayed` is the drive
-    // file the run replays (empty: none), which the record may not be, under any name. Returns an
+    // Opens the file `path` names (openNamedFile) and writes the header, which says the
+    // `settings` the run was made with (realismArguments), if any; `replayed` is the drive file
+    // the run replays (empty: none), which the record may not be, under any name. Returns an
     // empty string, or why not ("NAME: reason").
-    std::string open(const std::string& path, const std::string& replayed);
+    std::string open(const std::string& path, const std::string& replayed,
+                     const std::string& settings);
     bool isOpen() const { return file_ != nullptr; }
 
     // Step n ran with `keys` held.

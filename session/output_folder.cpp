@@ -1,4 +1,5 @@
 #include "session/output_folder.h"
+#include "image/output_file.h"
 #include "image/printable_text.h"
 
 #include <fcntl.h>
@@ -57,7 +58,7 @@ std::vector<std::string> OutputFolder::publish(const std::vector<Output>& output
         std::string problem = output.problem;
         if (&output == &last && problem.empty() && !allPlaced)
             problem = "left out, as the outputs before it are not all there";
-        if (problem.empty() && std::rename(part.c_str(), place.c_str()) != 0)
+        if (problem.empty() && !putInPlace(part, place))
             problem = std::string("cannot put it in place: ") + std::strerror(errno);
         if (problem.empty()) continue;
         allPlaced = false;

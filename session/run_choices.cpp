@@ -88,6 +88,10 @@ std::vector<OptionRule> runChoiceRules(RunChoices& choices) {
         rules.push_back({{name}, true, [name, &choices](const std::string& value) {
                              return readRunChoice(name, value, choices);
                          }});
+    for (const char* name : REALISM_OPTION_NAMES)
+        rules.push_back({{name}, true, [name, &choices](const std::string& value) {
+                             return readRealismOption(name, value, choices.realism);
+                         }});
     return rules;
 }
 

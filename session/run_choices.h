@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "session/command_line.h"
+#include "session/realism_options.h"
 #include "session/start_option.h"
 #include "world/robot_world.h"
 
@@ -29,6 +30,7 @@ struct RunChoices {
     StartChoice start;            // not given: the default start
     std::uint64_t seed = 1;       // what --start random draws from
     bool seedGiven = false;
+    RealismChoice realism;  // noise, slip and the walls' mode
     int robots = 1;   // --robots: how many robots the world holds
     int threads = 1;  // --threads: how many threads step them
     // Every --drive, --controller and --start in the order given, the first also in the field

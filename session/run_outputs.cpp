@@ -90,7 +90,7 @@ std::string summaryJson(const RunSummary& s) {
            "  \"reachable_seen_share\": " + number("%.6f", s.reachableSeenShare) + ",\n" +
            "  \"seconds_to_share\": " + secondsToShareJson(s) + ",\n" +
            "  \"start\": " + startJson(s.start) + ",\n" + "  \"seed\": " + std::to_string(s.seed) +
-           ",\n" +
+           ",\n" + realismJson(s.realism) +
            (s.robots.empty() ? std::string()
                              : "  \"robots\": " + robotsJson(s) + ",\n" +
                                    "  \"overlap\": " + number("%.6f", s.overlap) + ",\n") +

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "session/realism_options.h"
 #include "world/start_pose.h"
 
 struct RobotWorld;
@@ -38,6 +39,7 @@ struct RunSummary {
     double freeSeenShare = 0.0;  // of the map's free cells, the share marked free or track
     StartPose start;             // where the robot started
     std::uint64_t seed = 1;      // what a random start is drawn from
+    RealismChoice realism;       // the noise and walls options, written only when given
     long long reachableCells = 0;
     double reachableSeenShare = 0.0;  // of the reachable cells, the share marked free or track
     // For each of SHARE_MARKS, the steps at whose end the reachable share first reached it; -1

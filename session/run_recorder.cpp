@@ -11,7 +11,7 @@ RunRecorder::RunRecorder(const RecorderPaths& paths, long long steps, int robots
 
 std::string RunRecorder::open() {
     if (!paths_.record.empty()) {
-        const std::string problem = record_.open(paths_.record, paths_.replayed);
+        const std::string problem = record_.open(paths_.record, paths_.replayed, paths_.settings);
         if (!problem.empty()) return "can't write the record: " + problem;
     }
     if (!paths_.outDir.empty()) {
@@ -29,16 +29,18 @@ void RunRecorder::abandon() {
     if (!paths_.outDir.empty()) abandonRunOutputs(folder_, track_);
 }
 
-void RunRecorder::begin(const RobotWorld& world, const StartPose& start, std::uint64_t seed) {
+void RunRecorder::begin(const RobotWorld& world, const StartPose& start, std::uint64_t seed,
+                        const RealismChoice& realism) {
     summary_.start = start;
     summary_.seed = seed;
+    summary_.realism = realism;
     layer_ = std::make_unique<TrackLayer>(world.width, world.height, steps_);
     if (!paths_.outDir.empty()) coverage_.begin(world);
 }
 
 void RunRecorder::begin(const RobotWorld& world, const std::vector<StartPose>& starts,
-                        std::uint64_t seed) {
-    begin(world, starts[0], seed);
+                        std::uint64_t seed, const RealismChoice& realism) {
+    begin(world, starts[0], seed, realism);
     if (starts.size() < 2) return;
     for (std::size_t k = 0; k < starts.size(); ++k) {
         summary_.robots.push_back({starts[k], 0, 0, 0.0, 0.0});

@@ -22,6 +22,7 @@ struct RecorderPaths {
     std::string record;    // the keys of the steps, kept as a drive file
     std::string replayed;  // the drive file the run replays, which the record may not overwrite
     std::string outDir;    // the output folder
+    std::string settings;  // the noise and walls options given (realismArguments), for the record
 };
 
 // What a run leaves, the same in every program: the record of its keys and the outputs, opened
@@ -41,11 +42,14 @@ class RunRecorder {
     std::string open();
     // Takes back what open made, for a run that ends before its first step.
     void abandon();
-    // The robot at `start` (drawn from `seed` when random), before the first step; the reachable
-    // cells are counted from there. Before or after open.
-    void begin(const RobotWorld& world, const StartPose& start, std::uint64_t seed);
+    // The robot at `start` (drawn from `seed` when random), before the first step, with the noise
+    // and walls options `realism`; the reachable cells are counted from there. Before or after
+    // open.
+    void begin(const RobotWorld& world, const StartPose& start, std::uint64_t seed,
+               const RealismChoice& realism);
     // The same for a team, robot k + 1 at starts[k].
-    void begin(const RobotWorld& world, const std::vector<StartPose>& starts, std::uint64_t seed);
+    void begin(const RobotWorld& world, const std::vector<StartPose>& starts, std::uint64_t seed,
+               const RealismChoice& realism);
     // Step n has run with `keys` held; `collided` says whether it collided.
     void step(const RobotWorld& world, long long n, DriveKeys keys, bool collided);
     // Step n of a team has run, robot k + 1 with keys[k] held, meeting contacts[k].

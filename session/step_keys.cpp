@@ -20,7 +20,7 @@ std::string StepKeys::launchController() {
     return problem.empty() ? "" : controllerFaultAt(0, problem);
 }
 
-StepKeys::Outcome StepKeys::keysFor(const Robot& robot, long long n, bool collided, DriveKeys& keys,
+StepKeys::Outcome StepKeys::keysFor(const RobotWorld& world, long long n, bool collided, DriveKeys& keys,
                                     std::string& fault, double wait) {
     if (!drives()) return Outcome::KEYS;
     if (source_.timeline) {
@@ -32,7 +32,7 @@ StepKeys::Outcome StepKeys::keysFor(const Robot& robot, long long n, bool collid
         }
     }
     if (!source_.controller.empty() && n % source_.exchangeEvery == 0) {
-        if (asked_ != n) controller_.ask(stateLine(robot, n, collided), source_.answerTimeout);
+        if (asked_ != n) controller_.ask(stateLine(world, n, collided, robot_), source_.answerTimeout);
         asked_ = n;
         std::string answer;
         std::string problem;

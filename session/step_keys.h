@@ -8,7 +8,7 @@
 #include "session/drive_file.h"
 #include "world/drive_keys.h"
 
-struct Robot;
+struct RobotWorld;
 
 // Where a run's wheel keys come from, step by step, with one set of rules for every program: a
 // drive file's timeline (its keys at step n, the last ones held on after its end), or a program
@@ -28,9 +28,11 @@ class StepKeys {
   public:
     enum class Outcome { KEYS, WAITING, FAULT, INTERRUPTED };
 
-    // `environment` is added to the controller's ("NAME=VALUE" each): teamEnvironment in a team.
-    explicit StepKeys(const KeySource& source, std::vector<std::string> environment = {})
-        : source_(source), environment_(std::move(environment)) {}
+    // `environment` is added to the controller's ("NAME=VALUE" each): teamEnvironment in a team,
+    // whose robot k + 1 these keys drive.
+    explicit StepKeys(const KeySource& source, std::vector<std::string> environment = {},
+                      int k = 0)
+        : source_(source), environment_(std::move(environment)), robot_(k) {}
 
     // Whether the keys come from a drive file or a controller rather than the caller.
     bool drives() const { return source_.timeline || !source_.controller.empty(); }
@@ -47,7 +49,7 @@ class StepKeys {
     // The wait for the controller's answer lasts at most `wait` seconds, without a bound its
     // timeout; WAITING when the answer has not come by then: a later call for the same step
     // carries the same exchange on.
-    Outcome keysFor(const Robot& robot, long long n, bool collided, DriveKeys& keys,
+    Outcome keysFor(const RobotWorld& world, long long n, bool collided, DriveKeys& keys,
                     std::string& fault, double wait = UNBOUNDED_WAIT);
     static constexpr double UNBOUNDED_WAIT = 1e300;
 
@@ -57,6 +59,7 @@ class StepKeys {
   private:
     KeySource source_;
     std::vector<std::string> environment_;
+    int robot_;
     ControllerProcess controller_;
     DriveKeys held_;        // the keys of the last line or answer, held on between exchanges
     long long asked_ = -1;  // the step whose answer is awaited, -1 while none is

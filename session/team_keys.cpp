@@ -25,7 +25,7 @@ StepKeys::Outcome TeamKeys::keysFor(const RobotWorld& world, long long n, const 
                               " robots before this exchange");
     std::string lines;
     for (int k = 0; k < count; ++k)
-        lines += stateLine(world.robot(k), n, contacts[std::size_t(k)].any());
+        lines += stateLine(world, n, contacts[std::size_t(k)].any(), k);
     // One timeout for the whole exchange, all the robots' answers.
     controller_.ask(lines, timeout_);
     for (int k = 0; k < count; ++k) {

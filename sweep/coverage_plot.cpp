@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "image/output_file.h"
 #include "image/regular_file.h"
 
 namespace {
@@ -110,7 +111,7 @@ PlotResult drawCoverage(const std::string& folder, const std::vector<CoverageBan
         std::string words(said.begin(), said.end());
         while (!words.empty() && words.back() == '\n') words.pop_back();
         result.problem = "gnuplot ended with " + end.said() + (words.empty() ? "" : ": " + words);
-    } else if (rename(part.c_str(), picture.c_str()) != 0) {
+    } else if (!putInPlace(part, picture)) {
         result.problem = "can't put " + picture + " in place";
     } else {
         result.drawn = true;

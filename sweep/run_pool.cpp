@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+
+#include "session/child_process.h"
 
 namespace {
 
@@ -25,11 +26,9 @@ sigset_t heardSignals() {
     return set;
 }
 
-// Starts one launch in a process group of its own. Returns its PID, or -1.
+// Starts one launch (startChild: in a process group of its own, its group's Ctrl-C kept for the
+// sweep, which ends each run in turn). Returns its PID, or -1.
 pid_t start(const Launch& launch) {
-    std::vector<char*> argv;
-    for (const std::string& word : launch.words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
     const int log = open(launch.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (log < 0 || input < 0) {
@@ -37,31 +36,19 @@ pid_t start(const Launch& launch) {
         if (input >= 0) close(input);
         return -1;
     }
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The child: only async-signal-safe calls until exec. Its own group keeps a terminal's
-        // Ctrl-C for the sweep, which ends each run in turn.
-        setpgid(0, 0);
-        // A sweep killed outright (SIGKILL) still ends its runs, which then end their
-        // controllers and write what they have.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(127);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (dup2(input, 0) < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) _exit(127);
-        if (!launch.folder.empty() && chdir(launch.folder.c_str()) != 0) _exit(127);
-        execv(argv[0], argv.data());
-        const char* why = strerror(errno);
-        const ssize_t written [[maybe_unused]] = write(2, why, strlen(why));
-        _exit(127);
-    }
+    ChildLaunch child;
+    child.program = launch.words.at(0);
+    child.words = launch.words;
+    child.input = input;
+    child.output = child.error = log;
+    child.folder = launch.folder;
+    // A sweep killed outright (SIGKILL) still ends its runs, which then end their controllers
+    // and write what they have.
+    child.parentDeathSignal = SIGTERM;
+    child.sayWhyNotRun = true;
+    const pid_t pid = startChild(child);
     close(log);
     close(input);
-    if (pid < 0) return -1;
-    // Set from both sides, so that the group exists before a signal is sent to it.
-    setpgid(pid, pid);
     return pid;
 }
 

@@ -36,8 +36,8 @@ class Reader {
     }
 
   private:
-    // The summary's deepest value: a team's robots, each robot's start ([summary, robots, robot,
-    // start, number]).
+    // The summary's deepest value: a team's robot's start's numbers, in the robot, in robots, in
+    // the summary (noise's range, in noise, nests less).
     static constexpr int MAX_DEPTH = 4;
 
     void space() {
@@ -159,6 +159,32 @@ std::string number(const Value& object, const char* name, RunRecord::Number& out
     return "";
 }
 
+// The members "noise" and "walls", which a run has only when it was given them.
+std::string readRealism(const Value& summary, RunRecord& record) {
+    const auto noise = summary.members.find("noise");
+    if (noise != summary.members.end()) {
+        const Value& n = noise->second;
+        const auto range = n.members.find("range");
+        RunRecord::Number odometry, slip;
+        if (n.kind != Value::OBJECT || range == n.members.end() ||
+            range->second.kind != Value::ARRAY || range->second.items.size() != 2 ||
+            range->second.items[0].kind != Value::NUMBER ||
+            range->second.items[1].kind != Value::NUMBER ||
+            !number(n, "odometry", odometry).empty() || !number(n, "slip", slip).empty())
+            return "member 'noise' is not {\"range\": [sigma, proportional], \"odometry\": sigma, "
+                   "\"slip\": sigma}";
+        record.rangeNoise = range->second.items[0].text + "," + range->second.items[1].text;
+        record.odometryNoise = odometry.text;
+        record.slip = slip.text;
+    }
+    const auto walls = summary.members.find("walls");
+    if (walls != summary.members.end()) {
+        if (walls->second.kind != Value::STRING) return "member 'walls' is not a string";
+        record.walls = walls->second.text;
+    }
+    return "";
+}
+
 std::string readText(const std::string& path, std::size_t limit, std::string& text) {
     std::vector<unsigned char> bytes;
     const std::string problem = readRegularFile(path.c_str(), limit, "longer than a run's", bytes);
@@ -215,6 +241,8 @@ std::string readSummary(const std::string& path, RunRecord& record) {
         record.secondsToShare[i] =
             RunRecord::Number{time->second.text, std::strtod(time->second.text.c_str(), nullptr)};
     }
+    problem = readRealism(summary, record);
+    if (!problem.empty()) return problem;
     const auto ended = summary.members.find("ended");
     if (ended == summary.members.end() || ended->second.kind != Value::STRING)
         return "member 'ended' is not a string";

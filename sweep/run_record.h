@@ -25,6 +25,9 @@ struct RunRecord {
         reachableCells, reachableSeenShare, wallSeconds;
     std::optional<Number> secondsToShare[SHARE_MARK_COUNT];
     std::string ended;
+    // The summary's noise ("range" as "SIGMA,PROPORTIONAL", "odometry", "slip") and walls, as
+    // written; empty where the run was not given them.
+    std::string rangeNoise, odometryNoise, slip, walls;
     // coverage.csv's (time, reachable_seen_share) rows.
     std::vector<std::pair<double, double>> coverage;
 };

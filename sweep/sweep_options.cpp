@@ -30,6 +30,8 @@ std::string sweepUsage() {
     return std::string(SWEEP_USAGE_LINE) +
            "Options: [--runs N] [--seed S] [--jobs J] [--seconds T]\n"
            "         [--controller CMD | --drive FILE] [--robots N] [--occupancy] [--list]\n"
+           "         [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
+           "         [--slip SIGMA] [--walls spec|hold]\n"
            "\n"
            "Runs robotnav-headless N times on each MAP, from random starts drawn with the seeds\n"
            "S, S+1, ..., J runs at a time, each into DIR/<map>/<seed>/, and then writes\n"
@@ -46,6 +48,9 @@ std::string sweepUsage() {
            "  --robots N         a team of N robots in every run, each robot with the\n"
            "                     controller or drive file, all from random starts\n"
            "  --occupancy        the maps are occupancy maps (dark = occupied)\n"
+           "  --range-noise, --odometry-noise, --slip, --walls\n"
+           "                     handed to every run, as robotnav-headless takes them; the\n"
+           "                     tables list them\n"
            "  --out DIR          the sweep's folder, made if missing\n"
            "  --list             print each run's robotnav-headless command line and run none\n"
            "  --collect DIR      build the three outputs from the run folders DIR/<map>/<seed>/\n"
@@ -102,7 +107,7 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
         const bool takesValue = word == "--runs" || word == "--seed" || word == "--jobs" ||
                                 word == "--seconds" || word == "--controller" ||
                                 word == "--drive" || word == "--out" || word == "--collect" ||
-                                word == "--robots";
+                                word == "--robots" || isRealismOption(word);
         if (!takesValue) return "unknown option " + quoted(word);
         if (!hasAttached && i + 1 >= argc) return word + " needs a value";
         const std::string value = hasAttached ? attached : argv[++i];
@@ -135,6 +140,10 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
             if (value.empty()) return "--drive needs a file";
             options.drivePath = value;
             seenDrive = true;
+        } else if (isRealismOption(word)) {
+            const std::string problem = readRealismOption(word, value, options.realism);
+            if (!problem.empty()) return problem;
+            options.realismWords.insert(options.realismWords.end(), {word, value});
         } else if (word == "--out") {
             if (value.empty()) return "--out needs a folder";
             options.outDir = value;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "session/realism_options.h"
+
 // What a sweep is asked to do, from its command line.
 struct SweepOptions {
     long long runs = 8;           // runs on each map
@@ -13,6 +15,10 @@ struct SweepOptions {
     std::string controller;       // empty: no controller
     std::string robots;           // each run's --robots, as written; empty: a robot alone
     bool occupancy = false;
+    // --range-noise, --odometry-noise, --slip and --walls: read as the runner reads them, and
+    // handed to every run as written.
+    RealismChoice realism;
+    std::vector<std::string> realismWords;
     std::string outDir;
     std::vector<std::string> maps;
     bool list = false;       // print the runs' command lines instead of running them

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "image/output_file.h"
 #include "session/run_outputs.h"
 
 namespace {
@@ -60,6 +61,36 @@ const Measure MEASURES[] = {MEASURE("steps", steps),
 #undef MEASURE
 #undef REACHED
 
+// The settings a run was given, as its summary has them: columns only where a run had any.
+struct Setting {
+    const char* name;
+    std::string RunRecord::*member;
+};
+const Setting SETTINGS[] = {{"range_noise", &RunRecord::rangeNoise},
+                            {"odometry_noise", &RunRecord::odometryNoise},
+                            {"slip", &RunRecord::slip},
+                            {"walls", &RunRecord::walls}};
+
+bool hasSettings(const RunRecord& record) {
+    for (const Setting& setting : SETTINGS)
+        if (!(record.*setting.member).empty()) return true;
+    return false;
+}
+
+// sweep.json's members for the settings of `record`, each after ",\n    ", as summary.json
+// writes them.
+std::string settingsJson(const RunRecord& record) {
+    std::string json;
+    if (!record.rangeNoise.empty()) {
+        const std::size_t comma = record.rangeNoise.find(',');
+        json += ",\n    \"noise\": {\"range\": [" + record.rangeNoise.substr(0, comma) + ", " +
+                record.rangeNoise.substr(comma + 1) + "], \"odometry\": " + record.odometryNoise +
+                ", \"slip\": " + record.slip + "}";
+    }
+    if (!record.walls.empty()) json += ",\n    \"walls\": " + jsonString(record.walls);
+    return json;
+}
+
 }  // namespace
 
 double median(std::vector<double> values) {
@@ -71,12 +102,20 @@ double median(std::vector<double> values) {
 }
 
 std::string sweepCsv(const std::vector<SweepRow>& rows) {
+    bool settings = false;
+    for (const SweepRow& row : rows)
+        settings = settings || (row.record && hasSettings(*row.record));
     std::string csv = "map,seed,start_x,start_y,start_deg";
+    if (settings)
+        for (const Setting& setting : SETTINGS) csv += std::string(",") + setting.name;
     for (const Measure& measure : MEASURES) csv += std::string(",") + measure.name;
     csv += ",ended\n";
     for (const SweepRow& row : rows) {
         csv += csvField(row.map) + "," + csvField(row.seed);
         for (int i = 0; i < 3; ++i) csv += "," + (row.record ? row.record->startText[i] : "");
+        if (settings)
+            for (const Setting& setting : SETTINGS)
+                csv += "," + (row.record ? csvField((*row.record).*setting.member) : "");
         for (const Measure& measure : MEASURES) {
             csv += ",";
             if (!row.record) continue;
@@ -100,6 +139,12 @@ std::string sweepJson(const std::vector<SweepRow>& rows, const std::vector<std::
         }
         json += "  " + jsonString(maps[m]) + ": {\n    \"runs\": " + std::to_string(runs) +
                 ",\n    \"completed\": " + std::to_string(completed.size());
+        // The settings are the sweep's, the same for every run of it.
+        for (const SweepRow& row : rows)
+            if (row.map == maps[m] && row.record && hasSettings(*row.record)) {
+                json += settingsJson(*row.record);
+                break;
+            }
         for (const Measure& measure : MEASURES) {
             std::vector<double> values;
             for (const RunRecord* record : completed) {
@@ -157,25 +202,13 @@ std::vector<CoverageBand> coverageBands(const std::vector<SweepRow>& rows,
 }
 
 std::string writeWhole(const std::string& path, const std::string& text) {
-    const std::string part = path + ".part";
-    unlink(part.c_str());
-    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return part + ": " + std::strerror(errno);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            close(fd);
-            unlink(part.c_str());
-            return part + ": " + std::strerror(error);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (close(fd) != 0 || rename(part.c_str(), path.c_str()) != 0) {
+    WholeFile file;
+    if (!file.create(path, WholeFile::Temporary::PART) ||
+        std::fwrite(text.data(), 1, text.size(), file.stream()) != text.size() ||
+        std::fflush(file.stream()) != 0)
+        return file.temporaryPath() + ": " + std::strerror(errno);
+    if (!file.putInPlace()) {
         const int error = errno;
-        unlink(part.c_str());
         unlink(path.c_str());
         return path + ": " + std::strerror(error);
     }

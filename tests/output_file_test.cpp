@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "image/output_file.h"
 #include "session/coverage_file.h"
@@ -155,6 +157,54 @@ TEST(SameFileTest, FollowsLinksAndKnowsHardLinks) {
     EXPECT_TRUE(sameFile(scratch / "hard", scratch / "link"));
     EXPECT_FALSE(sameFile(scratch / "a", scratch / "b"));
     EXPECT_FALSE(sameFile(scratch / "a", scratch / "none"));
+}
+
+// The files in `folder`, by name, one a line.
+std::string namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& name : names) out += name + "\n";
+    return out;
+}
+
+TEST(WholeFileTest, ThePlaceHoldsTheEarlierFileOrTheWholeNewOneAndNoTemporaryIsLeft) {
+    for (const WholeFile::Temporary temporary :
+         {WholeFile::Temporary::PART, WholeFile::Temporary::UNIQUE}) {
+        SCOPED_TRACE(temporary == WholeFile::Temporary::PART ? "part" : "unique");
+        const Scratch scratch;
+        const std::string place = scratch / "table.csv";
+        put(place, "earlier");
+        {
+            WholeFile file;
+            ASSERT_TRUE(file.create(place, temporary));
+            std::fputs("half", file.stream());
+        }
+        EXPECT_EQ(textOf(place), "earlier");
+        EXPECT_EQ(namesIn(scratch.path), "table.csv\n");
+        {
+            WholeFile file;
+            ASSERT_TRUE(file.create(place, temporary));
+            std::fputs("new", file.stream());
+            EXPECT_TRUE(file.putInPlace());
+        }
+        EXPECT_EQ(textOf(place), "new");
+        EXPECT_EQ(namesIn(scratch.path), "table.csv\n");
+        struct stat made;
+        ASSERT_EQ(stat(place.c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 0777, newFileMode());
+        // A place that cannot be replaced (a folder with a file in it) keeps it; the temporary
+        // goes.
+        const std::string folder = scratch / "folder";
+        std::filesystem::create_directory(folder);
+        put(folder + "/inside", "x");
+        WholeFile file;
+        ASSERT_TRUE(file.create(folder, temporary));
+        EXPECT_FALSE(file.putInPlace());
+        EXPECT_EQ(namesIn(scratch.path), "folder\ntable.csv\n");
+    }
 }
 
 // coverage.csv's writer as the benchmark runs it: its rows into a device node named for writing.

@@ -79,6 +79,11 @@ TEST(SweepOptionsTest, BadCountsSeedsJobsAndMixturesAreRefused) {
         {{"--collect", "d", "--runs", "2"}, "--collect takes its folder alone"},
         {{"--collect", "d", "m"}, "--collect takes its folder alone"},
         {{"--collect", "d", "--seed", "1"}, "--collect takes its folder alone"},
+        {{"--collect", "d", "--walls", "hold"}, "--collect takes its folder alone"},
+        // In the runner's words, before any run starts.
+        {{"--slip", "2", "--out", "o", "m"},
+         "--slip takes a sigma from 0 to 1 (a plain decimal, as in 0.05), not '2'"},
+        {{"--walls=stop", "--out", "o", "m"}, "--walls takes spec or hold, not 'stop'"},
     };
     for (const auto& c : cases) {
         SweepOptions o;
@@ -126,6 +131,16 @@ TEST(RunPlanTest, CommandLinesReadBackAsTheirWords) {
                                                "--out", "/o/m/42/", "--", "/m/it's *.png"}));
     EXPECT_EQ(shellWords(shellLine(words)), words);
     EXPECT_EQ(shellLine({"/a/b", "--seed", "7", "x,y:z=1", ""}), "/a/b --seed 7 x,y:z=1 ''");
+
+    // Noise, slip and walls are handed on as written.
+    SweepOptions realism;
+    ASSERT_EQ(parse({"--range-noise=0.010,0.2", "--walls", "hold", "--out", "o", "m"}, realism),
+              "");
+    EXPECT_EQ(realism.realism.settings.rangeSigma, 0.01);
+    EXPECT_EQ(
+        runnerWords("/r", realism, "/m", 1, "/o/"),
+        (std::vector<std::string>{"/r", "--start", "random", "--seed", "1", "--range-noise",
+                                  "0.010,0.2", "--walls", "hold", "--out", "/o/", "--", "/m"}));
 }
 
 TEST(RunPlanTest, RunsGoMapByMapSeedBySeedIntoTheirFolders) {
@@ -190,6 +205,31 @@ TEST_F(RunFolderTest, TheRunnersOutputsAreRead) {
     EXPECT_FALSE(r.secondsToShare[1]);
     EXPECT_EQ(r.ended, "completed");
     EXPECT_EQ(r.coverage, (std::vector<std::pair<double, double>>{{1, 0.2}, {2, 0.4}, {3, 0.5}}));
+}
+
+TEST_F(RunFolderTest, ARunsNoiseAndWallsAreReadWhenItHasThem) {
+    const std::string given =
+        "  \"noise\": {\"range\": [0.01, 0.2], \"odometry\": 0.05, "
+        "\"slip\": 0},\n  \"walls\": \"hold\",\n  \"ended\"";
+    std::string summary = SUMMARY;
+    summary.replace(summary.find("  \"ended\""), 9, given);
+    write("summary.json", summary);
+    write("coverage.csv", COVERAGE);
+    RunRecord r;
+    ASSERT_EQ(readRunFolder(folder_, r), "");
+    EXPECT_EQ(r.rangeNoise, "0.01,0.2");
+    EXPECT_EQ(r.odometryNoise, "0.05");
+    EXPECT_EQ(r.slip, "0");
+    EXPECT_EQ(r.walls, "hold");
+    write("summary.json", SUMMARY);
+    RunRecord plain;
+    ASSERT_EQ(readRunFolder(folder_, plain), "");
+    EXPECT_EQ(plain.rangeNoise + plain.walls, "");
+    summary.replace(summary.find("\"slip\": 0"), 9, "\"slip\": \"0\"");
+    write("summary.json", summary);
+    EXPECT_EQ(readRunFolder(folder_, r),
+              "summary.json: member 'noise' is not {\"range\": [sigma, proportional], "
+              "\"odometry\": sigma, \"slip\": sigma}");
 }
 
 TEST_F(RunFolderTest, MissingAndDamagedOutputsAreNamed) {
@@ -289,6 +329,22 @@ TEST(SweepTablesTest, StatisticsAreOverTheCompletedRunsWithUnreachedSharesLast) 
               std::string::npos)
         << csv;
     EXPECT_NE(csv.find("\na,2,,,,300,"), std::string::npos) << csv;
+
+    // A sweep given noise or walls lists them beside the starts, in both tables.
+    for (SweepRow& row : rows)
+        if (row.record) {
+            row.record->walls = "hold";
+            row.record->rangeNoise = "0.01,0";
+            row.record->odometryNoise = row.record->slip = "0";
+        }
+    const std::string given = sweepCsv(rows);
+    EXPECT_EQ(given.substr(0, given.find(",steps,")),
+              "map,seed,start_x,start_y,start_deg,range_noise,odometry_noise,slip,walls");
+    EXPECT_NE(given.find("\na,2,,,,\"0.01,0\",0,0,hold,300,"), std::string::npos) << given;
+    EXPECT_NE(sweepJson(rows, {"a", "b"})
+                  .find("\"completed\": 1,\n    \"noise\": {\"range\": [0.01, 0], \"odometry\": "
+                        "0, \"slip\": 0},\n    \"walls\": \"hold\",\n    \"steps\""),
+              std::string::npos);
 
     // Each time is over the runs that reached it, each at its latest row.
     const std::vector<CoverageBand> bands = coverageBands(rows, {"a", "b"});

@@ -10,17 +10,30 @@ constexpr double SWEEP_INCREMENT = 0.01;
 // it began; a pose that jumped further than this many cells (a wild speed) is stamped at its end.
 constexpr int MAX_SUB_POSES = 64;
 
-// The axle sweep's samples from AXLE_SWEEP_FIRST to AXLE_SWEEP_BOUND of the axle from the left
-// wheel: visit(cell, proper) for each, `proper` for those on the axle itself.
+// Calls visit(t, cell, value) for each sample of the sweep along the axle line, from before the
+// left wheel to beyond the right one.
 template <class Visit>
-void forAxleSamples(MapView map, Vec2 leftWheelPoint, Vec2 movedAxle, Visit visit) {
-    for (double t = AXLE_SWEEP_FIRST; t < AXLE_SWEEP_BOUND; t += SWEEP_INCREMENT)
-        visit(map.cellOf(float(leftWheelPoint.x + movedAxle.x * t),
-                         float(leftWheelPoint.y + movedAxle.y * t)),
-              t >= 0.0 && t <= 1.0);
+void sweepAxleLine(const MapView& map, Vec2 leftWheelPoint, Vec2 movedAxle, Visit visit) {
+    for (double t = AXLE_SWEEP_FIRST; t < AXLE_SWEEP_BOUND; t += SWEEP_INCREMENT) {
+        const Cell cell = map.cellOf(float(leftWheelPoint.x + movedAxle.x * t),
+                                     float(leftWheelPoint.y + movedAxle.y * t));
+        visit(t, cell, map.obstacleValue(cell));
+    }
+}
+
+bool isAxleProper(double t) {
+    return t >= 0.0 && t <= 1.0;
 }
 
 }  // namespace
+
+bool RobotWorld::axleTouches(Vec2 leftWheelPoint, Vec2 movedAxle) const {
+    bool touches = false;
+    sweepAxleLine(view(), leftWheelPoint, movedAxle, [&](double t, Cell, double value) {
+        touches = touches || (isAxleProper(t) && blocked(value));
+    });
+    return touches;
+}
 
 bool RobotWorld::sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle) {
     return sweepAxle(TeamView{}, leftWheelPoint, movedAxle).any();
@@ -30,9 +43,8 @@ Contact RobotWorld::sweepAxle(TeamView team, Vec2 leftWheelPoint, Vec2 movedAxle
     const MapView map = view();
     std::uint8_t* const cells = known.cells.data();
     Contact contact;
-    forAxleSamples(map, leftWheelPoint, movedAxle, [&](Cell cell, bool proper) {
-        const double value = map.obstacleValue(cell);
-        if (proper) {
+    sweepAxleLine(map, leftWheelPoint, movedAxle, [&](double t, Cell cell, double value) {
+        if (isAxleProper(t)) {
             // The axle proper: its track is marked before its obstacle test.
             if (map.contains(cell)) {
                 const std::size_t at = map.index(cell);
@@ -77,18 +89,19 @@ void RobotWorld::stampRobots(const std::vector<Robot>& before, Contact* contacts
             const Vec3 right =
                 plusScaled(from.rightWheel, difference(to.rightWheel, from.rightWheel), f);
             const Vec3 axle = difference(right, left);
-            forAxleSamples(map, {left.x, left.y}, {axle.x, axle.y}, [&](Cell cell, bool proper) {
-                if (!proper || !map.contains(cell)) return;
-                const std::size_t at = map.index(cell);
-                cells.push_back(at);
-                std::uint16_t& mark = robotCells[at];
-                if (mark == NO_ROBOT) {
-                    mark = self;
-                    stamped_.push_back(at);
-                } else if (mark != self) {
-                    mark = SEVERAL_ROBOTS;
-                }
-            });
+            sweepAxleLine(map, {left.x, left.y}, {axle.x, axle.y},
+                          [&](double t, Cell cell, double) {
+                              if (!isAxleProper(t) || !map.contains(cell)) return;
+                              const std::size_t at = map.index(cell);
+                              cells.push_back(at);
+                              std::uint16_t& mark = robotCells[at];
+                              if (mark == NO_ROBOT) {
+                                  mark = self;
+                                  stamped_.push_back(at);
+                              } else if (mark != self) {
+                                  mark = SEVERAL_ROBOTS;
+                              }
+                          });
         }
     }
     firsts.push_back(cells.size());

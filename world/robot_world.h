@@ -16,6 +16,7 @@
 #include "world/map_view.h"
 #include "world/marks.h"
 #include "world/robot.h"
+#include "world/realism.h"
 #include "world/sensor_fan.h"
 #include "world/sensor_image.h"
 #include "world/team_view.h"
@@ -95,6 +96,10 @@ struct RobotWorld : Robot {
     // rows of seenStride bytes, robot 1's first; empty for a robot alone.
     std::vector<std::uint8_t> seenBits;
     std::size_t seenStride = 0;
+    // Noise, slip and the walls' mode (realism.h), set before the first step; all off by default.
+    Realism realism;
+    // Steps advanced so far: the step every draw of the next one is keyed by.
+    std::uint64_t stepCount = 0;
 
     // The map file the simulator starts from, in the working directory.
     static constexpr const char* MAP_FILE = "sensors.jpg";
@@ -149,6 +154,16 @@ struct RobotWorld : Robot {
     void sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirection);
     // Returns whether the axle proper touches a blocked cell or leaves the map.
     bool sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle);
+    // The same test, marking nothing.
+    bool axleTouches(Vec2 leftWheelPoint, Vec2 movedAxle) const;
+
+    // What a controller is told after the last step: the ranges and the wheels with their noise
+    // (realism.cpp), or the world's own where that noise is off.
+    const std::array<double, FAN_RAY_COUNT>& toldRanges() const {
+        return realism.rangeNoise() ? toldRanges_ : rayRanges;
+    }
+    Vec3 toldLeftWheel() const { return toldOdometry() ? toldWheels_[0] : leftWheel; }
+    Vec3 toldRightWheel() const { return toldOdometry() ? toldWheels_[1] : rightWheel; }
 
   private:
     // What robot k + 1's sweeps see of the team.
@@ -166,4 +181,14 @@ struct RobotWorld : Robot {
     Contact sweepAxle(TeamView team, Vec2 leftWheelPoint, Vec2 movedAxle);
     // The cells stampRobots stamped, to clear.
     std::vector<std::size_t> stamped_;
+
+    bool toldOdometry() const { return realism.odometryNoise() && stepCount > 0; }
+    // Each wheel's advance this step is scaled by these (slip's draws).
+    void slipFactors(double& left, double& right) const;
+    // Draws this step's noise on the readings, the wheels having moved from where they were.
+    void tellReadings(const Vec3& leftBefore, const Vec3& rightBefore);
+
+    std::array<double, FAN_RAY_COUNT> toldRanges_{};
+    Vec3 toldWheels_[2];
+    double drift_[2][2] = {{0.0, 0.0}, {0.0, 0.0}};  // each wheel's odometry error, x and y
 };

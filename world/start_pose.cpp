@@ -30,16 +30,6 @@ Across acrossOf(double degrees) {
     return {-std::sin(radians), std::cos(radians)};
 }
 
-// The fewest decimals that read back to `value`, without an exponent: --start reads no exponent.
-std::string shortest(double value) {
-    char text[96];
-    for (int decimals = 0; decimals <= 60; ++decimals) {
-        std::snprintf(text, sizeof text, "%.*f", decimals, value);
-        if (std::strtod(text, nullptr) == value) break;
-    }
-    return text;
-}
-
 // The same for a point the world holds in floats.
 std::string pointText(float x, float y) {
     const auto text = [](float v) {
@@ -117,12 +107,21 @@ std::string roomProblem(const MapView& map, const StartPose& pose) {
     if (placed.part != LineFault::NONE) return placed.text();
     const LineFault settled = poseFault(map, pose, SETTLED_HALF_AXLE);
     if (settled.part != LineFault::NONE)
-        return settled.text() + " once the wheels have drawn out to " + shortest(AXLE_LENGTH) +
-               " apart";
+        return settled.text() + " once the wheels have drawn out to " +
+               shortestDecimal(AXLE_LENGTH) + " apart";
     return "";
 }
 
 }  // namespace
+
+std::string shortestDecimal(double value) {
+    char text[96];
+    for (int decimals = 0; decimals <= 60; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    return text;
+}
 
 void placeRobot(Robot& robot, const StartPose& pose) {
     const Across across = acrossOf(pose.degrees);
@@ -200,5 +199,6 @@ bool startsTouch(const RobotWorld& world, const StartPose& a, const StartPose& b
 }
 
 std::string startText(const StartPose& pose) {
-    return shortest(pose.x) + "," + shortest(pose.y) + "," + shortest(pose.degrees);
+    return shortestDecimal(pose.x) + "," + shortestDecimal(pose.y) + "," +
+           shortestDecimal(pose.degrees);
 }

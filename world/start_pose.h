@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "world/step_draws.h"
+
 struct Robot;
 struct RobotWorld;
 
@@ -48,11 +50,11 @@ bool startsTouch(const RobotWorld& world, const StartPose& a, const StartPose& b
 // The next number of a fixed sequence from `state` (splitmix64), the same on every machine and
 // well spread even from the seeds 0, 1, 2: what random starts are drawn with.
 inline std::uint64_t nextRandom(std::uint64_t& state) {
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
+    return splitmixMix(state += SPLITMIX_GOLDEN);
 }
+
+// The fewest decimals that read back to `value`, without an exponent (the options read none).
+std::string shortestDecimal(double value);
 
 // "X,Y,DEG", as --start takes it: the shortest decimals that read back to the same doubles.
 std::string startText(const StartPose& pose);

@@ -25,8 +25,9 @@ struct Heading {
     Vec2 axle;
 };
 
-// Moves the wheels of `robot` by a step of `dt` with `keys` held.
-Heading drive(Robot& robot, double dt, DriveKeys keys) {
+// Moves the wheels of `robot` by a step of `dt` with `keys` held, each wheel's advance scaled by
+// its slip factor (exactly 1 without slip, the advance then the same bits).
+Heading drive(Robot& robot, double dt, DriveKeys keys, double leftSlip, double rightSlip) {
     const Vec3 axle = difference(robot.rightWheel, robot.leftWheel);
     const double axleLength = lengthOf(axle);
     const Vec3 forward{-axle.y, axle.x, 0.0f};
@@ -46,8 +47,10 @@ Heading drive(Robot& robot, double dt, DriveKeys keys) {
     limitSpeed(rightSpeed);
 
     // forward is not normalised: a wheel's advance scales with the axle length.
-    robot.leftWheel = plusScaled(robot.leftWheel, forward, double(leftSpeed) * ADVANCE_FACTOR);
-    robot.rightWheel = plusScaled(robot.rightWheel, forward, double(rightSpeed) * ADVANCE_FACTOR);
+    robot.leftWheel =
+        plusScaled(robot.leftWheel, forward, double(leftSpeed) * ADVANCE_FACTOR * leftSlip);
+    robot.rightWheel =
+        plusScaled(robot.rightWheel, forward, double(rightSpeed) * ADVANCE_FACTOR * rightSlip);
 
     // Pull the wheels toward an axle length of 0.1, symmetrically about the midpoint.
     const double correction = (axleLength * AXLE_GAIN - 1.0) * 0.5;
@@ -59,9 +62,35 @@ Heading drive(Robot& robot, double dt, DriveKeys keys) {
 }  // namespace
 
 bool RobotWorld::advance(double dt, DriveKeys keys) {
-    Contact contact;
-    advanceTeam(dt, &keys, &contact);
-    return contact.any();
+    time = time + dt;
+    const Vec3 leftBefore = leftWheel;
+    const Vec3 rightBefore = rightWheel;
+    // A wheel that slips advances by a drawn share more or less.
+    double leftSlip = 1.0;
+    double rightSlip = 1.0;
+    if (realism.slipSigma > 0.0) slipFactors(leftSlip, rightSlip);
+    // The pose at entry orients this whole step, though the wheels move.
+    const Heading heading = drive(*this, dt, keys, leftSlip, rightSlip);
+
+    Vec3 movedAxle = difference(rightWheel, leftWheel);
+    // Walls that hold: a move that would touch is undone before anything is sensed or marked, so
+    // the robot senses and marks only where it stands.
+    const bool held = realism.walls == WallMode::HOLD &&
+                      axleTouches({leftWheel.x, leftWheel.y}, {movedAxle.x, movedAxle.y});
+    if (held) {
+        leftWheel = leftBefore;
+        rightWheel = rightBefore;
+        movedAxle = difference(rightBefore, leftBefore);
+    }
+    sweepSensors(axleMidpoint(), heading.forward, heading.axle);
+    const bool collided = sweepAxle({leftWheel.x, leftWheel.y}, {movedAxle.x, movedAxle.y}) || held;
+    if (collided) {
+        rightSpeed = 0.0f;
+        leftSpeed = 0.0f;
+    }
+    if (realism.rangeNoise() || realism.odometryNoise()) tellReadings(leftBefore, rightBefore);
+    ++stepCount;
+    return collided;
 }
 
 Contact RobotWorld::sense(Robot& robot, TeamView team, Contact contact, Vec2 forwardDirection,
@@ -83,19 +112,20 @@ TeamView RobotWorld::teamView(int k) {
 }
 
 void RobotWorld::advanceTeam(double dt, const DriveKeys* keys, Contact* contacts, StepPool* pool) {
-    time = time + dt;
     const int count = robotCount();
     if (count == 1) {
-        const Heading heading = drive(*this, dt, keys[0]);
-        contacts[0] = sense(*this, {}, {}, heading.forward, heading.axle);
+        contacts[0] = Contact{};
+        contacts[0].wall = advance(dt, keys[0]);
         return;
     }
+    // A team's step knows no noise, slip or walls that hold (the options refuse them together).
+    time = time + dt;
     std::vector<Heading> headings(std::size_t(count), Heading{});
     std::vector<Robot> before;
     before.reserve(std::size_t(count));
     for (int k = 0; k < count; ++k) {
         before.push_back(robot(k));
-        headings[std::size_t(k)] = drive(robot(k), dt, keys[k]);
+        headings[std::size_t(k)] = drive(robot(k), dt, keys[k], 1.0, 1.0);
     }
     stampRobots(before, contacts);
     const auto senseRobot = [&](std::size_t k) {
@@ -106,4 +136,5 @@ void RobotWorld::advanceTeam(double dt, const DriveKeys* keys, Contact* contacts
         pool->run(std::size_t(count), senseRobot);
     else
         for (std::size_t k = 0; k < std::size_t(count); ++k) senseRobot(k);
+    ++stepCount;
 }

@@ -99,7 +99,8 @@ class ExploreEnv(_Env):
     every step that collided.
 
     ExploreEnv(map, *, seconds=DEFAULT_SECONDS (60), occupancy=False, start="random",
-               collision_penalty=0.0001, render_mode="rgb_array")
+               collision_penalty=0.0001, range_noise=0, odometry_noise=0, slip=0, walls="hold",
+               render_mode="rgb_array")
 
     map and occupancy as World takes them. start: "random" draws a free start at every reset, from
     reset's seed when given (the same seed, the same start) and else from the sequence that the
@@ -111,15 +112,20 @@ class ExploreEnv(_Env):
     steps, counted as robotnav-headless --seconds counts them (0.145 s is 15 steps).
     info: coverage (the share of the reachable cells seen), collided, steps; start after reset.
     render() is the runner's overlay.png of the episode so far, an RGB array (height, width, 3).
+    range_noise, odometry_noise, slip and walls as World takes them, but walls hold by default: a
+    step that collides is undone, so that pushing into a wall never shows what lies inside it.
+    Each episode's draws are keyed by the seed its start is drawn from.
     """
 
     metadata = {"render_modes": ["rgb_array"], "render_fps": 100}
 
     def __init__(self, map, *, seconds=DEFAULT_SECONDS, occupancy=False, start="random",
-                 collision_penalty=COLLISION_PENALTY, render_mode="rgb_array"):
+                 collision_penalty=COLLISION_PENALTY, range_noise=0, odometry_noise=0, slip=0,
+                 walls="hold", render_mode="rgb_array"):
         if render_mode not in (None, "rgb_array"):
             raise ValueError(f"render_mode must be None or 'rgb_array', not {render_mode!r}")
-        self._episode = _robotnav._Episode(map, seconds, occupancy, start, collision_penalty)
+        self._episode = _robotnav._Episode(map, seconds, occupancy, start, collision_penalty,
+                                           (range_noise, odometry_noise, slip, walls))
         self.render_mode = render_mode
         self.observation_space = _observation_space()
         self.action_space = spaces.Discrete(_robotnav.ACTION_COUNT)
@@ -169,11 +175,13 @@ class VectorEnv(_VectorEnv):
     """
 
     def __init__(self, n, map, *, threads=None, seconds=DEFAULT_SECONDS, occupancy=False,
-                 start="random", collision_penalty=COLLISION_PENALTY, render_mode="rgb_array"):
+                 start="random", collision_penalty=COLLISION_PENALTY, range_noise=0,
+                 odometry_noise=0, slip=0, walls="hold", render_mode="rgb_array"):
         if render_mode not in (None, "rgb_array"):
             raise ValueError(f"render_mode must be None or 'rgb_array', not {render_mode!r}")
         self._batch = _robotnav._EpisodeBatch(n, map, seconds, occupancy, start,
-                                              collision_penalty, threads)
+                                              collision_penalty,
+                                              (range_noise, odometry_noise, slip, walls), threads)
         self.num_envs = self._batch.size
         self.render_mode = render_mode
         self.metadata = {"render_modes": ["rgb_array"], "render_fps": 100,

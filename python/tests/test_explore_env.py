@@ -64,7 +64,8 @@ def test_the_api_contract():
 
 def test_steps_reward_and_coverage_against_the_world(walled_map):
     env = robotnav.ExploreEnv(walled_map, start=None, seconds=10)
-    world = robotnav.World(walled_map)
+    # The task's walls hold.
+    world = robotnav.World(walled_map, walls="hold")
     observation, info = env.reset()
     reachable = reachable_cells(world.blocked, info["start"])
     rng = np.random.default_rng(4)

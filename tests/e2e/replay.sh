@@ -96,6 +96,17 @@ wait_exit 30
 headless ctl --controller "$CONTROLLER" --every 3 --seconds 2.5
 same_outputs ctl-window ctl
 note "a controller: the same run in both"
+# With noise, slip and walls that hold: the controller turns where a ray ahead reads short, so
+# its keys follow the noisy lines, and both programs still make the same run.
+NOISY='mawk -W interactive '\''{ k = $1 < 60 || $80 > 0.15 ? "uo" : "ul"; print k; fflush() }'\'
+REALISM=(--range-noise 0.03,0.2 --odometry-noise 0.05 --slip 0.2 --walls hold --seed 3)
+start_window --controller "$NOISY" --seconds 2.5 --speed 5 "${REALISM[@]}" --out "$E2E_DIR/noisy-window"
+wait_exit 30
+[ "$EXIT_STATUS" -eq 0 ] || fail "--controller with noise: status $EXIT_STATUS: $(cat "$E2E_DIR/stderr")"
+headless noisy --controller "$NOISY" --seconds 2.5 "${REALISM[@]}"
+same_outputs noisy-window noisy
+grep -q '"walls": "hold"' "$E2E_DIR/noisy-window/summary.json" || fail "the window's summary: no walls"
+note "a controller with noise: the same run in both"
 
 # --- a recording ended by SIGTERM replays to the outputs written then ----------------------------
 start_window --drive "$DRIVE" --record "$E2E_DIR/term.txt" --out "$E2E_DIR/term"

@@ -78,6 +78,23 @@ run_headless alone --start random --seed 5 --seconds 2 --drive "$H_DIR/drive.txt
     --out "$H_DIR/alone" "$ROOMS"
 cmp -s "$H_DIR/alone/track.csv" "$H_DIR/sweep/two-rooms/5/track.csv" ||
     fail "seed 5's run in the sweep is not the runner's own"
+# Noise, slip and walls are handed to every run and listed in both tables.
+run_sweep realism --runs 2 --seconds 1 --slip 0.1 --walls hold --out "$H_DIR/realism" "$ROOMS"
+[ "$STATUS" -eq 0 ] || fail "a sweep with slip: $STATUS: $(cat "$H_DIR/realism.stderr")"
+check_tables "$H_DIR/realism" 2
+run_headless slipping --start random --seed 2 --seconds 1 --slip 0.1 --walls hold \
+    --out "$H_DIR/slipping" "$ROOMS"
+cmp -s "$H_DIR/slipping/track.csv" "$H_DIR/realism/two-rooms/2/track.csv" ||
+    fail "seed 2's slipping run in the sweep is not the runner's own"
+python3 - "$H_DIR/realism" <<'PY' || fail "the tables do not list the settings"
+import csv, json, os, sys
+rows = list(csv.DictReader(open(os.path.join(sys.argv[1], "sweep.csv"))))
+assert [(r["range_noise"], r["odometry_noise"], r["slip"], r["walls"]) for r in rows] == \
+    [("0,0", "0", "0.1", "hold")] * 2, rows
+table = json.load(open(os.path.join(sys.argv[1], "sweep.json")))["two-rooms"]
+assert table["noise"] == {"range": [0, 0], "odometry": 0, "slip": 0.1}, table
+assert table["walls"] == "hold", table
+PY
 # A second map of one name gets a folder of its own.
 mkdir "$H_DIR/other"
 cp "$ROOMS" "$H_DIR/other/two-rooms.png"
