@@ -3,8 +3,9 @@
 # texture bytes and the world's construction, each against its baseline, then prints a summary
 # with the ratios and writes it to build-bench/results/benchmarks.md; then times the windowless
 # runner (bench/headless-realtime.sh, into build-bench/results/headless.md) and the sweep's
-# throughput against the runs at a time (bench/sweep-throughput.sh, sweep.md). With --record the
-# summaries also become the committed ones in bench/results/.
+# throughput against the runs at a time (bench/sweep-throughput.sh, sweep.md), and robotnav-map's
+# peak memory on large PGM maps against their bytes (bench/converter-memory.sh, converter.md).
+# With --record the summaries also become the committed ones in bench/results/.
 #   ./bench.sh [--record] [benchmark flags]     e.g. ./bench.sh --benchmark_filter=step
 # REPETITIONS (default 5) sets how many times each benchmark runs; the summary takes medians.
 # Whole frames are measured apart, by scripts/bench-frames.sh.
@@ -22,7 +23,7 @@ done
 scripts/setup.sh bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)" --target robotnav_bench reference_frame robotnav-headless \
-    robotnav-sweep steady_controller >/dev/null
+    robotnav-sweep robotnav-map steady_controller >/dev/null
 
 # Construction inputs: the same plan at two sizes, made afresh, so that every run decodes the
 # same bytes.
@@ -65,10 +66,14 @@ bench/headless-realtime.sh "$build"
 # Many runs at once: the sweep's throughput against the runs at a time.
 echo
 bench/sweep-throughput.sh "$build"
+# The converter's memory on large maps, against the maps' own bytes.
+echo
+bench/converter-memory.sh "$build"
 if [ -n "$record" ]; then
-    cp "$results/benchmarks.md" "$results/headless.md" "$results/sweep.md" bench/results/
-    echo "recorded: bench/results/benchmarks.md, headless.md and sweep.md"
+    cp "$results/benchmarks.md" "$results/headless.md" "$results/sweep.md" \
+        "$results/converter.md" bench/results/
+    echo "recorded: bench/results/benchmarks.md, headless.md, sweep.md and converter.md"
 else
-    echo "summaries: $results/benchmarks.md, $results/headless.md and $results/sweep.md (--record"
-    echo "also writes them into bench/results/)"
+    echo "summaries: $results/benchmarks.md, $results/headless.md, $results/sweep.md and"
+    echo "$results/converter.md (--record also writes them into bench/results/)"
 fi

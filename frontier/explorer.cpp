@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "world/robot_world.h"
-#include "world/wheel_drive.h"
 
 namespace {
 

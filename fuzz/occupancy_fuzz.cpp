@@ -45,21 +45,20 @@ OccupancyRules rulesFrom(const std::uint8_t* data, std::size_t size) {
     return rules;
 }
 
-// A converted map holds only the two levels, alike in every channel, and its counts agree.
+// A converted map holds only the two levels, and its counts agree.
 void checkMap(const std::string& reason, const OccupancyMap& map) {
     if (!reason.empty()) {
-        EXPECT(map.rgb.empty() && map.width == 0 && map.height == 0);
+        EXPECT(map.cells.empty() && map.width == 0 && map.height == 0);
         return;
     }
     EXPECT(map.width > 0 && map.width <= MAP_MAX_EDGE);
     EXPECT(map.height > 0 && map.height <= MAP_MAX_EDGE);
     const std::size_t cells = std::size_t(map.width) * std::size_t(map.height);
-    EXPECT(map.rgb.size() == cells * 3);
+    EXPECT(map.cells.size() == cells);
     std::size_t blocked = 0;
-    for (std::size_t i = 0; i < cells; ++i) {
-        const unsigned char* rgb = &map.rgb[i * 3];
-        EXPECT((rgb[0] == 0 || rgb[0] == 255) && rgb[1] == rgb[0] && rgb[2] == rgb[0]);
-        blocked += rgb[2] == 255;
+    for (const unsigned char cell : map.cells) {
+        EXPECT(cell == 0 || cell == 255);
+        blocked += cell == 255;
     }
     EXPECT(blocked == map.blockedCells);
     EXPECT(map.unknownCells <= cells);

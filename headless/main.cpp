@@ -71,16 +71,16 @@ int main(int argc, char** argv) {
     }
     if (plan.steps < 0) plan.steps = DEFAULT_RUN_STEPS;
 
-    OccupancyMap occupancy;
     DecodedMap decoded;
     if (options.occupancy) {
+        OccupancyMap occupancy;
         std::string notice;
         const std::string problem =
             loadOccupancyMap(options.mapPath, UnknownCells::Blocked, occupancy, notice);
         if (!problem.empty()) return refuse("can't load occupancy map: " + problem);
         if (!notice.empty()) say(notice);
-        decoded.width = occupancy.width;
-        decoded.height = occupancy.height;
+        // Made the map images' RGB, which the world adopts, then let go.
+        decoded = decodedMapOf(occupancy);
     } else {
         const std::string problem = loadMapFile(options.mapPath.c_str(), decoded);
         if (!problem.empty())
@@ -90,11 +90,7 @@ int main(int argc, char** argv) {
         say("the map is " + std::to_string(decoded.width) + " x " + std::to_string(decoded.height) +
             " pixels: it is stretched to the square world, " + std::to_string(int(WORLD_SIZE)) +
             " units on a side");
-    // A decoded map is adopted as it is; a converted one is copied once, then let go.
-    RobotWorld world(options.occupancy
-                         ? SensorImage(occupancy.rgb.data(), decoded.width, decoded.height)
-                         : SensorImage(std::move(decoded)));
-    occupancy.rgb = {};
+    RobotWorld world{SensorImage(std::move(decoded))};
 
     const std::string teamProblem = world.teamProblem(options.robots);
     if (!teamProblem.empty()) return refuse(teamProblem);

@@ -35,8 +35,8 @@ struct DecodedMap {
 
 // Decodes an image held in memory; the format is found from the content. Returns an empty string
 // on success, otherwise the reason for the failure (and `out` holds no pixels, and its
-// systemError ENOMEM where memory ran out). `channels` is 3
-// for RGB or 4 for RGBA, whose alpha is 255 wherever the file has none. PBM, PGM, PPM and PAM go
+// systemError ENOMEM where memory ran out). `channels` is 3 for RGB or 4 for RGBA, whose alpha is
+// 255 wherever the file has none. PBM, PGM, PPM and PAM go
 // through libnetpbm, whose error state is the process's: not for two threads at once.
 std::string decodeMap(const unsigned char* data, std::size_t size, DecodedMap& out,
                       int channels = 3);
@@ -45,3 +45,26 @@ std::string decodeMap(const unsigned char* data, std::size_t size, DecodedMap& o
 // (its errno in out.systemError).
 // Only a regular file of at most MAP_MAX_FILE_BYTES is read; nothing else is waited for.
 std::string loadMapFile(const char* path, DecodedMap& out, int channels = 3);
+
+// What takes an image a row at a time: its size first, then each row, top first, with the
+// pixels decodeMap would give. Neither may throw.
+class MapRows {
+  public:
+    virtual ~MapRows() = default;
+    // Before any row, the image's size and the file's channels and alpha as DecodedMap has
+    // them; false when there is no memory for what the image becomes, which ends the decoding.
+    virtual bool begin(int width, int height, int fileChannels, bool alpha) = 0;
+    virtual void row(int y, const unsigned char* pixels) = 0;
+};
+
+// Decodes an image held in memory as decodeMap does, handing it to `rows` a row at a time: PBM,
+// PGM, PPM and PAM never whole, the other formats decoded whole first. Returns as decodeMap does,
+// with the errno behind a reason of the system's in `systemError`.
+std::string decodeMapRows(const unsigned char* data, std::size_t size, int channels, MapRows& rows,
+                          int& systemError);
+
+// Reads and decodes the image file at `path` as loadMapFile does, handing it to `rows` a row at a
+// time: PBM, PGM, PPM and PAM are read from the file as they are decoded, so that neither the
+// file's bytes nor the image are ever held whole; the other formats are read and decoded whole
+// first.
+std::string loadMapFileRows(const char* path, int channels, MapRows& rows, int& systemError);

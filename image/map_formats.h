@@ -3,6 +3,7 @@
 // What the readers of the single map formats share; the entry points are in map_decoder.h.
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "image/map_decoder.h"
@@ -26,5 +27,10 @@ std::string decodeJpeg(const unsigned char* data, std::size_t size, DecodedMap& 
 std::string decodePng(const unsigned char* data, std::size_t size, DecodedMap& out, int channels);
 std::string decodePsd(const unsigned char* data, std::size_t size, DecodedMap& out, int channels);
 std::string decodePnm(const unsigned char* data, std::size_t size, DecodedMap& out, int channels);
+// PBM, PGM, PPM and PAM a row at a time: from `file`, `size` bytes long, or from memory.
+std::string decodePnmRows(std::FILE* file, std::size_t size, int channels, MapRows& rows,
+                          int& systemError);
+std::string decodePnmRows(const unsigned char* data, std::size_t size, int channels, MapRows& rows,
+                          int& systemError);
 std::string decodeBmpTga(const unsigned char* data, std::size_t size, DecodedMap& out,
                          int channels);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "image/map_formats.h"
 
@@ -60,9 +61,10 @@ unsigned char toByte(sample value, sample maxval) {
     return scaled > 255 ? 255 : static_cast<unsigned char>(scaled);
 }
 
-// Reads every row into `pixels`, `channels` (3 or 4) bytes a pixel, grey spread over red, green
-// and blue, and alpha 255 where the file has none; false when the library refused a row.
-bool readRows(const struct pam* header, int channels, unsigned char* pixels) {
+// Reads every row into `buffer` and hands it to `rows`, `channels` (3 or 4) bytes a pixel, grey
+// spread over red, green and blue, and alpha 255 where the file has none; false when the library
+// refused a row.
+bool readRows(const struct pam* header, int channels, unsigned char* buffer, MapRows& rows) {
     jmp_buf jump;
     jmp_buf* previous = nullptr;
     tuple* volatile row = nullptr;
@@ -77,7 +79,7 @@ bool readRows(const struct pam* header, int channels, unsigned char* pixels) {
     const std::size_t width = std::size_t(header->width);
     for (int y = 0; y < header->height; ++y) {
         pnm_readpamrow(header, row);
-        unsigned char* out = pixels + std::size_t(y) * width * channels;
+        unsigned char* out = buffer;
         for (std::size_t x = 0; x < width; ++x, out += channels) {
             for (unsigned c = 0; c < 3; ++c) out[c] = toByte(row[x][grey ? 0 : c], header->maxval);
             if (channels == 4)
@@ -85,6 +87,7 @@ bool readRows(const struct pam* header, int channels, unsigned char* pixels) {
                              ? toByte(row[x][header->opacity_plane], header->maxval)
                              : 255;
         }
+        rows.row(y, buffer);
     }
     pnm_freepamrow(row);
     pm_setjmpbuf(previous);
@@ -131,30 +134,66 @@ std::string libraryReason() {
 
 }  // namespace
 
-std::string decodePnm(const unsigned char* data, std::size_t size, DecodedMap& out, int channels) {
+std::string decodePnmRows(std::FILE* file, std::size_t size, int channels, MapRows& rows,
+                          int& systemError) {
     prepareLibrary();
     libraryMessage[0] = '\0';
-    // Read only: the data is never written through this stream.
-    std::FILE* file = fmemopen(const_cast<unsigned char*>(data), size, "rb");
-    if (!file) {
-        out.systemError = errno;
-        return std::strerror(out.systemError);
-    }
-    FileCloser closer{file};
     struct pam header;
     std::memset(&header, 0, sizeof header);
     if (!readHeader(file, &header)) return libraryReason();
     const long position = std::ftell(file);
-    const std::size_t remaining = position < 0 ? 0 : size - std::size_t(position);
+    const std::size_t remaining =
+        position < 0 || std::size_t(position) > size ? 0 : size - std::size_t(position);
     std::string reason = checkHeader(header, remaining);
     if (!reason.empty()) return reason;
-    const std::size_t count = std::size_t(header.width) * std::size_t(header.height);
-    auto* pixels = static_cast<unsigned char*>(std::malloc(count * channels));
-    if (!pixels) return outOfMemory(out);
-    if (!readRows(&header, channels, pixels)) {
-        std::free(pixels);
-        return libraryReason();
+    if (!rows.begin(header.width, header.height, int(header.depth), bool(header.have_opacity))) {
+        systemError = ENOMEM;
+        return std::strerror(ENOMEM);
     }
-    out = {pixels, header.width, header.height, int(header.depth), bool(header.have_opacity)};
+    std::vector<unsigned char> buffer(std::size_t(header.width) * channels);
+    if (!readRows(&header, channels, buffer.data(), rows)) return libraryReason();
+    return {};
+}
+
+std::string decodePnmRows(const unsigned char* data, std::size_t size, int channels, MapRows& rows,
+                          int& systemError) {
+    // Read only: the data is never written through this stream.
+    std::FILE* file = fmemopen(const_cast<unsigned char*>(data), size, "rb");
+    if (!file) {
+        systemError = errno;
+        return std::strerror(systemError);
+    }
+    const FileCloser closer{file};
+    return decodePnmRows(file, size, channels, rows, systemError);
+}
+
+std::string decodePnm(const unsigned char* data, std::size_t size, DecodedMap& out, int channels) {
+    // The rows gathered into one image.
+    class WholeImage : public MapRows {
+      public:
+        explicit WholeImage(int channels) : channels_(channels) {}
+        bool begin(int width, int height, int fileChannels, bool alpha) override {
+            stride_ = std::size_t(width) * channels_;
+            image_ = {static_cast<unsigned char*>(std::malloc(stride_ * height)), width, height,
+                      fileChannels, alpha};
+            return image_.pixels != nullptr;
+        }
+        void row(int y, const unsigned char* pixels) override {
+            std::memcpy(image_.pixels + y * stride_, pixels, stride_);
+        }
+        DecodedMap image_;
+
+      private:
+        int channels_;
+        std::size_t stride_ = 0;
+    } whole(channels);
+    int systemError = 0;
+    const std::string reason = decodePnmRows(data, size, channels, whole, systemError);
+    if (!reason.empty()) {
+        std::free(whole.image_.pixels);
+        out.systemError = systemError;
+        return reason;
+    }
+    out = whole.image_;
     return {};
 }

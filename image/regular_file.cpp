@@ -26,22 +26,39 @@ std::string systemReason(int error, int& systemError) {
     return std::strerror(error);
 }
 
+std::string openChecked(const char* path, std::size_t limit, const char* what, int& fd,
+                        std::size_t& size, int& systemError) {
+    // Non-blocking, so that a pipe with no writer is refused at once instead of waited on.
+    fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return systemReason(errno, systemError);
+    struct stat status;
+    std::string reason;
+    if (fstat(fd, &status) != 0)
+        reason = systemReason(errno, systemError);
+    else if (S_ISDIR(status.st_mode))
+        reason = systemReason(EISDIR, systemError);
+    else if (!S_ISREG(status.st_mode))
+        reason = std::string("not a regular file but ") + fileKind(status.st_mode);
+    else if (std::uintmax_t(status.st_size) > limit)
+        reason = "file of " + std::to_string(std::uintmax_t(status.st_size)) + " bytes, " +
+                 tooLong(limit, what);
+    if (!reason.empty()) {
+        close(fd);
+        fd = -1;
+    }
+    size = reason.empty() ? std::size_t(status.st_size) : 0;
+    return reason;
+}
+
 std::string readWhole(const char* path, std::size_t limit, const char* what,
                       std::vector<unsigned char>& bytes, int& systemError) {
-    // Non-blocking, so that a pipe with no writer is refused at once instead of waited on.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return systemReason(errno, systemError);
+    int fd = -1;
+    std::size_t length = 0;
+    const std::string refused = openChecked(path, limit, what, fd, length, systemError);
+    if (!refused.empty()) return refused;
     FileCloser closer{fd};
-    struct stat status;
-    if (fstat(fd, &status) != 0) return systemReason(errno, systemError);
-    if (S_ISDIR(status.st_mode)) return systemReason(EISDIR, systemError);
-    if (!S_ISREG(status.st_mode))
-        return std::string("not a regular file but ") + fileKind(status.st_mode);
-    if (std::uintmax_t(status.st_size) > limit)
-        return "file of " + std::to_string(std::uintmax_t(status.st_size)) + " bytes, " +
-               tooLong(limit, what);
     // The length fstat gives is only a first guess: files under /proc say 0 and files can grow.
-    bytes.resize(std::size_t(status.st_size) + 1);
+    bytes.resize(length + 1);
     std::size_t size = 0;
     for (;;) {
         if (size == bytes.size()) {
@@ -66,6 +83,12 @@ const char* fileKind(mode_t mode) {
     if (S_ISBLK(mode)) return "a block device";
     if (S_ISSOCK(mode)) return "a socket";
     return "not a file of data";
+}
+
+std::string openRegularFile(const char* path, std::size_t limit, const char* what, int& fd,
+                            std::size_t& size, int& systemError) {
+    systemError = 0;
+    return openChecked(path, limit, what, fd, size, systemError);
 }
 
 std::string readRegularFile(const char* path, std::size_t limit, const char* what,

@@ -28,15 +28,15 @@ Occupancy occupancyOf(const OccupancyRules& rules, const unsigned char* samples,
 
 void startMap(int width, int height, OccupancyMap& map) {
     map = {};
-    map.rgb.assign(std::size_t(width) * std::size_t(height) * 3, FREE);
+    map.cells.assign(std::size_t(width) * std::size_t(height), FREE);
     map.width = width;
     map.height = height;
 }
 
 void fillMapRow(const OccupancyRules& rules, const unsigned char* samples, int stride, int channels,
                 int y, OccupancyMap& map) {
-    unsigned char* out = map.rgb.data() + std::size_t(y) * std::size_t(map.width) * 3;
-    for (int x = 0; x < map.width; ++x, samples += stride, out += 3) {
+    unsigned char* out = map.cells.data() + std::size_t(y) * std::size_t(map.width);
+    for (int x = 0; x < map.width; ++x, samples += stride, ++out) {
         Occupancy occupancy = occupancyOf(rules, samples, channels);
         if (occupancy == Occupancy::Unknown) {
             ++map.unknownCells;
@@ -45,6 +45,6 @@ void fillMapRow(const OccupancyRules& rules, const unsigned char* samples, int s
         }
         if (occupancy != Occupancy::Blocked) continue;
         ++map.blockedCells;
-        out[0] = out[1] = out[2] = BLOCKED;
+        *out = BLOCKED;
     }
 }

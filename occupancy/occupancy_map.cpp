@@ -24,25 +24,30 @@ constexpr int DECODED_CHANNELS = 4;
 // A map-server description holds a few short lines.
 constexpr std::size_t DESCRIPTION_MAX_BYTES = std::size_t(1) << 20;
 
-struct PixelsFreer {
-    unsigned char* pixels;
-    ~PixelsFreer() { std::free(pixels); }
-};
+// Converts the decoder's rows by the rules as they come, their alpha counting in a pixel's mean
+// where the file has one: only the map is ever held whole.
+class ConvertedRows : public MapRows {
+  public:
+    ConvertedRows(const OccupancyRules& rules, OccupancyMap& out) : rules_(rules), out_(out) {}
 
-// Converts what the decoder gave by the rules, its alpha counting in a pixel's mean where it has
-// one; or returns the decoder's reason when it gave nothing.
-std::string convertDecoded(const std::string& reason, const DecodedMap& decoded,
-                           const OccupancyRules& rules, OccupancyMap& out) {
-    if (!reason.empty()) return reason;
-    PixelsFreer freer{decoded.pixels};
-    const int channels = decoded.alpha ? 4 : 3;
-    startMap(decoded.width, decoded.height, out);
-    const std::size_t rowBytes = std::size_t(decoded.width) * DECODED_CHANNELS;
-    for (int y = 0; y < decoded.height; ++y)
-        fillMapRow(rules, decoded.pixels + std::size_t(y) * rowBytes, DECODED_CHANNELS, channels, y,
-                   out);
-    return {};
-}
+    bool begin(int width, int height, int, bool alpha) override {
+        channels_ = alpha ? 4 : 3;
+        try {
+            startMap(width, height, out_);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    void row(int y, const unsigned char* pixels) override {
+        fillMapRow(rules_, pixels, DECODED_CHANNELS, channels_, y, out_);
+    }
+
+  private:
+    const OccupancyRules& rules_;
+    OccupancyMap& out_;
+    int channels_ = 3;
+};
 
 bool endsWith(const std::string& text, const char* ending) {
     const std::string tail(ending);
@@ -60,10 +65,11 @@ bool isDescription(const std::string& path) {
 }
 
 std::string loadImage(const std::string& path, const OccupancyRules& rules, OccupancyMap& out) {
-    DecodedMap decoded;
-    const std::string reason = loadMapFile(path.c_str(), decoded, DECODED_CHANNELS);
-    out.systemError = decoded.systemError;
-    return convertDecoded(reason, decoded, rules, out);
+    ConvertedRows rows(rules, out);
+    int systemError = 0;
+    const std::string reason = loadMapFileRows(path.c_str(), DECODED_CHANNELS, rows, systemError);
+    out.systemError = systemError;
+    return reason;
 }
 
 std::string loadDescribed(const std::string& path, UnknownCells unknown, OccupancyMap& out,
@@ -97,9 +103,11 @@ std::string loadDescribed(const std::string& path, UnknownCells unknown, Occupan
 std::string convertOccupancyImage(const unsigned char* data, std::size_t size,
                                   const OccupancyRules& rules, OccupancyMap& out) {
     out = {};
-    DecodedMap decoded;
-    const std::string reason = decodeMap(data, size, decoded, DECODED_CHANNELS);
-    return convertDecoded(reason, decoded, rules, out);
+    ConvertedRows rows(rules, out);
+    int systemError = 0;
+    const std::string reason = decodeMapRows(data, size, DECODED_CHANNELS, rows, systemError);
+    if (!reason.empty()) out = {};
+    return reason;
 }
 
 std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, OccupancyMap& out,
@@ -131,7 +139,14 @@ std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, Occu
 }
 
 std::string writeMapPng(const OccupancyMap& map, std::FILE* file) {
-    std::vector<unsigned char> grey(std::size_t(map.width) * std::size_t(map.height));
-    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = map.rgb[i * 3];
-    return writePngStream(file, grey.data(), map.width, map.height, 1);
+    return writePngStream(file, map.cells.data(), map.width, map.height, 1);
+}
+
+DecodedMap decodedMapOf(const OccupancyMap& map) {
+    const std::size_t count = map.cells.size();
+    auto* pixels = static_cast<unsigned char*>(std::malloc(count * 3));
+    if (!pixels) throw std::bad_alloc();
+    for (std::size_t i = 0; i < count; ++i)
+        pixels[i * 3] = pixels[i * 3 + 1] = pixels[i * 3 + 2] = map.cells[i];
+    return {pixels, map.width, map.height, 3, false};
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "image/map_decoder.h"
+
 // Occupancy maps as robotics keeps them, dark = occupied, turned into the simulator's obstacle
 // map, light = blocked. A pixel's occupancy is (255 - value) / 255, or value / 255 when the map
 // is negated, where value is the mean of its red, green and blue (and, in the trinary mode, its
@@ -26,10 +28,10 @@ struct OccupancyRules {
     UnknownCells unknown = UnknownCells::Blocked;
 };
 
-// The simulator's map: 8-bit RGB, top row first, every channel 255 where blocked and 0 where
-// free (the simulator reads blue).
+// The simulator's map: a byte a cell, top row first, 255 where blocked and 0 where free, as the
+// PNG robotnav-map writes holds it (decodedMapOf makes the simulator's RGB of it).
 struct OccupancyMap {
-    std::vector<unsigned char> rgb;
+    std::vector<unsigned char> cells;
     int width = 0;
     int height = 0;
     std::size_t blockedCells = 0;
@@ -51,3 +53,7 @@ std::string loadOccupancyMap(const std::string& path, UnknownCells unknown, Occu
 
 // Writes the map as an 8-bit grey PNG (255 blocked, 0 free) into `file`, as writePngStream does.
 std::string writeMapPng(const OccupancyMap& map, std::FILE* file);
+
+// The map as the simulator's map images decode, RGB with every channel the cell's (it reads
+// blue), for a SensorImage to take over. Throws std::bad_alloc when there is no memory for it.
+DecodedMap decodedMapOf(const OccupancyMap& map);

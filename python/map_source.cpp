@@ -25,16 +25,18 @@ MapLoad loadMap(const std::string& path, bool occupancy) {
         load.namedInReason = occupancy;
         return load;
     }
-    const int width = occupancy ? converted.width : decoded.width;
-    const int height = occupancy ? converted.height : decoded.height;
+    if (occupancy) {
+        decoded = decodedMapOf(converted);
+        converted = {};
+    }
+    const int width = decoded.width, height = decoded.height;
     if (width != height) {
         if (!load.notice.empty()) load.notice += "\n";
         load.notice += "the map is " + std::to_string(width) + " x " + std::to_string(height) +
                        " pixels: it is stretched to the square world, " +
                        std::to_string(int(WORLD_SIZE)) + " units on a side";
     }
-    load.map = occupancy ? std::make_unique<SensorImage>(converted.rgb.data(), width, height)
-                         : std::make_unique<SensorImage>(std::move(decoded));
+    load.map = std::make_unique<SensorImage>(std::move(decoded));
     return load;
 }
 

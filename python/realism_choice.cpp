@@ -1,5 +1,6 @@
 #include "python/realism_choice.h"
 
+#include <cmath>
 #include <string>
 
 namespace py = pybind11;
@@ -10,7 +11,12 @@ namespace {
 double sigmaOf(py::handle value, const std::string& name, double max) {
     if (PyBool_Check(value.ptr()) || !(PyLong_Check(value.ptr()) || PyFloat_Check(value.ptr())))
         throw py::type_error(name + " must be a number, not " + Py_TYPE(value.ptr())->tp_name);
-    const double number = value.cast<double>();
+    // An int too large for a double is out of range too.
+    double number = PyFloat_AsDouble(value.ptr());
+    if (number == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        number = HUGE_VAL;
+    }
     const std::string range = outsideRange(number, max);
     if (!range.empty())
         throw py::value_error(name + " must be " + range + ", not " +

@@ -156,11 +156,11 @@ TEST(WheelFollower, KeysBringTheWorldsSpeedsToThoseWanted) {
     }
 }
 
-// A closed room of 1 x 1 world units with a pillar, on a map of 120 x 120 cells.
+// A closed room of 0.7 x 0.7 world units with a pillar, on a map of 120 x 120 cells.
 MapPainter closedRoom() {
     MapPainter room(120, 120, 255);
-    room.paint(40, 80, 40, 80, 0);
-    room.paint(62, 68, 50, 56, 255);
+    room.paint(46, 74, 46, 74, 0);
+    room.paint(62, 66, 66, 70, 255);
     return room;
 }
 
@@ -190,7 +190,7 @@ TEST(Explorer, ExploresAClosedRoomThenHoldsStillTheSameWayEveryTime) {
     Coverage coverage(world);
     Explorer explorer(settings);
     int collisions = 0;
-    const std::vector<std::string> answers = drive(world, explorer, 9000, collisions);
+    const std::vector<std::string> answers = drive(world, explorer, 4000, collisions);
     EXPECT_TRUE(explorer.done());
     EXPECT_LE(collisions, 2);
     // Done, it holds no key: the last answers are all "-".
@@ -200,7 +200,7 @@ TEST(Explorer, ExploresAClosedRoomThenHoldsStillTheSameWayEveryTime) {
 
     RobotWorld again = closedRoom().build();
     Explorer second(settings);
-    EXPECT_EQ(drive(again, second, 9000, collisions), answers);
+    EXPECT_EQ(drive(again, second, 4000, collisions), answers);
 }
 
 TEST(RobotState, RefusesWhatIsNoStateLine) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -72,10 +73,9 @@ std::string cellsOf(const OccupancyMap& map) {
     for (int y = 0; y < map.height; ++y) {
         if (y > 0) cells += '/';
         for (int x = 0; x < map.width; ++x) {
-            const unsigned char* rgb = &map.rgb[(std::size_t(y) * map.width + x) * 3];
-            EXPECT_TRUE((rgb[0] == 0 || rgb[0] == 255) && rgb[0] == rgb[1] && rgb[1] == rgb[2])
-                << "pixel " << x << "," << y;
-            cells += rgb[2] == 255 ? 'X' : '.';
+            const unsigned char cell = map.cells[std::size_t(y) * map.width + x];
+            EXPECT_TRUE(cell == 0 || cell == 255) << "pixel " << x << "," << y;
+            cells += cell == 255 ? 'X' : '.';
         }
     }
     return cells;
@@ -233,13 +233,32 @@ TEST_P(Image, ReadOrRefused) {
     OccupancyMap map;
     map.width = 99;
     const std::string reason = convertOccupancyImage(data.data(), data.size(), {}, map);
+    // The same bytes in a file, which a PBM, PGM, PPM or PAM is read from a row at a time.
+    char folder[] = "/tmp/occupancy_test.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/image";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    if (!data.empty()) {
+        ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), file), data.size());
+    }
+    ASSERT_EQ(std::fclose(file), 0);
+    OccupancyMap loaded;
+    std::string notice;
+    const std::string loadReason = loadOccupancyMap(path, UnknownCells::Blocked, loaded, notice);
+    std::remove(path.c_str());
+    rmdir(folder);
     if (c.cells) {
         EXPECT_EQ(reason, "");
         EXPECT_EQ(cellsOf(map), c.cells);
+        EXPECT_EQ(loadReason, "");
+        EXPECT_EQ(cellsOf(loaded), c.cells);
     } else {
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
-        EXPECT_TRUE(map.rgb.empty());
+        EXPECT_TRUE(map.cells.empty());
         EXPECT_EQ(map.width, 0);
+        EXPECT_EQ(loadReason, path + ": " + reason);
+        EXPECT_TRUE(loaded.cells.empty());
     }
 }
 
@@ -397,7 +416,7 @@ TEST_P(Described, ReadOrRefused) {
         if (expected.find("$DIR") != std::string::npos)
             expected.replace(expected.find("$DIR"), 4, dir);
         EXPECT_NE(reason.find(expected), std::string::npos) << reason;
-        EXPECT_TRUE(map.rgb.empty());
+        EXPECT_TRUE(map.cells.empty());
         EXPECT_EQ(notice, "");
     }
 }
@@ -442,7 +461,7 @@ TEST_F(Description, SpecialAndOversizedFilesRefusedUnread) {
         std::string notice;
         const std::string reason = loadOccupancyMap(c.path, UnknownCells::Blocked, map, notice);
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.path << ": " << reason;
-        EXPECT_TRUE(map.rgb.empty());
+        EXPECT_TRUE(map.cells.empty());
     }
 }
 

@@ -112,16 +112,26 @@ TEST(StepDraws, ThePortableLogarithmMatchesTheLibrarysClosely) {
 }
 
 // The numbers drawn are part of a run's result: a record replays them, on any machine. This
-// pins the bundled map's fixed drive with every noise on, told readings included.
+// pins the bundled map's fixed drive with every noise on, told readings included, with either
+// walls; the drive collides in thousands of steps.
 TEST(Realism, TheFixedDriveWithAllNoiseEndsInTheKnownState) {
-    constexpr std::uint64_t EXPECTED = 0x5dd975b40b5fb8aeULL;
-    RobotWorld world = bundledWorld(allOn(11));
-    int collisions = 0;
-    driveTimelineHash(world, collisions);
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(toldHash(world)));
-    std::printf("all noise on: %d collided, hash %s\n", collisions, text);
-    EXPECT_EQ(toldHash(world), EXPECTED) << text;
+    const struct {
+        WallMode walls;
+        std::uint64_t expected;
+    } cases[] = {{WallMode::SPEC, 0x5dd975b40b5fb8aeULL}, {WallMode::HOLD, 0xdc6dd5953df274dfULL}};
+    for (const auto& c : cases) {
+        Realism realism = allOn(11);
+        realism.walls = c.walls;
+        RobotWorld world = bundledWorld(realism);
+        int collisions = 0;
+        driveTimelineHash(world, collisions);
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%016llx",
+                      static_cast<unsigned long long>(toldHash(world)));
+        std::printf("all noise on, walls %s: %d collided, hash %s\n", wallModeName(c.walls),
+                    collisions, text);
+        EXPECT_EQ(toldHash(world), c.expected) << wallModeName(c.walls) << ": " << text;
+    }
 }
 
 TEST(Realism, NoiseChangesWhatIsToldNeverTheWorld) {

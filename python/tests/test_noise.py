@@ -91,6 +91,7 @@ BAD = [
     ({"odometry_noise": float("inf")}, ValueError, r"odometry_noise must be from 0 to 1, not inf"),
     ({"slip": True}, TypeError, r"slip must be a number, not bool"),
     ({"slip": 2}, ValueError, r"slip must be from 0 to 1, not 2"),
+    ({"slip": 10**400}, ValueError, r"slip must be from 0 to 1, not 1000"),
     ({"walls": "stop"}, ValueError, r"walls must be \"spec\" or \"hold\", not 'stop'"),
     ({"walls": None}, TypeError, r"walls must be \"spec\" or \"hold\", not NoneType"),
 ]

@@ -5,12 +5,12 @@
 source "$(dirname "$0")/headless_lib.sh"
 : "${ROBOTNAV_FRONTIER:?path of the robotnav-frontier program}"
 
-# A closed room of 1 x 1 world units with a pillar, 120 x 120 cells.
+# A closed room of 0.7 x 0.7 world units with a pillar, 120 x 120 cells.
 ROOM=$H_DIR/room.png
-make_map "$ROOM" -size 120x120 xc:'rgb(0,0,255)' -fill 'rgb(0,0,0)' -draw 'rectangle 40,40 79,79' \
-    -fill 'rgb(0,0,255)' -draw 'rectangle 62,64 67,69'
+make_map "$ROOM" -size 120x120 xc:'rgb(0,0,255)' -fill 'rgb(0,0,0)' -draw 'rectangle 46,46 73,73' \
+    -fill 'rgb(0,0,255)' -draw 'rectangle 62,50 65,53'
 for run in 1 2; do
-    run_headless room$run --controller "'$ROBOTNAV_FRONTIER' --cells 120" --seconds 120 \
+    run_headless room$run --controller "'$ROBOTNAV_FRONTIER' --cells 120" --seconds 40 \
         --record "$H_DIR/room$run.txt" --out "$H_DIR/room$run" "$ROOM"
     [ "$STATUS" -eq 0 ] || fail "run $run ended with status $STATUS: $(cat "$H_DIR/room$run.stderr")"
 done
@@ -24,7 +24,7 @@ case "$last" in
     *" -") ;;
     *) fail "the record's last change holds keys: '$last'" ;;
 esac
-awk -v t="${last%% *}" 'BEGIN { exit !(t < 110) }' || fail "it let go only at ${last%% *} s"
+awk -v t="${last%% *}" 'BEGIN { exit !(t < 35) }' || fail "it let go only at ${last%% *} s"
 
 # Refused on its own: an unknown option, a value that is no number, a line that is no state line
 # (the first line good), input that ends within a line.
