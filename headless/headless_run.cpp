@@ -78,8 +78,8 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
                 const std::size_t at = std::size_t(k);
                 if (!waiting[at]) continue;
                 std::string what;
-                const StepKeys::Outcome outcome = sources[at]->keysFor(
-                    world, n, contacts[at].any(), keys[at], what, wait);
+                const StepKeys::Outcome outcome =
+                    sources[at]->keysFor(world, n, contacts[at].any(), keys[at], what, wait);
                 waiting[at] = outcome == StepKeys::Outcome::WAITING;
                 if (outcome == StepKeys::Outcome::INTERRUPTED) interrupted();
                 if (outcome == StepKeys::Outcome::FAULT) fault(k, what);

@@ -14,7 +14,8 @@ pid_t startChild(const ChildLaunch& launch) {
     argv.push_back(nullptr);
     std::vector<char*> variables;
     for (char** v = environ; *v; ++v) variables.push_back(*v);
-    for (const std::string& v : launch.environment) variables.push_back(const_cast<char*>(v.c_str()));
+    for (const std::string& v : launch.environment)
+        variables.push_back(const_cast<char*>(v.c_str()));
     variables.push_back(nullptr);
     const pid_t parent = getpid();
     const pid_t pid = fork();

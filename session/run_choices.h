@@ -31,8 +31,8 @@ struct RunChoices {
     std::uint64_t seed = 1;       // what --start random draws from
     bool seedGiven = false;
     RealismChoice realism;  // noise, slip and the walls' mode
-    int robots = 1;   // --robots: how many robots the world holds
-    int threads = 1;  // --threads: how many threads step them
+    int robots = 1;         // --robots: how many robots the world holds
+    int threads = 1;        // --threads: how many threads step them
     // Every --drive, --controller and --start in the order given, the first also in the field
     // above: one for all the robots, or one a robot.
     std::vector<std::string> drivePaths;

@@ -20,8 +20,8 @@ std::string StepKeys::launchController() {
     return problem.empty() ? "" : controllerFaultAt(0, problem);
 }
 
-StepKeys::Outcome StepKeys::keysFor(const RobotWorld& world, long long n, bool collided, DriveKeys& keys,
-                                    std::string& fault, double wait) {
+StepKeys::Outcome StepKeys::keysFor(const RobotWorld& world, long long n, bool collided,
+                                    DriveKeys& keys, std::string& fault, double wait) {
     if (!drives()) return Outcome::KEYS;
     if (source_.timeline) {
         held_ = source_.timeline->keysAt(n);
@@ -32,7 +32,8 @@ StepKeys::Outcome StepKeys::keysFor(const RobotWorld& world, long long n, bool c
         }
     }
     if (!source_.controller.empty() && n % source_.exchangeEvery == 0) {
-        if (asked_ != n) controller_.ask(stateLine(world, n, collided, robot_), source_.answerTimeout);
+        if (asked_ != n)
+            controller_.ask(stateLine(world, n, collided, robot_), source_.answerTimeout);
         asked_ = n;
         std::string answer;
         std::string problem;

@@ -30,8 +30,7 @@ class StepKeys {
 
     // `environment` is added to the controller's ("NAME=VALUE" each): teamEnvironment in a team,
     // whose robot k + 1 these keys drive.
-    explicit StepKeys(const KeySource& source, std::vector<std::string> environment = {},
-                      int k = 0)
+    explicit StepKeys(const KeySource& source, std::vector<std::string> environment = {}, int k = 0)
         : source_(source), environment_(std::move(environment)), robot_(k) {}
 
     // Whether the keys come from a drive file or a controller rather than the caller.

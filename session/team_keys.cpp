@@ -24,8 +24,7 @@ StepKeys::Outcome TeamKeys::keysFor(const RobotWorld& world, long long n, const 
         return failed("", "it answered more lines than the " + std::to_string(count) +
                               " robots before this exchange");
     std::string lines;
-    for (int k = 0; k < count; ++k)
-        lines += stateLine(world, n, contacts[std::size_t(k)].any(), k);
+    for (int k = 0; k < count; ++k) lines += stateLine(world, n, contacts[std::size_t(k)].any(), k);
     // One timeout for the whole exchange, all the robots' answers.
     controller_.ask(lines, timeout_);
     for (int k = 0; k < count; ++k) {
