@@ -26,15 +26,20 @@ cmake --build --preset bench -j "$(nproc)" --target robotnav_bench reference_fra
     robotnav-sweep robotnav-map steady_controller >/dev/null
 
 # Construction inputs: the same plan at two sizes, made afresh, so that every run decodes the
-# same bytes.
+# same bytes; and the step's maps: the plan drawn losslessly at three sizes.
 mkdir -p "$build/maps"
 for edge in 600 4096; do scripts/make-map.sh "$build/maps/plan-$edge.jpg" "$edge" >/dev/null; done
+plans=()
+for edge in 600 1200 2400; do
+    scripts/make-map.sh "$build/maps/plan-$edge.png" "$edge" >/dev/null
+    plans+=(--plan="$build/maps/plan-$edge.png")
+done
 bundled=()
 [ -f maps/sensors.jpg ] && bundled=(--bundled-map="$here/maps/sensors.jpg")
 
 json=$build/benchmarks.json
 load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
-"$build/robotnav_bench" "${bundled[@]}" \
+"$build/robotnav_bench" "${bundled[@]}" "${plans[@]}" \
     --jpeg="$build/maps/plan-600.jpg" --jpeg="$build/maps/plan-4096.jpg" \
     --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
     --benchmark_out="$json" --benchmark_out_format=json "${flags[@]}"

@@ -2,15 +2,16 @@
 // steps alone and a second of steps with the bookkeeping, each timed, so that both halves meet
 // the same load on a shared machine, and the ratio of their totals is the cost; the bookkeeping
 // is either the reachable count's update (Coverage::update) or all of coverage.csv's work
-// (CoverageFile::add: the update, the shares' times and a row of whole-grid counts each
+// (CoverageFile::add: the update, the shares' times and a row of the grid's counts each
 // simulated second, written to /dev/null). Alone: the same bookkeeping after a step, without
 // the step. The robot spins on the spot, as in the runner's real-time measurement, so that every
-// step casts a whole fan and the update looks at a box of the same size.
+// step casts a whole fan.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/bench_maps.h"
 #include "bench/bench_registry.h"
@@ -121,10 +122,17 @@ void registerCase(const std::string& name, const std::function<SensorImage()>& m
 
 }  // namespace
 
-void registerCoverageBenchmarks(const std::string& bundledMap) {
+void registerCoverageBenchmarks(const std::string& bundledMap,
+                                const std::vector<std::string>& planFiles) {
     registerCase("open_600", [] { return openFloorMap(600, 600); });
     if (!bundledMap.empty()) {
         const std::string path = bundledMap;
         registerCase("bundled", [path] { return SensorImage(path.c_str()); });
+    }
+    // The same plan in more and smaller cells: what of the bookkeeping grows with the grid.
+    for (const std::string& path : planFiles) {
+        const SensorImage plan(path.c_str());
+        registerCase("plan_" + std::to_string(plan.width),
+                     [path] { return SensorImage(path.c_str()); });
     }
 }

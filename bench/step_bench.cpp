@@ -67,13 +67,12 @@ void stepBenchmark(benchmark::State& state, const std::function<SensorImage()>& 
     setCounters(state, fanSamples(world.rayRanges.data()));
 }
 
-// Casts the fan of the start pose over `world`'s grid with `castRay(map, cells, origin, ray)`.
+// Casts the fan of the start pose over `world`'s grid with `castRay(map, grid, origin, ray)`.
 template <class CastRay>
 void castFan(RobotWorld& world, double* ranges, CastRay castRay) {
     const MapView map = world.view();
     for (int k = 0; k < FAN_RAY_COUNT; ++k)
-        ranges[k] =
-            castRay(map, world.known.cells.data(), FAN_ORIGIN, fanRay(k, FAN_FORWARD, FAN_AXLE));
+        ranges[k] = castRay(map, world.known, FAN_ORIGIN, fanRay(k, FAN_FORWARD, FAN_AXLE));
 }
 
 template <class CastRay>
@@ -92,39 +91,30 @@ void fanBenchmark(benchmark::State& state, const std::function<SensorImage()>& m
     setCounters(state, fanSamples(ranges));
 }
 
-double plainRay(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray) {
-    return castRayPlain(map, cells, origin, ray, IgnoreSamples{});
+double plainRay(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray) {
+    return castRayPlain(map, grid, origin, ray, IgnoreSamples{});
 }
 
-double wideRay(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray) {
-    return castRayWide(map, cells, origin, ray);
-}
-
-// Where one sample touches memory: its grid cell and the byte of the map it reads.
-struct SampleSite {
-    std::size_t cell;
-    std::size_t mapByte;
-};
+// Where one sample touches memory: its grid cell and the blue byte of the map it reads, both at
+// one index.
+using SampleSite = std::size_t;
 
 void fanBaseline(benchmark::State& state, const std::function<SensorImage()>& makeMap) {
     RobotWorld world(makeMap());
     std::vector<SampleSite> sites;
     const MapView map = world.view();
     double ranges[FAN_RAY_COUNT];
-    castFan(world, ranges, [&sites](MapView m, std::uint8_t* cells, Vec2 origin, Vec2 ray) {
-        return castRayPlain(m, cells, origin, ray, [&sites, &m](int, Cell cell) {
-            if (m.contains(cell))
-                sites.push_back(
-                    {m.index(cell),
-                     (std::size_t(m.height - 1 - cell.row) * m.width + cell.column) * 3 + 2});
+    castFan(world, ranges, [&sites](MapView m, MarkGrid& grid, Vec2 origin, Vec2 ray) {
+        return castRayPlain(m, grid, origin, ray, [&sites, &m](int, Cell cell) {
+            if (m.contains(cell)) sites.push_back(m.index(cell));
         });
     });
     std::vector<std::uint8_t> grid = world.known.cells;
     std::uint8_t* cells = grid.data();
     for (auto _ : state) {
-        for (const SampleSite& site : sites) {
-            std::uint8_t& cell = cells[site.cell];
-            cell = std::max(cell, map.pixels[site.mapByte]);
+        for (const SampleSite site : sites) {
+            std::uint8_t& cell = cells[site];
+            cell = std::max(cell, map.blue[site]);
         }
         benchmark::DoNotOptimize(cells);
         benchmark::ClobberMemory();
@@ -138,8 +128,8 @@ void registerCase(const std::string& name, const std::function<SensorImage()>& m
     benchmark::RegisterBenchmark(("fan/plain/" + name).c_str(), fanBenchmark<decltype(&plainRay)>,
                                  makeMap, &plainRay, false)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("fan/wide/" + name).c_str(), fanBenchmark<decltype(&wideRay)>,
-                                 makeMap, &wideRay, true)
+    benchmark::RegisterBenchmark(("fan/wide/" + name).c_str(), fanBenchmark<decltype(&castRayWide)>,
+                                 makeMap, &castRayWide, true)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("fan_baseline/" + name).c_str(), fanBaseline, makeMap)
         ->Unit(benchmark::kMicrosecond);
@@ -147,7 +137,8 @@ void registerCase(const std::string& name, const std::function<SensorImage()>& m
 
 }  // namespace
 
-void registerStepBenchmarks(const std::string& bundledMap) {
+void registerStepBenchmarks(const std::string& bundledMap,
+                            const std::vector<std::string>& planFiles) {
     // Open floor: all 133 rays run their 200 samples.
     registerCase("open_600", [] { return openFloorMap(600, 600); });
     // A wall 20 pixels (0.1 world units) ahead of the start: the rays within about 60 degrees of
@@ -162,5 +153,12 @@ void registerStepBenchmarks(const std::string& bundledMap) {
         registerCase("bundled", [path] { return SensorImage(path.c_str()); });
         // Its obstacles on a floor of blue 0: rays reach their full length between them.
         registerCase("bundled_floor0", [path] { return withFreeFloor(SensorImage(path.c_str())); });
+    }
+    // The bundled plan at several sizes: the same rays over the same walls, through more cells
+    // and a larger grid.
+    for (const std::string& path : planFiles) {
+        const SensorImage plan(path.c_str());
+        registerCase("plan_" + std::to_string(plan.width),
+                     [path] { return SensorImage(path.c_str()); });
     }
 }

@@ -1,6 +1,6 @@
 // A team's step against its robots stepped alone: N robots in one world (one grid, the robots
 // layer stamped once a step) beside N worlds of one robot each at the same starts with the same
-// keys, and the team on several threads. Each reports robot-steps a second.
+// keys. Each reports robot-steps a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include "bench/bench_registry.h"
 #include "world/robot_world.h"
 #include "world/start_pose.h"
-#include "world/step_pool.h"
 
 namespace {
 
@@ -46,17 +45,16 @@ void setRate(benchmark::State& state, int robots) {
         benchmark::Counter(double(robots), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void teamBenchmark(benchmark::State& state, const std::string& path, int robots, int threads) {
+void teamBenchmark(benchmark::State& state, const std::string& path, int robots) {
     std::vector<StartPose> starts;
     RobotWorld world = team(path, robots, starts);
     const std::size_t count = std::size_t(robots);
-    StepPool pool{std::size_t(threads)};
     std::vector<DriveKeys> keys(count);
     std::vector<Contact> contacts(count);
     long long n = 0;
     for (auto _ : state) {
         for (int k = 0; k < robots; ++k) keys[std::size_t(k)] = wander(k, n);
-        world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data(), &pool);
+        world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data());
         ++n;
     }
     setRate(state, robots);
@@ -84,16 +82,10 @@ void registerTeamBenchmarks(const std::string& bundledMap) {
     if (bundledMap.empty()) return;
     for (const int robots : {1, 3, 10, 100}) {
         benchmark::RegisterBenchmark(("team/bundled/" + std::to_string(robots)).c_str(),
-                                     teamBenchmark, bundledMap, robots, 1)
+                                     teamBenchmark, bundledMap, robots)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("alone/bundled/" + std::to_string(robots)).c_str(),
                                      aloneBenchmark, bundledMap, robots)
             ->Unit(benchmark::kMicrosecond);
     }
-    for (const int threads : {2, 4})
-        benchmark::RegisterBenchmark(
-            ("team/bundled/100/threads:" + std::to_string(threads)).c_str(), teamBenchmark,
-            bundledMap, 100, threads)
-            ->Unit(benchmark::kMicrosecond)
-            ->UseRealTime();
 }

@@ -51,23 +51,6 @@ float blinkFactor(long long elapsedMs) {
     return phase > BLINK_HALF ? BLINK_ON : 0.0f;
 }
 
-const std::vector<std::uint8_t>& blueInTextureOrder(RobotWorld& world) {
-    std::vector<std::uint8_t>& blue = world.blueBytes;
-    if (blue.empty() && !world.texture.empty()) {
-        const int width = world.width;
-        const int height = world.height;
-        blue.resize(world.texture.size());
-        for (int y = 0; y < height; ++y) {
-            // Texture row y (from the bottom) shows image row height - 1 - y (from the top).
-            const unsigned char* pixels =
-                world.map.pixels + std::size_t(height - 1 - y) * width * 3;
-            std::uint8_t* row = blue.data() + std::size_t(y) * width;
-            for (int x = 0; x < width; ++x) row[x] = pixels[std::size_t(x) * 3 + 2];
-        }
-    }
-    return blue;
-}
-
 void fillTexture(RobotWorld& world, long long elapsedMs) {
     const std::uint8_t* marks = world.known.cells.data();
     std::uint8_t* out = world.texture.data();
@@ -75,7 +58,7 @@ void fillTexture(RobotWorld& world, long long elapsedMs) {
     if (!(blinkFactor(elapsedMs) > 0.0f))
         shadeMarks(marks, out, count);
     else
-        shadeMarksOverBlue(marks, blueInTextureOrder(world).data(), out, count);
+        shadeMarksOverBlue(marks, world.blueBytes.data(), out, count);
 }
 
 void composeMapTexture(RobotWorld& world, long long elapsedMs) {

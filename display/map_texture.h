@@ -16,9 +16,6 @@ struct RobotWorld;
 float blinkFactor(long long elapsedMs);
 // Rewrites every texture byte from the marks and, while the blink is on, the map.
 void fillTexture(RobotWorld& world, long long elapsedMs);
-// The map's blue bytes in texture order (bottom row first, no gaps), made the first time the
-// blink shows the map and kept in RobotWorld::blueBytes: the map never changes.
-const std::vector<std::uint8_t>& blueInTextureOrder(RobotWorld& world);
 // Fills the texture for the clock reading `elapsedMs` and uploads it to the texture bound to
 // GL_TEXTURE_2D.
 void composeMapTexture(RobotWorld& world, long long elapsedMs);

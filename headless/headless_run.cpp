@@ -10,7 +10,6 @@
 #include "session/stop_request.h"
 #include "session/team_keys.h"
 #include "world/robot_world.h"
-#include "world/step_pool.h"
 
 int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
              RunRecorder& recorder, RunEnd& end) {
@@ -46,9 +45,6 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
         const std::string problem = sources[std::size_t(k)]->launchController();
         if (!problem.empty()) fault(k, problem);
     }
-    std::unique_ptr<StepPool> pool;
-    if (team && options.threads > 1)
-        pool = std::make_unique<StepPool>(std::size_t(options.threads));
     ProgressLine progress;
     const std::size_t robots = std::size_t(count);
     std::vector<DriveKeys> keys(robots);
@@ -85,7 +81,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
                 if (outcome == StepKeys::Outcome::FAULT) fault(k, what);
             }
         if (status != EXIT_COMPLETED) break;
-        world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data(), pool.get());
+        world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data());
         recorder.step(world, n, keys.data(), contacts.data());
         progress.update(n + 1);
     }

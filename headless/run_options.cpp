@@ -12,7 +12,7 @@ std::string runUsage() {
            "random]\n"
            "         [--seed N] [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
            "         [--slip SIGMA] [--walls spec|hold]\n"
-           "         [--robots N [--threads T] [--team-controller CMD]]\n"
+           "         [--robots N [--team-controller CMD]]\n"
            "\n"
            "Runs the robot on the map image MAP in steps of 0.01 simulated seconds, without a\n"
            "window, as fast as it can, and writes learnt.png, overlay.png, track.csv,\n"
@@ -45,7 +45,6 @@ std::string runUsage() {
            "  --robots N         a team of N robots (1 to 256) in one world, learning one grid;\n"
            "                     --start, --drive and --controller once for all or once per\n"
            "                     robot; robots not given a start are drawn from --seed\n"
-           "  --threads T        step a team's robots on T threads (default: 1), same results\n"
            "  --team-controller CMD  one program for the whole team: it reads the robots'\n"
            "                     state lines and answers one line of keys a robot\n" +
            "  -h, --help         print this and exit\n"

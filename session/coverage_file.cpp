@@ -1,6 +1,5 @@
 #include "session/coverage_file.h"
 
-#include "session/mark_counts.h"
 #include "world/robot_world.h"
 
 namespace {
@@ -11,7 +10,6 @@ constexpr std::size_t COVERAGE_BUFFER = 1 << 16;
 
 void CoverageFile::begin(const RobotWorld& world) {
     coverage_.emplace(world);
-    floor_ = freeFloor(world);
 }
 
 void CoverageFile::open(std::FILE* file) {
@@ -48,7 +46,7 @@ std::string CoverageFile::close(const RobotWorld& world, long long steps) {
 
 void CoverageFile::writeRow(const RobotWorld& world, long long steps) {
     if (!file_) return;
-    const MarkCounts counts = markCounts(world.known, floor_);
+    const MarkCounts& counts = world.known.counts;
     std::fprintf(file_, "%s,%lld,%lld,%lld,%.6f,%.6f", simulatedTime(steps).c_str(), counts.free,
                  counts.track, counts.obstacle, counts.floorSeenShare(),
                  coverage_->reachableSeenShare());

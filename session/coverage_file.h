@@ -47,7 +47,6 @@ class CoverageFile {
 
     int robots_;
     std::optional<Coverage> coverage_;  // from begin on
-    std::vector<std::uint8_t> floor_;   // freeFloor of the world
     std::FILE* file_ = nullptr;
     std::vector<char> buffer_;
     std::array<long long, SHARE_MARKS.size()> stepsToShare_{-1, -1, -1};

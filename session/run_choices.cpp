@@ -107,8 +107,7 @@ std::vector<OptionRule> teamChoiceRules(RunChoices& choices) {
             return "";
         };
     };
-    return {{{"--robots"}, true, count("--robots", MAX_ROBOTS, choices.robots)},
-            {{"--threads"}, true, count("--threads", MAX_THREADS, choices.threads)}};
+    return {{{"--robots"}, true, count("--robots", MAX_ROBOTS, choices.robots)}};
 }
 
 namespace {

@@ -40,13 +40,10 @@ struct RunChoices {
     std::vector<StartChoice> starts;
 };
 
-// The most threads --threads takes.
-constexpr int MAX_THREADS = 256;
-
 // The options of RunChoices (--drive, --controller, --seconds, ...), each taking a value, as
 // rules of the command line (command_line.h) that read into `choices`.
 std::vector<OptionRule> runChoiceRules(RunChoices& choices);
-// The options of a team (--robots, --threads), for the programs that run one.
+// The options of a team (--robots), for the programs that run one.
 std::vector<OptionRule> teamChoiceRules(RunChoices& choices);
 
 // What the options given ask that cannot be done together.

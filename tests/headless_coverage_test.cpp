@@ -19,6 +19,7 @@
 #include "session/coverage_file.h"
 #include "session/mark_counts.h"
 #include "session/run_outputs.h"
+#include "tests/held_keys.h"
 #include "tests/map_painter.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
@@ -73,6 +74,76 @@ TEST(MarkCountsTest, AreTheCellByCellCountsWhateverTheGridsSize) {
     }
 }
 
+// The counts the step keeps as it marks are the whole grid's, step after step, and the cells it
+// lists as seen first those it turned free or track: on the bundled
+// map driven through its walls and on a small map of grey and solid walls, driven out over its
+// edge and back, where the axle's track crosses blocked cells that the fan then marks obstacles;
+// and in a copy of a world, which steps on from the counts it was made with.
+TEST(MarkCountsTest, TheStepKeepsTheWholeGridsCounts) {
+    struct Leg {
+        const char* keys;
+        int steps;
+    };
+    const Leg legs[] = {{"uo", 900}, {"ul", 120}, {"uo", 700},
+                        {"jl", 500}, {"o", 200},  {"uo", 1200}};
+    const int copiedAfter = 3;  // legs
+    const std::function<RobotWorld()> maps[] = {
+        [] { return RobotWorld(SensorImage(ROBOTNAV_SOURCE_DIR "/maps/sensors.jpg")); },
+        [] {
+            return MapPainter(300, 300, 26)
+                .paint(183, 195, 0, 300, 255)
+                .paint(30, 270, 200, 206, 128)
+                .paint(60, 66, 15, 170, 127)
+                .paint(200, 300, 100, 112, 100)
+                .build();
+        }};
+    for (const auto& makeWorld : maps) {
+        RobotWorld world = makeWorld();
+        SCOPED_TRACE(std::to_string(world.width) + " x " + std::to_string(world.height));
+        const std::vector<std::uint8_t> floor = freeFloor(world);
+        long long step = 0;
+        // Cells whose track the fan marked an obstacle in a later step.
+        long long tracksSeenBlocked = 0;
+        const auto drive = [&](RobotWorld& w, const Leg& leg) {
+            for (int i = 0; i < leg.steps; ++i, ++step) {
+                const std::vector<std::uint8_t> before = w.known.cells;
+                w.advance(STEP_SECONDS, heldDriveKeys(leg.keys));
+                ASSERT_TRUE(w.known.counts == markCounts(w.known, floor)) << "step " << step;
+                // The cells seen first are those the step turned free or track, each once (the
+                // axle's track on a blocked cell, seen blocked later in the step, among them).
+                std::vector<std::uint32_t> seenFirst;
+                for (std::size_t c = 0; c < before.size(); ++c) {
+                    const std::uint8_t now = w.known.cells[c];
+                    tracksSeenBlocked += before[c] == MARK_ROBOT && now == MARK_OBSTACLE;
+                    if (MarkCounts::seen(now) && !MarkCounts::seen(before[c]))
+                        seenFirst.push_back(std::uint32_t(c));
+                }
+                std::vector<std::uint32_t> listed;
+                for (const std::uint32_t c : w.known.newlySeen) {
+                    ASSERT_FALSE(MarkCounts::seen(before[c])) << "step " << step;
+                    if (MarkCounts::seen(w.known.cells[c]) || w.known.cells[c] == MARK_OBSTACLE)
+                        listed.push_back(c);
+                }
+                std::sort(listed.begin(), listed.end());
+                ASSERT_EQ(listed.size(), w.known.newlySeen.size()) << "step " << step;
+                listed.erase(std::remove_if(listed.begin(), listed.end(),
+                                            [&](std::uint32_t c) {
+                                                return !MarkCounts::seen(w.known.cells[c]);
+                                            }),
+                             listed.end());
+                ASSERT_EQ(listed, seenFirst) << "step " << step;
+            }
+        };
+        for (int k = 0; k < copiedAfter; ++k) ASSERT_NO_FATAL_FAILURE(drive(world, legs[k]));
+        RobotWorld copy = world;
+        for (int k = copiedAfter; k < int(std::size(legs)); ++k) {
+            ASSERT_NO_FATAL_FAILURE(drive(world, legs[k]));
+            ASSERT_NO_FATAL_FAILURE(drive(copy, legs[k]));
+        }
+        EXPECT_GT(tracksSeenBlocked, 0);
+    }
+}
+
 // A scratch file, removed at the end.
 struct ScratchFile {
     std::string path;
@@ -96,10 +167,15 @@ void walledRoom(MapPainter& p) {
     p.paint(24, 25, 24, 36, 255).paint(35, 36, 24, 36, 255);
 }
 
+// Marks cell (x, y) as a step would, its counts and the cells seen first following.
+void mark(RobotWorld& world, int x, int y, std::uint8_t m) {
+    world.known.mark(world.view().index({x, y}), m, !blocked(world.obstacleValue(x, y)));
+}
+
 // Marks the first `count` cells of the room free, row by row: all lie within what a step from
 // the default start can mark, where the reachable count looks.
 void markRoom(RobotWorld& world, int count) {
-    for (int i = 0; i < count; ++i) world.known.at(25 + i % 10, 25 + i / 10) = MARK_FREE;
+    for (int i = 0; i < count; ++i) mark(world, 25 + i % 10, 25 + i / 10, MARK_FREE);
 }
 
 const char* const HEADER =
@@ -184,7 +260,7 @@ TEST(CoverageFileTest, HasARowEachSecondAndOneAtTheEnd) {
         RobotWorld world = painter.build();
         // A track cell in the room from the start; after step n, n / 10 of the room's other cells
         // free (99 at most), and from step 150 on an obstacle seen on the wall.
-        world.known.at(34, 34) = MARK_ROBOT;
+        mark(world, 34, 34, MARK_ROBOT);
         CoverageFile coverage;
         coverage.begin(world);
         const ScratchFile file;
@@ -193,7 +269,7 @@ TEST(CoverageFileTest, HasARowEachSecondAndOneAtTheEnd) {
         coverage.open(out);
         for (long long n = 0; n < c.steps; ++n) {
             markRoom(world, int(std::min<long long>(n / 10, 99)));
-            if (n == 150) world.known.at(24, 30) = MARK_OBSTACLE;
+            if (n == 150) mark(world, 24, 30, MARK_OBSTACLE);
             coverage.add(world, n);
         }
         ASSERT_EQ(coverage.close(world, c.steps), "");

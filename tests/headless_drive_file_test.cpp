@@ -5,10 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "session/drive_file.h"
+#include "session/step_keys.h"
+#include "tests/map_painter.h"
+#include "world/robot_world.h"
 
 namespace {
 
@@ -240,6 +244,27 @@ TEST(DriveTimelineTest, AFileThatChangesWhileItIsReplayedIsAFault) {
         EXPECT_EQ(keysOfSteps(timeline, c.steps), c.keys);
         EXPECT_EQ(timeline.problem(), path + c.problem);
     }
+}
+
+// The run hears of it as a fault of the step whose keys the reader was looking ahead for (the
+// line after them tells where they end), whichever program runs it.
+TEST(DriveTimelineTest, AChangeFoundDuringTheRunEndsItAsAFault) {
+    const ScratchFolder scratch;
+    const std::string path = scratch.path + "/drive.txt";
+    std::ofstream(path) << "0 u\n0.01 o\n0.02 -\n";
+    DriveTimeline timeline;
+    ASSERT_EQ(readDriveFile(path, timeline), "");
+    std::ofstream(path) << "0 u\n0.01 o\n0.02 x\n";
+    StepKeys source({&timeline, "", 1, 5.0});
+    const RobotWorld world = MapPainter(60, 60, 0).build();
+    DriveKeys keys;
+    std::string fault;
+    ASSERT_EQ(source.keysFor(world, 0, false, keys, fault), StepKeys::Outcome::KEYS);
+    EXPECT_EQ(keys.word(), "u");
+    EXPECT_EQ(source.keysFor(world, 1, false, keys, fault), StepKeys::Outcome::FAULT);
+    EXPECT_EQ(fault, "drive file fault at step 1: " + path +
+                         ":3: the drive file changed while it was replayed: unknown key 'x' (the "
+                         "keys are u, j, o, l)");
 }
 
 }  // namespace

@@ -20,39 +20,44 @@ namespace {
 const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
 const float INFINITE = std::numeric_limits<float>::infinity();
 
-// What a whole fan leaves: the grid and the range of every ray.
+// What a whole fan leaves: the grid (its counts and the cells it saw first too) and the range of
+// every ray.
 struct FanResult {
-    std::vector<std::uint8_t> cells;
+    MarkGrid grid;
     std::array<double, FAN_RAY_COUNT> ranges;
 };
 
 template <class CastRay>
 FanResult castFan(const RobotWorld& world, Vec2 forward, Vec2 axle, CastRay castRay) {
-    FanResult result{world.known.cells, {}};
+    FanResult result{world.known, {}};
     for (int k = 0; k < FAN_RAY_COUNT; ++k)
-        result.ranges[k] = castRay(world.view(), result.cells.data(), fanRay(k, forward, axle));
+        result.ranges[k] = castRay(world.view(), result.grid, fanRay(k, forward, axle));
     return result;
 }
 
 // The first ray, if any, whose marks or range differ, with what each cast gave.
 ::testing::AssertionResult sameFan(const RobotWorld& world, Vec2 origin, Vec2 forward, Vec2 axle) {
     const FanResult plain =
-        castFan(world, forward, axle, [origin](MapView map, std::uint8_t* cells, Vec2 ray) {
-            return castRayPlain(map, cells, origin, ray, IgnoreSamples{});
+        castFan(world, forward, axle, [origin](MapView map, MarkGrid& grid, Vec2 ray) {
+            return castRayPlain(map, grid, origin, ray, IgnoreSamples{});
         });
     const FanResult wide =
-        castFan(world, forward, axle, [origin](MapView map, std::uint8_t* cells, Vec2 ray) {
-            return castRayWide(map, cells, origin, ray);
+        castFan(world, forward, axle, [origin](MapView map, MarkGrid& grid, Vec2 ray) {
+            return castRayWide(map, grid, origin, ray);
         });
     for (int k = 0; k < FAN_RAY_COUNT; ++k)
         if (std::memcmp(&plain.ranges[k], &wide.ranges[k], sizeof(double)) != 0)
             return ::testing::AssertionFailure()
                    << "ray " << k << " ends at " << wide.ranges[k] << ", not " << plain.ranges[k];
-    for (std::size_t i = 0; i < plain.cells.size(); ++i)
-        if (plain.cells[i] != wide.cells[i])
+    for (std::size_t i = 0; i < plain.grid.cells.size(); ++i)
+        if (plain.grid.cells[i] != wide.grid.cells[i])
             return ::testing::AssertionFailure()
                    << "cell (" << i % world.width << ", " << i / world.width << ") holds "
-                   << int(wide.cells[i]) << ", not " << int(plain.cells[i]);
+                   << int(wide.grid.cells[i]) << ", not " << int(plain.grid.cells[i]);
+    if (!(plain.grid.counts == wide.grid.counts))
+        return ::testing::AssertionFailure() << "the counts differ";
+    if (plain.grid.newlySeen != wide.grid.newlySeen)
+        return ::testing::AssertionFailure() << "the cells seen first differ";
     return ::testing::AssertionSuccess();
 }
 
@@ -224,11 +229,13 @@ TEST(WideRayTest, TheStepsFanLeavesWhatThePlainFanLeaves) {
     const Vec2 forward = unit(0.3);
     const Vec2 axle = unit(0.3 - 1.5707963267948966);
     const FanResult plain =
-        castFan(*world, forward, axle, [origin](MapView map, std::uint8_t* cells, Vec2 ray) {
-            return castRayPlain(map, cells, origin, ray, IgnoreSamples{});
+        castFan(*world, forward, axle, [origin](MapView map, MarkGrid& grid, Vec2 ray) {
+            return castRayPlain(map, grid, origin, ray, IgnoreSamples{});
         });
     world->sweepSensors(origin, forward, axle);
-    EXPECT_TRUE(world->known.cells == plain.cells);
+    EXPECT_TRUE(world->known.cells == plain.grid.cells);
+    EXPECT_TRUE(world->known.counts == plain.grid.counts);
+    EXPECT_TRUE(world->known.newlySeen == plain.grid.newlySeen);
     EXPECT_EQ(0, std::memcmp(world->rayRanges.data(), plain.ranges.data(), sizeof plain.ranges));
 }
 

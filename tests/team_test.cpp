@@ -1,5 +1,5 @@
-// A team in one world: the step's result does not depend on the order the robots are listed in
-// or on how many threads step them, and the robots are solid and visible to each other without
+// A team in one world: the step's result does not depend on the order the robots are listed in,
+// and the robots are solid and visible to each other without
 // being learnt as part of the map.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include "tests/map_painter.h"
 #include "world/robot_world.h"
 #include "world/start_pose.h"
-#include "world/step_pool.h"
 
 namespace {
 
@@ -49,8 +48,8 @@ struct TeamEnd {
 };
 
 // Eight robots in a ring, listed in `order` (order[k] is the id of robot k + 1), stepped
-// `steps` times on `threads` threads.
-TeamEnd runTeam(const std::vector<int>& order, std::size_t threads, long long steps) {
+// `steps` times.
+TeamEnd runTeam(const std::vector<int>& order, long long steps) {
     RobotWorld world = room().build();
     const std::size_t count = order.size();
     world.setRobotCount(int(count));
@@ -58,14 +57,13 @@ TeamEnd runTeam(const std::vector<int>& order, std::size_t threads, long long st
         const int id = order[k];
         placeRobot(world.robot(int(k)), {0.9 + 0.25 * (id % 4), 0.9 + 0.3 * (id / 4), 45.0 * id});
     }
-    StepPool pool(threads);
     TeamEnd end;
     end.robots.resize(count);
     std::vector<DriveKeys> keys(count, DriveKeys());
     std::vector<Contact> contacts(count, Contact());
     for (long long n = 0; n < steps; ++n) {
         for (std::size_t k = 0; k < count; ++k) keys[k] = wanderKeys(order[k], n);
-        world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data(), &pool);
+        world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data());
         for (std::size_t k = 0; k < count; ++k) {
             RobotEnd& r = end.robots[std::size_t(order[k])];
             r.wallContacts += contacts[k].wall;
@@ -93,11 +91,11 @@ TeamEnd runTeam(const std::vector<int>& order, std::size_t threads, long long st
     return end;
 }
 
-TEST(Team, TheResultIsTheSameInAnyOrderOfTheRobotsAndOnAnyNumberOfThreads) {
+TEST(Team, TheResultIsTheSameInAnyOrderOfTheRobots) {
     const long long steps = 600;
     std::vector<int> order(8);
     std::iota(order.begin(), order.end(), 0);
-    const TeamEnd reference = runTeam(order, 1, steps);
+    const TeamEnd reference = runTeam(order, steps);
     int robotContacts = 0;
     for (const RobotEnd& r : reference.robots) robotContacts += r.robotContacts;
     ASSERT_GT(robotContacts, 0) << "the wander never brought two robots together";
@@ -105,13 +103,11 @@ TEST(Team, TheResultIsTheSameInAnyOrderOfTheRobotsAndOnAnyNumberOfThreads) {
     struct Case {
         const char* name;
         std::vector<int> order;
-        std::size_t threads;
     };
-    const Case cases[] = {{"reversed", {7, 6, 5, 4, 3, 2, 1, 0}, 1},
-                          {"four threads", order, 4},
-                          {"shuffled on three threads", {3, 0, 6, 1, 7, 2, 5, 4}, 3}};
+    const Case cases[] = {{"reversed", {7, 6, 5, 4, 3, 2, 1, 0}},
+                          {"shuffled", {3, 0, 6, 1, 7, 2, 5, 4}}};
     for (const Case& c : cases) {
-        const TeamEnd end = runTeam(c.order, c.threads, steps);
+        const TeamEnd end = runTeam(c.order, steps);
         EXPECT_TRUE(end.grid == reference.grid) << c.name << ": the learnt grid differs";
         for (std::size_t id = 0; id < order.size(); ++id) {
             EXPECT_TRUE(end.robots[id] == reference.robots[id]) << c.name << ": robot id " << id;
@@ -155,17 +151,16 @@ TEST(Team, ARayEndsAtAnotherRobotWhichIsNotLearntAsAnObstacle) {
 
     // The wide ray meets the robot where the plain one does.
     const TeamView team{facing.world.robotCells.data(), 1, nullptr};
-    std::vector<std::uint8_t> plainCells(facing.world.known.cells.size(), 0);
-    std::vector<std::uint8_t> wideCells = plainCells;
+    MarkGrid plainGrid = facing.world.known;
+    MarkGrid wideGrid = facing.world.known;
     for (int k = 0; k < FAN_RAY_COUNT; ++k) {
         const Vec2 ray = fanRay(k, {1.0f, 0.0f}, {0.0f, -1.0f});
-        const double plain = castRayPlain(facing.world.view(), plainCells.data(), {1.5f, 1.5f}, ray,
-                                          IgnoreSamples{}, team);
-        EXPECT_EQ(castRayWide(facing.world.view(), wideCells.data(), {1.5f, 1.5f}, ray, team),
-                  plain)
+        const double plain =
+            castRayPlain(facing.world.view(), plainGrid, {1.5f, 1.5f}, ray, IgnoreSamples{}, team);
+        EXPECT_EQ(castRayWide(facing.world.view(), wideGrid, {1.5f, 1.5f}, ray, team), plain)
             << "ray " << k;
     }
-    EXPECT_TRUE(plainCells == wideCells);
+    EXPECT_TRUE(plainGrid.cells == wideGrid.cells);
 }
 
 TEST(Team, AnAxleThatTouchesAnotherRobotCollidesAndBothCountIt) {

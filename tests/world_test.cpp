@@ -208,7 +208,7 @@ TEST(MapPicture, LargeMapNeverShowsItsRightmostColumnOrTopRow) {
 // sets MARK_OBSTACLE over anything; free raises only a lower mark to MARK_FREE; cells off the grid
 // are left alone.
 void markSeen(RobotWorld& world, int column, int row, double value) {
-    world.view().markSeen(world.known.cells.data(), {column, row}, value);
+    world.view().markSeen(world.known, {column, row}, value);
 }
 
 TEST(MarkSeen, RaisesFreeAndSetsObstacle) {

@@ -41,21 +41,19 @@ bool RobotWorld::sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle) {
 
 Contact RobotWorld::sweepAxle(TeamView team, Vec2 leftWheelPoint, Vec2 movedAxle) {
     const MapView map = view();
-    std::uint8_t* const cells = known.cells.data();
     Contact contact;
     sweepAxleLine(map, leftWheelPoint, movedAxle, [&](double t, Cell cell, double value) {
         if (isAxleProper(t)) {
             // The axle proper: its track is marked before its obstacle test.
             if (map.contains(cell)) {
                 const std::size_t at = map.index(cell);
-                raiseMark(cells[at], MARK_ROBOT);
+                if (known.cells[at] < MARK_ROBOT) known.mark(at, MARK_ROBOT, !blocked(value));
                 team.saw(at);
             }
             if (blocked(value)) contact.wall = true;
-        } else if (map.contains(cell)) {
-            const std::size_t at = map.index(cell);
-            MapView::markSeenAt(cells[at], value);
-            if (!blocked(value)) team.saw(at);
+        } else {
+            map.markSeen(known, cell, value);
+            if (map.contains(cell) && !blocked(value)) team.saw(map.index(cell));
         }
     });
     return contact;

@@ -4,18 +4,8 @@
 
 #include "world/robot_world.h"
 
-namespace {
-
-bool seenMark(std::uint8_t mark) {
-    return mark == MARK_FREE || mark == MARK_ROBOT;
-}
-
-}  // namespace
-
 Coverage::Coverage(const RobotWorld& world)
-    : reachable_(world.known.cells.size(), 0),
-      unseen_(world.known.cells.size(), 0),
-      fanSpans_(fanSpans(world)) {
+    : reachable_(world.known.cells.size(), 0), unseen_(world.known.cells.size(), 0) {
     const MapView map = world.view();
     // Flood fill over edge neighbours, with a stack of cells still to spread from.
     std::vector<Cell> pending;
@@ -45,7 +35,7 @@ Coverage::Coverage(const RobotWorld& world)
     }
     const std::vector<std::uint8_t>& marks = world.known.cells;
     for (std::size_t i = 0; i < marks.size(); ++i) {
-        const bool seen = reachable_[i] && seenMark(marks[i]);
+        const bool seen = reachable_[i] && MarkCounts::seen(marks[i]);
         unseen_[i] = reachable_[i] && !seen;
         seen_ += seen;
     }
@@ -78,6 +68,16 @@ long long Coverage::reachableSeenByEach(const RobotWorld& world) const {
     return seen;
 }
 
+long long Coverage::update(const RobotWorld& world) {
+    long long added = 0;
+    for (const std::uint32_t i : world.known.newlySeen) {
+        added += unseen_[i];
+        unseen_[i] = 0;
+    }
+    seen_ += added;
+    return added;
+}
+
 double Coverage::reachableSeenShare() const {
     return reachable_count_ > 0 ? double(seen_) / double(reachable_count_) : 0.0;
 }
@@ -85,6 +85,7 @@ double Coverage::reachableSeenShare() const {
 long long Coverage::countSeenPlain(const RobotWorld& world) const {
     long long seen = 0;
     const std::vector<std::uint8_t>& marks = world.known.cells;
-    for (std::size_t i = 0; i < marks.size(); ++i) seen += reachable_[i] && seenMark(marks[i]);
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        seen += reachable_[i] && MarkCounts::seen(marks[i]);
     return seen;
 }

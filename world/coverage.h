@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-struct Robot;
 struct RobotWorld;
 
 class Coverage {
@@ -21,8 +20,9 @@ class Coverage {
     // 0 when there are no reachable cells.
     double reachableSeenShare() const;
 
-    // After each step: counts the reachable cells newly marked, looking only about the robots,
-    // where a step can mark (coverage_update.cpp). Returns how many the step added.
+    // After each step: counts the reachable cells the step marked free or track first, from the
+    // grid's list of the cells it saw first (MarkGrid::newlySeen), whatever the map's size.
+    // Returns how many the step added.
     long long update(const RobotWorld& world);
     // Of the reachable cells, the share robot k + 1 of a team marked free or track itself (its
     // bits in RobotWorld::seenBits); 0 when there are no reachable cells.
@@ -37,7 +37,6 @@ class Coverage {
     const std::vector<std::uint8_t>& reachable() const { return reachable_; }
 
   private:
-    long long updateAbout(const RobotWorld& world, const Robot& robot);
     long long reachableSeenBy(const RobotWorld& world, int k) const;
 
     std::vector<std::uint8_t> reachable_;
@@ -48,8 +47,4 @@ class Coverage {
     std::vector<std::uint8_t> unseen_;
     long long reachable_count_ = 0;
     long long seen_ = 0;
-    // For the rows k = 0, 1, ... away from the axle midpoint's, how many columns either side of
-    // its column the sensor fan can reach (coverage_update.cpp).
-    std::vector<int> fanSpans_;
-    static std::vector<int> fanSpans(const RobotWorld& world);
 };

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "world/marks.h"
+#include "world/mark_grid.h"
 
 // The edge length of the square world, in world units: the map covers (0, 0) to (3, 3).
 constexpr float WORLD_SIZE = 3.0f;
@@ -18,6 +18,12 @@ constexpr bool blocked(double obstacleValue) {
     return obstacleValue > BLOCKED_ABOVE;
 }
 
+// The smallest blue byte whose obstacle value, blue / 255, is blocked: 127 / 255 = 0.498 and
+// 128 / 255 = 0.502 lie far from the bound 0.5 for any rounding.
+constexpr unsigned BLOCKED_BLUE = 128;
+static_assert(blocked(BLOCKED_BLUE * (1.0 / 255.0)) && !blocked((BLOCKED_BLUE - 1) * (1.0 / 255.0)),
+              "the blocked blue is the blocked rule");
+
 // A map cell: column from the image's left edge, row from its bottom row. May lie off the map.
 struct Cell {
     int column = 0;
@@ -28,9 +34,10 @@ struct Cell {
 
 // The obstacle map and the cell geometry as plain values, for the loops that visit tens of
 // thousands of cells a step: copied into locals, they stay in registers across the grid writes.
-// The learnt grid has the map's dimensions, so one bounds test serves both.
+// The learnt grid has the map's dimensions and order, so one bounds test and one index serve
+// both.
 struct MapView {
-    const unsigned char* pixels;  // RGB, top row first
+    const std::uint8_t* blue;  // the map's blue bytes, a cell each, in the learnt grid's order
     int width;
     int height;
 
@@ -62,21 +69,21 @@ struct MapView {
     // The blue component scaled to [0, 1]; 1.0 off the map.
     double obstacleValue(Cell c) const {
         if (!contains(c)) return 1.0;
-        const std::size_t pixel = std::size_t(height - 1 - c.row) * std::size_t(width) + c.column;
-        return pixels[pixel * 3 + 2] * (1.0 / 255.0);
+        return blue[index(c)] * (1.0 / 255.0);
     }
 
-    // The cell's index in the learnt grid, stored bottom row first.
+    // The cell's index in the learnt grid and the blue bytes, stored bottom row first.
     std::size_t index(Cell c) const { return std::size_t(c.row) * std::size_t(width) + c.column; }
 
-    // One sensor sample's mark in `cells`: blocked makes MARK_OBSTACLE, free raises to MARK_FREE.
-    void markSeen(std::uint8_t* cells, Cell c, double value) const {
-        if (contains(c)) markSeenAt(cells[index(c)], value);
-    }
-    static void markSeenAt(std::uint8_t& mark, double value) {
-        if (blocked(value))
-            markObstacle(mark);
-        else
-            raiseMark(mark, MARK_FREE);
+    // One sensor sample's mark in `grid`: blocked makes MARK_OBSTACLE, free raises to MARK_FREE.
+    void markSeen(MarkGrid& grid, Cell c, double value) const {
+        if (!contains(c)) return;
+        const std::size_t i = index(c);
+        const std::uint8_t m = grid.cells[i];
+        if (blocked(value)) {
+            if (m != MARK_OBSTACLE) grid.mark(i, MARK_OBSTACLE, false);
+        } else if (m < MARK_FREE) {
+            grid.mark(i, MARK_FREE, true);
+        }
     }
 };

@@ -9,19 +9,32 @@ constexpr std::uint8_t MARK_FREE = 2;
 constexpr std::uint8_t MARK_ROBOT = 3;
 constexpr std::uint8_t MARK_OBSTACLE = 8;
 
-// Raises `mark` to `to` where it is lower. The robots of a team may mark the grid from several
-// threads at once: every write is an atomic raise, or the store of the largest mark, so that the
-// grid ends the same in whatever order they come.
-inline void raiseMark(std::uint8_t& mark, std::uint8_t to) {
-    std::uint8_t held = __atomic_load_n(&mark, __ATOMIC_RELAXED);
-    while (held < to &&
-           !__atomic_compare_exchange_n(&mark, &held, to, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
-        continue;
-}
+// What the learnt grid holds: how many cells bear each mark, and of the map's free cells (the
+// free floor) how many are marked free or track. The step keeps them as it marks (MarkGrid),
+// so that reading them costs nothing whatever the map's size.
+struct MarkCounts {
+    long long free = 0;
+    long long track = 0;
+    long long obstacle = 0;
+    long long floor = 0;      // the map's free cells
+    long long floorSeen = 0;  // of them, those marked free or track
 
-inline void markObstacle(std::uint8_t& mark) {
-    __atomic_store_n(&mark, MARK_OBSTACLE, __ATOMIC_RELAXED);
-}
+    double floorSeenShare() const { return floor > 0 ? double(floorSeen) / double(floor) : 0.0; }
+
+    // A cell's mark goes from `from` to `to`; `onFloor` says whether the map has the cell free.
+    void change(std::uint8_t from, std::uint8_t to, bool onFloor) {
+        free += (to == MARK_FREE) - (from == MARK_FREE);
+        track += (to == MARK_ROBOT) - (from == MARK_ROBOT);
+        obstacle += (to == MARK_OBSTACLE) - (from == MARK_OBSTACLE);
+        floorSeen += onFloor ? seen(to) - seen(from) : 0;
+    }
+    static int seen(std::uint8_t mark) { return mark == MARK_FREE || mark == MARK_ROBOT; }
+
+    bool operator==(const MarkCounts& other) const {
+        return free == other.free && track == other.track && obstacle == other.obstacle &&
+               floor == other.floor && floorSeen == other.floorSeen;
+    }
+};
 
 // From a mark of 16 on, the ground shows full brightness whatever else it shows.
 constexpr unsigned SHADED_MARKS = 16;

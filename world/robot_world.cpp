@@ -9,6 +9,17 @@ namespace {
 
 constexpr int PICTURE_EDGE = 60;
 
+// The blue byte of every pixel, bottom row first: row y shows image row height - 1 - y.
+std::vector<std::uint8_t> blueInGridOrder(const SensorImage& map) {
+    std::vector<std::uint8_t> blue(std::size_t(map.width) * map.height);
+    for (int y = 0; y < map.height; ++y) {
+        const unsigned char* pixels = map.pixels + std::size_t(map.height - 1 - y) * map.width * 3;
+        std::uint8_t* row = blue.data() + std::size_t(y) * map.width;
+        for (int x = 0; x < map.width; ++x) row[x] = pixels[std::size_t(x) * 3 + 2];
+    }
+    return blue;
+}
+
 }  // namespace
 
 RobotWorld::RobotWorld() : RobotWorld(SensorImage(MAP_FILE)) {
@@ -20,11 +31,16 @@ RobotWorld::RobotWorld(SensorImage loaded)
       map(std::move(loaded)),
       width(map.width),
       height(map.height),
-      known{std::vector<std::uint8_t>(std::size_t(map.width) * map.height, MARK_UNKNOWN), map.width,
-            map.height},
+      known{std::vector<std::uint8_t>(std::size_t(map.width) * map.height, MARK_UNKNOWN),
+            map.width,
+            map.height,
+            {},
+            {}},
       texture(std::size_t(height) * width, 0),
       size(WORLD_SIZE),
-      time(0.0) {
+      time(0.0),
+      blueBytes(blueInGridOrder(map)) {
+    for (const std::uint8_t blue : blueBytes) known.counts.floor += blue < BLOCKED_BLUE;
     placeRobot(*this, StartPose{});
 }
 

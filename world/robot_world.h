@@ -14,6 +14,7 @@
 
 #include "world/drive_keys.h"
 #include "world/map_view.h"
+#include "world/mark_grid.h"
 #include "world/marks.h"
 #include "world/realism.h"
 #include "world/robot.h"
@@ -21,18 +22,6 @@
 #include "world/sensor_image.h"
 #include "world/team_view.h"
 #include "world/vec3.h"
-
-// What the robot has learnt: one mark per map pixel, cell (x, y) at index y * width + x, with
-// row 0 the image's bottom row.
-struct MarkGrid {
-    std::vector<std::uint8_t> cells;
-    int width = 0;
-    int height = 0;
-
-    bool contains(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height; }
-    std::uint8_t& at(int x, int y) { return cells[std::size_t(y) * width + x]; }
-    std::uint8_t at(int x, int y) const { return cells[std::size_t(y) * width + x]; }
-};
 
 // The most robots a world holds, and the most memory its team's layers may take.
 constexpr int MAX_ROBOTS = 256;
@@ -71,8 +60,6 @@ struct Contact {
     bool any() const { return wall || robot; }
 };
 
-class StepPool;
-
 // Everything the simulation knows: the obstacle map, the learnt grid, the texture bytes made
 // from both (display/map_texture.h composes them), the world's edge length, its clock and its
 // robots. The world is its first robot, robot 1 (the fields of Robot); a team's others follow in
@@ -85,8 +72,9 @@ struct RobotWorld : Robot {
     std::vector<std::uint8_t> texture;
     float size;  // WORLD_SIZE, the edge the cell geometry of MapView is built for
     double time;
-    // The map's blue bytes in texture order (bottom row first, no gaps), made when the blink first
-    // shows the map; the map never changes.
+    // The map's blue bytes in the learnt grid's order (bottom row first, no gaps), all of the map
+    // the simulation reads (MapView) and what the texture shows while the map blinks in: a third
+    // of the pixels' bytes, in the order the marks lie. The map never changes.
     std::vector<std::uint8_t> blueBytes;
     // Robots 2 to N of a team, robot k + 1 at index k - 1: empty for a robot alone.
     std::vector<Robot> others;
@@ -117,7 +105,7 @@ struct RobotWorld : Robot {
     // The blue component of pixel (x, y) scaled to [0, 1]; 1.0 anywhere off the image.
     double obstacleValue(int x, int y) const;
     // The map and the cell geometry for the sweeps' inner loops.
-    MapView view() const { return {map.pixels, width, height}; }
+    MapView view() const { return {blueBytes.data(), width, height}; }
 
     // The 60 lines of 60 characters ("X" blocked, blank free), picture row 0 at the image bottom.
     std::string mapPicture() const;
@@ -147,9 +135,9 @@ struct RobotWorld : Robot {
     // Every robot drives, then the robots layer is stamped with the cells their axles passed in
     // the drive (robots that touch there collide), then each robot senses and sweeps its axle
     // against the map and the layer: what a robot meets of the others is where they went in this
-    // step's drive, and the grid's writes only raise
-    // marks, so the result is the same in any order and on `pool`'s threads (null: this one).
-    void advanceTeam(double dt, const DriveKeys* keys, Contact* contacts, StepPool* pool = nullptr);
+    // step's drive, and the grid's writes only raise marks, so the result is the same in any
+    // order of the robots.
+    void advanceTeam(double dt, const DriveKeys* keys, Contact* contacts);
     // Robot 1's sweeps, as its step makes them in a world of one robot.
     void sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirection);
     // Returns whether the axle proper touches a blocked cell or leaves the map.

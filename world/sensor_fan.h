@@ -59,7 +59,7 @@ struct IgnoreSamples {
 // not marked: a robot is in the way, but it is no part of the map. This is the reference the wide
 // ray is held to.
 template <class Visit>
-double castRayPlain(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray, Visit&& visit,
+double castRayPlain(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray, Visit&& visit,
                     TeamView team = {}) {
     double sum = 0.0;
     // A ray takes several samples in each cell it crosses: the value is the cell's, and marking
@@ -72,12 +72,9 @@ double castRayPlain(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray, Vis
         visit(i, cell);
         if (i == 0 || !(cell == last)) {
             value = map.obstacleValue(cell);
-            if (map.contains(cell)) {
-                const std::size_t at = map.index(cell);
-                if (team.othersAt(at)) return r;
-                MapView::markSeenAt(cells[at], value);
-                if (!blocked(value)) team.saw(at);
-            }
+            if (map.contains(cell) && team.othersAt(map.index(cell))) return r;
+            map.markSeen(grid, cell, value);
+            if (map.contains(cell) && !blocked(value)) team.saw(map.index(cell));
             last = cell;
         }
         sum = sum + value;
@@ -88,7 +85,7 @@ double castRayPlain(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray, Vis
 
 // The same ray, with every result and mark of castRayPlain, computing the cells of its samples
 // several at a time. Only where wideRaysAvailable().
-double castRayWide(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray, TeamView team = {});
+double castRayWide(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray, TeamView team = {});
 
 // Whether this processor runs castRayWide.
 bool wideRaysAvailable();

@@ -16,11 +16,6 @@ constexpr int BLOCKS = (RAY_SAMPLE_COUNT + BLOCK - 1) / BLOCK;
 // Eight at a time: the cells past the last sample in its eight are worked out too.
 constexpr int PADDED_SAMPLES = (RAY_SAMPLE_COUNT + 7) / 8 * 8;
 
-// The smallest blue whose obstacle value, blue / 255, is blocked: 127 / 255 = 0.498 and
-// 128 / 255 = 0.502 are far from the bound 0.5 for any rounding.
-constexpr unsigned BLOCKED_BLUE = 128;
-static_assert(blocked(BLOCKED_BLUE * (1.0 / 255.0)) && !blocked((BLOCKED_BLUE - 1) * (1.0 / 255.0)),
-              "the wide ray's blocked blue is the map's blocked rule");
 // Stands for the blue of a cell off the map, which reads as 1.0, blocked.
 constexpr unsigned OFF_MAP = 256;
 
@@ -83,9 +78,10 @@ __attribute__((target("avx2"))) inline __m256i previousCells(__m256i cells, __m2
 }
 
 template <class NarrowX, class NarrowY>
-__attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_t* cells,
-                                                        Vec2 origin, Vec2 ray, TeamView team,
-                                                        NarrowX narrowX, NarrowY narrowY) {
+__attribute__((target("avx2"))) double castRayNarrowing(MapView map, MarkGrid& grid, Vec2 origin,
+                                                        Vec2 ray, TeamView team, NarrowX narrowX,
+                                                        NarrowY narrowY) {
+    const std::uint8_t* const cells = grid.cells.data();
     const __m256d originX = _mm256_set1_pd(origin.x);
     const __m256d originY = _mm256_set1_pd(origin.y);
     const __m256d rayX = _mm256_set1_pd(ray.x);
@@ -100,8 +96,6 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_
     __m256i lastRow = _mm256_setzero_si256();
     const unsigned width = unsigned(map.width);
     const unsigned height = unsigned(map.height);
-    // The blue byte of the map's first pixel of grid row 0: the map is stored top row first.
-    const std::uint8_t* const rowZeroBlue = map.pixels + (std::size_t(height - 1) * width) * 3 + 2;
     double sum = 0.0;
     // The blue of the cell in hand, or OFF_MAP.
     unsigned blue = 0;
@@ -147,15 +141,15 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_
             const unsigned c = unsigned(column[next - first]);
             const unsigned r = unsigned(row[next - first]);
             if (c < width && r < height) {
-                const std::ptrdiff_t rowStart = std::ptrdiff_t(r) * width;
-                if (team.othersAt(std::size_t(rowStart + c))) return RAY_DISTANCES.r[next];
-                blue = rowZeroBlue[(std::ptrdiff_t(c) - rowStart) * 3];
-                std::uint8_t& mark = cells[rowStart + c];
+                const std::size_t index = std::size_t(r) * width + c;
+                if (team.othersAt(index)) return RAY_DISTANCES.r[next];
+                blue = map.blue[index];
+                const std::uint8_t mark = cells[index];
                 if (blue >= BLOCKED_BLUE) {
-                    markObstacle(mark);
+                    if (mark != MARK_OBSTACLE) grid.mark(index, MARK_OBSTACLE, false);
                 } else {
-                    raiseMark(mark, MARK_FREE);
-                    team.saw(std::size_t(rowStart + c));
+                    if (mark < MARK_FREE) grid.mark(index, MARK_FREE, true);
+                    team.saw(index);
                 }
             } else {
                 blue = OFF_MAP;
@@ -169,7 +163,7 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, std::uint8_
 
 // Along a ray each coordinate runs monotonely from its first sample to its last, so where both
 // ends share a binade every sample does.
-__attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* cells, Vec2 origin,
+__attribute__((target("avx2"))) double castRayWide(MapView map, MarkGrid& grid, Vec2 origin,
                                                    Vec2 ray, TeamView team) {
     const double last = RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
     const double magicX =
@@ -181,11 +175,11 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, std::uint8_t* ce
     const NarrowByConversion byConversion;
     if (magicX != 0.0)
         return magicY != 0.0
-                   ? castRayNarrowing(map, cells, origin, ray, team, byAdditionX, byAdditionY)
-                   : castRayNarrowing(map, cells, origin, ray, team, byAdditionX, byConversion);
+                   ? castRayNarrowing(map, grid, origin, ray, team, byAdditionX, byAdditionY)
+                   : castRayNarrowing(map, grid, origin, ray, team, byAdditionX, byConversion);
     return magicY != 0.0
-               ? castRayNarrowing(map, cells, origin, ray, team, byConversion, byAdditionY)
-               : castRayNarrowing(map, cells, origin, ray, team, byConversion, byConversion);
+               ? castRayNarrowing(map, grid, origin, ray, team, byConversion, byAdditionY)
+               : castRayNarrowing(map, grid, origin, ray, team, byConversion, byConversion);
 }
 
 bool wideRaysAvailable() {
@@ -196,8 +190,8 @@ bool wideRaysAvailable() {
 #else
 
 // Elsewhere the wide ray is the plain one, and it is never picked.
-double castRayWide(MapView map, std::uint8_t* cells, Vec2 origin, Vec2 ray, TeamView team) {
-    return castRayPlain(map, cells, origin, ray, IgnoreSamples{}, team);
+double castRayWide(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray, TeamView team) {
+    return castRayPlain(map, grid, origin, ray, IgnoreSamples{}, team);
 }
 
 bool wideRaysAvailable() {

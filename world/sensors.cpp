@@ -38,11 +38,10 @@ void RobotWorld::sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirec
 void RobotWorld::sweepSensors(Robot& robot, TeamView team, Vec2 origin, Vec2 forwardDirection,
                               Vec2 axleDirection) {
     const MapView map = view();
-    std::uint8_t* const cells = known.cells.data();
     for (int k = 0; k < FAN_RAY_COUNT; ++k) {
         const Vec2 ray = fanRay(k, forwardDirection, axleDirection);
         robot.rayRanges[k] = wideRays
-                                 ? castRayWide(map, cells, origin, ray, team)
-                                 : castRayPlain(map, cells, origin, ray, IgnoreSamples{}, team);
+                                 ? castRayWide(map, known, origin, ray, team)
+                                 : castRayPlain(map, known, origin, ray, IgnoreSamples{}, team);
     }
 }

@@ -1,5 +1,4 @@
 #include "world/robot_world.h"
-#include "world/step_pool.h"
 #include "world/wheel_drive.h"
 
 namespace {
@@ -63,6 +62,7 @@ Heading drive(Robot& robot, double dt, DriveKeys keys, double leftSlip, double r
 
 bool RobotWorld::advance(double dt, DriveKeys keys) {
     time = time + dt;
+    known.newlySeen.clear();
     const Vec3 leftBefore = leftWheel;
     const Vec3 rightBefore = rightWheel;
     // A wheel that slips advances by a drawn share more or less.
@@ -111,7 +111,7 @@ TeamView RobotWorld::teamView(int k) {
     return {robotCells.data(), std::uint16_t(k + 1), seenBits.data() + std::size_t(k) * seenStride};
 }
 
-void RobotWorld::advanceTeam(double dt, const DriveKeys* keys, Contact* contacts, StepPool* pool) {
+void RobotWorld::advanceTeam(double dt, const DriveKeys* keys, Contact* contacts) {
     const int count = robotCount();
     if (count == 1) {
         contacts[0] = Contact{};
@@ -120,6 +120,7 @@ void RobotWorld::advanceTeam(double dt, const DriveKeys* keys, Contact* contacts
     }
     // A team's step knows no noise, slip or walls that hold (the options refuse them together).
     time = time + dt;
+    known.newlySeen.clear();
     std::vector<Heading> headings(std::size_t(count), Heading{});
     std::vector<Robot> before;
     before.reserve(std::size_t(count));
@@ -128,13 +129,9 @@ void RobotWorld::advanceTeam(double dt, const DriveKeys* keys, Contact* contacts
         headings[std::size_t(k)] = drive(robot(k), dt, keys[k], 1.0, 1.0);
     }
     stampRobots(before, contacts);
-    const auto senseRobot = [&](std::size_t k) {
-        contacts[k] = sense(robot(int(k)), teamView(int(k)), contacts[k], headings[k].forward,
-                            headings[k].axle);
-    };
-    if (pool && pool->threads() > 1)
-        pool->run(std::size_t(count), senseRobot);
-    else
-        for (std::size_t k = 0; k < std::size_t(count); ++k) senseRobot(k);
+    // The grid keeps its counts and its newly seen cells as it is marked: one robot at a time.
+    for (int k = 0; k < count; ++k)
+        contacts[k] = sense(robot(k), teamView(k), contacts[k], headings[std::size_t(k)].forward,
+                            headings[std::size_t(k)].axle);
     ++stepCount;
 }

@@ -2,7 +2,7 @@
 # A team as a user of robotnav-headless meets it: --robots with its starts, drive files and
 # controllers, one for all or one a robot, and one team controller; the bad command lines and
 # the faults the team adds; the outputs of a team (track.csv's robot column, coverage.csv's
-# share a robot, summary.json's robots and overlap); the same bytes on any number of threads.
+# share a robot, summary.json's robots and overlap).
 source "$(dirname "$0")/headless_lib.sh"
 
 BUNDLED=$ROBOTNAV_SOURCE/maps/sensors.jpg
@@ -39,7 +39,6 @@ robots-0|--robots takes a whole number from 1 to 256, not '0'|--robots 0
 robots-257|--robots takes a whole number from 1 to 256, not '257'|--robots 257
 robots-2x|--robots takes a whole number from 1 to 256, not '2x'|--robots 2x
 robots-empty|--robots takes a whole number from 1 to 256, not ''|--robots=
-threads-0|--threads takes a whole number from 1 to 256, not '0'|--robots 2 --threads 0
 starts|2 --start given for 3 robots: give one for each, or --start random|--robots 3 --start 1.5,1.5,0 --start 1,1,0
 starts-alone|2 --start given for 1 robot|--start 1.5,1.5,0 --start 1,1,0
 drives|2 --drive given for 3 robots: give one for all of them or one for each|--robots 3 --drive $H_DIR/ahead.txt --drive $H_DIR/turn.txt
@@ -65,7 +64,7 @@ PY
 refused too-large "a team of 256 robots on a map of 8192 x 8192 cells would take 2176 MiB to keep which robot saw what, more than 2048 MiB" \
     --robots 256 "$H_DIR/large.png"
 
-# --- drive files, threads, outputs ----------------------------------------------------------------
+# --- drive files and outputs ----------------------------------------------------------------------
 STARTS=(--start 1.5,1.5,0 --start 1.58,1.5,180 --start 1.2,1.2,90)
 run_headless drives --robots 3 "${STARTS[@]}" --drive "$H_DIR/ahead.txt" \
     --drive "$H_DIR/ahead.txt" --drive "$H_DIR/turn.txt" --out "$H_DIR/drives" "$BUNDLED"
@@ -91,18 +90,14 @@ head -1 "$H_DIR/drives/coverage.csv" | grep -q ',reachable_seen_share,robot_1_se
 # Robot 3 turns on the spot: its hue is in the overlay, beside today's colours.
 [ "$(convert "$H_DIR/drives/overlay.png" -format %k info:)" -gt 8 ] || fail "overlay.png has few colours"
 
-# The same team on four threads, and one drive file for all: the same bytes whatever the threads.
+# One drive file for all, from drawn starts.
 hash_outputs() {
     { cat "$1/learnt.png" "$1/overlay.png" "$1/track.csv" "$1/coverage.csv"
       grep -v -e '"wall_seconds"' -e '"realtime_factor"' "$1/summary.json"; } | sha256sum
 }
-for threads in 1 4; do
-    run_headless "threads-$threads" --robots 12 --start random --seed 3 --threads "$threads" \
-        --drive "$H_DIR/ahead.txt" --out "$H_DIR/threads-$threads" "$BUNDLED"
-    [ "$STATUS" -eq 0 ] || fail "threads $threads: status $STATUS: $(cat "$H_DIR/threads-$threads.stderr")"
-done
-[ "$(hash_outputs "$H_DIR/threads-1")" = "$(hash_outputs "$H_DIR/threads-4")" ] ||
-    fail "four threads gave other outputs than one"
+run_headless threads-1 --robots 12 --start random --seed 3 --drive "$H_DIR/ahead.txt" \
+    --out "$H_DIR/threads-1" "$BUNDLED"
+[ "$STATUS" -eq 0 ] || fail "drawn starts: status $STATUS: $(cat "$H_DIR/threads-1.stderr")"
 # The starts drawn are said in the words --start takes; given back, they run the same team.
 drawn=$(sed -n 's/^the starts drawn from seed 3: //p' "$H_DIR/threads-1.stdout")
 [ "$(wc -w <<<"$drawn")" -eq 24 ] || fail "the starts drawn: $(head -1 "$H_DIR/threads-1.stdout")"
