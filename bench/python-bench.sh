@@ -2,24 +2,32 @@
 # Sets up, builds the Python module in Release (preset "bench", build-bench/) and measures it
 # (bench/python_step.py): World.step from Python against the C++ step, ExploreEnv.step, and
 # VectorEnv's scaling over threads. Writes build-bench/results/python.md; with --record also
-# the committed bench/results/python.md.
-#   bench/python-bench.sh [--record] [MAP] [--rounds R]
+# the committed bench/results/python.md. With --load, VectorEnv's scaling on quiet cores and
+# beside as many busy threads as cores against independent processes' (bench/vector_load.py,
+# results/vector-load.md) instead.
+#   bench/python-bench.sh [--record] [--load] [MAP] [--rounds R]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 record=
+script=python_step.py
+result=python.md
 arguments=()
 for argument in "$@"; do
-    if [ "$argument" = --record ]; then record=1; else arguments+=("$argument"); fi
+    case $argument in
+        --record) record=1 ;;
+        --load) script=vector_load.py result=vector-load.md ;;
+        *) arguments+=("$argument") ;;
+    esac
 done
 
 scripts/setup.sh bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "${JOBS:-6}" --target robotnav_python >/dev/null
 mkdir -p build-bench/results
-PYTHONPATH=build-bench/python PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 bench/python_step.py \
-    "${arguments[@]}" | tee build-bench/results/python.md
+PYTHONPATH=build-bench/python PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "bench/$script" \
+    "${arguments[@]}" | tee "build-bench/results/$result"
 if [ -n "$record" ]; then
-    cp build-bench/results/python.md bench/results/python.md
-    echo "recorded: bench/results/python.md"
+    cp "build-bench/results/$result" "bench/results/$result"
+    echo "recorded: bench/results/$result"
 fi

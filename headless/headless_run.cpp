@@ -11,7 +11,7 @@
 #include "session/team_keys.h"
 #include "world/robot_world.h"
 
-int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
+int runSteps(RobotWorld& world, const RunOptions& options, const RunCourse& course,
              RunRecorder& recorder, RunEnd& end) {
     const auto start = std::chrono::steady_clock::now();
     const int count = world.robotCount();
@@ -23,8 +23,8 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
     for (int k = 0; k < count; ++k) {
         const std::size_t at = std::size_t(k);
         sources.push_back(std::make_unique<StepKeys>(
-            KeySource{plan.timelines.empty() ? nullptr : plan.timelines[at],
-                      plan.controllers.empty() ? std::string() : plan.controllers[at],
+            KeySource{course.timelines.empty() ? nullptr : course.timelines[at],
+                      course.controllers.empty() ? std::string() : course.controllers[at],
                       options.exchangeEvery, options.answerTimeout},
             team ? teamEnvironment(k, count) : std::vector<std::string>(), k));
     }
@@ -55,7 +55,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
         end.ended = interruptedAt(n);
         status = EXIT_INTERRUPTED;
     };
-    for (; status == EXIT_COMPLETED && n < plan.steps; ++n) {
+    for (; status == EXIT_COMPLETED && n < course.steps; ++n) {
         if (stopRequested()) {
             interrupted();
             break;

@@ -15,9 +15,9 @@
 
 struct RobotWorld;
 
-// What the command line leaves to be worked out before a run: how many steps it goes, and the
-// drive file's timeline.
-struct RunPlan {
+// The course of a run, worked out from the command line before it: how many steps it goes, and
+// the drive files' timelines and controllers.
+struct RunCourse {
     long long steps = 0;
     std::vector<DriveTimeline*> timelines;  // one a robot (shared or not); empty: no drive file
     std::vector<std::string> controllers;   // one a robot; empty: no controller
@@ -31,10 +31,10 @@ struct RunEnd {
     std::string ended;
 };
 
-// Runs the steps of `plan` on `world`, with the keys of its drive files, its controllers or the
+// Runs the steps of `course` on `world`, with the keys of its drive files, its controllers or the
 // team controller of `options`, each step kept by `recorder`, and fills `end`. In a team, a
 // fault is said of the robot it came from ("robot 2: controller fault at step N: ..."). Returns the
 // exit status the run earned: completed, a controller fault (end.ended says what and at which step)
 // or interrupted (a stop request, heard between steps and in every wait for the controller).
-int runSteps(RobotWorld& world, const RunOptions& options, const RunPlan& plan,
+int runSteps(RobotWorld& world, const RunOptions& options, const RunCourse& course,
              RunRecorder& recorder, RunEnd& end);

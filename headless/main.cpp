@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
 
     // One timeline a drive file, shared by the robots it drives: they read it at the same steps.
     std::vector<std::unique_ptr<DriveTimeline>> timelines;
-    RunPlan plan;
-    plan.steps = options.steps;
+    RunCourse course;
+    course.steps = options.steps;
     for (const std::string& path : options.drivePaths) {
         timelines.push_back(std::make_unique<DriveTimeline>());
         std::string problem = readDriveFile(path, *timelines.back());
@@ -58,18 +58,18 @@ int main(int argc, char** argv) {
         if (!problem.empty()) return refuse(problem);
     }
     for (int k = 0; k < options.robots && !timelines.empty(); ++k)
-        plan.timelines.push_back(timelines[timelines.size() == 1 ? 0 : std::size_t(k)].get());
+        course.timelines.push_back(timelines[timelines.size() == 1 ? 0 : std::size_t(k)].get());
     for (int k = 0; k < options.robots && !options.controllers.empty(); ++k)
-        plan.controllers.push_back(
+        course.controllers.push_back(
             options.controllers[options.controllers.size() == 1 ? 0 : std::size_t(k)]);
-    if (plan.steps < 0 && !timelines.empty()) {
+    if (course.steps < 0 && !timelines.empty()) {
         // To the end of the longest.
         for (const std::unique_ptr<DriveTimeline>& timeline : timelines) {
-            plan.steps = std::max(plan.steps, timeline->endStep);
+            course.steps = std::max(course.steps, timeline->endStep);
             if (!timeline->endWarning.empty()) say("warning: " + timeline->endWarning);
         }
     }
-    if (plan.steps < 0) plan.steps = DEFAULT_RUN_STEPS;
+    if (course.steps < 0) course.steps = DEFAULT_RUN_STEPS;
 
     DecodedMap decoded;
     if (options.occupancy) {
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     // Before the first step: the reachable cells are counted from where the robot starts.
     RunRecorder recorder({options.recordPath, options.drivePath, options.outDir,
                           realismArguments(options.realism, options.seed)},
-                         plan.steps, options.robots);
+                         course.steps, options.robots);
     recorder.begin(world, starts, options.seed, options.realism);
 
     // From here on a signal ends the run with its outputs, not the program at once.
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     if (!refusal.empty()) return refuse(refusal);
 
     RunEnd end;
-    int status = runSteps(world, options, plan, recorder, end);
+    int status = runSteps(world, options, course, recorder, end);
     // Every output is written whatever ended the run, and put in place only when whole.
     const std::vector<std::string> problems =
         recorder.finish(world, end.steps, end.wallSeconds, end.ended);

@@ -3,21 +3,11 @@
 #include <yaml-cpp/yaml.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 
-namespace {
+#include "world/shortest_decimal.h"
 
-// A number for the messages, as short as it can be and still read back the same.
-std::string number(double value) {
-    char text[32];
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strtod(text, nullptr) == value) break;
-    }
-    return text;
-}
+namespace {
 
 std::string readThreshold(const YAML::Node& map, const char* key, double& value) {
     const YAML::Node node = map[key];
@@ -25,7 +15,7 @@ std::string readThreshold(const YAML::Node& map, const char* key, double& value)
     if (!node.IsScalar() || !YAML::convert<double>::decode(node, value))
         return std::string(key) + " is not a number";
     if (!(value >= 0.0 && value <= 1.0))
-        return std::string(key) + " " + number(value) + " is outside 0..1";
+        return std::string(key) + " " + shortestNumber(value) + " is outside 0..1";
     return {};
 }
 
@@ -83,8 +73,8 @@ std::string readDescription(const YAML::Node& map, const std::string& descriptio
     if (reason.empty()) reason = readMode(map, out.rules.mode);
     if (!reason.empty()) return reason;
     if (out.rules.freeThresh > out.rules.occupiedThresh)
-        return "free_thresh " + number(out.rules.freeThresh) + " is above occupied_thresh " +
-               number(out.rules.occupiedThresh);
+        return "free_thresh " + shortestNumber(out.rules.freeThresh) +
+               " is above occupied_thresh " + shortestNumber(out.rules.occupiedThresh);
     out.placesMap = bool(map["resolution"]) || bool(map["origin"]);
     return {};
 }

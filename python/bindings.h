@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "world/robot_world.h"
 #include "world/sensor_image.h"
 
 void bindWorld(pybind11::module_& module);
@@ -27,3 +28,6 @@ pybind11::array readOnlyView(pybind11::handle owner, const pybind11::dtype& type
 
 // A Python bool for an option; TypeError for anything else.
 bool flagOf(pybind11::handle value, const char* name);
+
+// A read-only World of another's RobotWorld (an episode's), which it keeps alive.
+pybind11::object worldView(std::shared_ptr<const RobotWorld> world);

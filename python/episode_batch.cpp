@@ -6,41 +6,18 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <numeric>
 
 EpisodeBatch::EpisodeBatch(std::size_t n, std::shared_ptr<const SensorImage> map,
                            const EpisodeOptions& options, std::size_t threads)
-    : ended_(n, 0), failures_(n), pool_(std::max<std::size_t>(1, std::min(threads, n))) {
+    : ended_(n, 0),
+      orders_(n),
+      outcomes_(n),
+      observations_(n * OBSERVATION_SIZE),
+      sent_(n, 0),
+      pool_(n, std::max<std::size_t>(1, std::min(threads, n)), [this](std::size_t i) { run(i); }) {
     episodes_.reserve(n);
     for (std::size_t i = 0; i < n; ++i) episodes_.emplace_back(map, options);
-}
-
-namespace {
-
-std::string firstFailure(const std::vector<std::string>& failures) {
-    for (std::size_t i = 0; i < failures.size(); ++i)
-        if (!failures[i].empty()) return "episode " + std::to_string(i) + ": " + failures[i];
-    return "";
-}
-
-}  // namespace
-
-std::string EpisodeBatch::reset(std::size_t first, std::size_t end, const std::uint64_t* seeds,
-                                float* observations) {
-    pool_.run(end - first, [&](std::size_t k) {
-        const std::size_t i = first + k;
-        std::string warning;
-        try {
-            failures_[i] = episodes_[i].reset(seeds ? &seeds[i] : nullptr, warning);
-        } catch (const std::exception& error) {
-            failures_[i] = error.what();
-        }
-        if (!failures_[i].empty()) return;
-        episodes_[i].observe(observations + i * OBSERVATION_SIZE);
-        ended_[i] = 0;
-    });
-    const std::string failure = firstFailure(failures_);
-    std::fill(failures_.begin(), failures_.end(), std::string());
-    return failure;
 }
 
 std::uint64_t memoryLimit() {
@@ -63,30 +40,106 @@ std::uint64_t memoryLimit() {
     return limit;
 }
 
-std::string EpisodeBatch::step(const std::int64_t* actions, const BatchOutputs& out) {
-    pool_.run(episodes_.size(), [&](std::size_t i) {
-        ExploreEpisode& episode = episodes_[i];
-        StepResult result;
-        try {
-            if (ended_[i]) {
-                std::string warning;
-                failures_[i] = episode.reset(nullptr, warning);
-            } else {
-                result = episode.step(int(actions[i]));
-            }
-        } catch (const std::exception& error) {
-            failures_[i] = error.what();
-        }
-        // A failed reset is tried again on the next step.
-        ended_[i] = !failures_[i].empty() || result.terminated || result.truncated;
-        episode.observe(out.observations + i * OBSERVATION_SIZE);
-        out.rewards[i] = result.reward;
-        out.terminated[i] = result.terminated;
-        out.truncated[i] = result.truncated;
-        out.collided[i] = result.collided;
-        out.coverage[i] = episode.coverage();
-    });
-    const std::string failure = firstFailure(failures_);
-    std::fill(failures_.begin(), failures_.end(), std::string());
+void EpisodeBatch::run(std::size_t i) {
+    ExploreEpisode& episode = episodes_[i];
+    const Order& order = orders_[i];
+    Outcome& outcome = outcomes_[i];
+    outcome = Outcome();
+    const bool reset = order.reset || ended_[i];
+    try {
+        std::string warning;
+        if (reset)
+            outcome.failure = episode.reset(order.seeded ? &order.seed : nullptr, warning);
+        else
+            outcome.result = episode.step(int(order.action));
+    } catch (const std::exception& error) {
+        outcome.failure = error.what();
+    }
+    // A failed reset is tried again on the next step.
+    ended_[i] = !outcome.failure.empty() || outcome.result.terminated || outcome.result.truncated;
+    if (episode.begun()) episode.observe(&observations_[i * OBSERVATION_SIZE]);
+}
+
+void EpisodeBatch::report(std::size_t i, std::size_t k, const BatchOutputs& out) const {
+    std::copy_n(&observations_[i * OBSERVATION_SIZE], OBSERVATION_SIZE,
+                out.observations + k * OBSERVATION_SIZE);
+    const StepResult& result = outcomes_[i].result;
+    out.rewards[k] = result.reward;
+    out.terminated[k] = result.terminated;
+    out.truncated[k] = result.truncated;
+    out.collided[k] = result.collided;
+    out.coverage[k] = episodes_[i].begun() ? episodes_[i].coverage() : 0.0;
+}
+
+std::string EpisodeBatch::runAll(std::size_t first, std::size_t end) {
+    ids_.resize(end - first);
+    std::iota(ids_.begin(), ids_.end(), first);
+    pool_.hand(ids_.data(), ids_.size());
+    for (std::size_t k = first; k < end; ++k) pool_.takeBack();
+    for (std::size_t i = first; i < end; ++i)
+        if (!outcomes_[i].failure.empty())
+            return "episode " + std::to_string(i) + ": " + outcomes_[i].failure;
+    return "";
+}
+
+void EpisodeBatch::drain() {
+    while (pool_.outstanding() > 0) pool_.takeBack();
+    held_.clear();
+    std::fill(sent_.begin(), sent_.end(), 0);
+}
+
+std::string EpisodeBatch::reset(std::size_t first, std::size_t end, const std::uint64_t* seeds,
+                                float* observations) {
+    drain();
+    for (std::size_t i = first; i < end; ++i)
+        orders_[i] = Order{true, seeds != nullptr, seeds ? seeds[i] : 0, 0};
+    const std::string failure = runAll(first, end);
+    for (std::size_t i = first; i < end; ++i) {
+        if (!outcomes_[i].failure.empty()) continue;
+        std::copy_n(&observations_[i * OBSERVATION_SIZE], OBSERVATION_SIZE,
+                    observations + i * OBSERVATION_SIZE);
+        ended_[i] = 0;
+    }
     return failure;
+}
+
+std::string EpisodeBatch::step(const std::int64_t* actions, const BatchOutputs& out) {
+    const std::size_t n = episodes_.size();
+    for (std::size_t i = 0; i < n; ++i) orders_[i] = Order{false, false, 0, actions[i]};
+    const std::string failure = runAll(0, n);
+    for (std::size_t i = 0; i < n; ++i) report(i, i, out);
+    return failure;
+}
+
+void EpisodeBatch::send(const std::size_t* ids, const std::int64_t* actions, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+        orders_[ids[k]] = Order{false, false, 0, actions[k]};
+        sent_[ids[k]] = 1;
+    }
+    pool_.hand(ids, count);
+}
+
+std::string EpisodeBatch::receive(std::size_t count, std::size_t* ids, const BatchOutputs& out) {
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k < held_.size()) {
+            ids[k] = held_[k];
+        } else {
+            ids[k] = pool_.takeBack();
+        }
+    }
+    held_.erase(held_.begin(), held_.begin() + std::ptrdiff_t(std::min(count, held_.size())));
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = ids[k];
+        if (outcomes_[i].failure.empty()) continue;
+        // The others come back with the next receive, in the order they were done.
+        sent_[i] = 0;
+        held_.insert(held_.begin(), ids, ids + k);
+        held_.insert(held_.begin() + std::ptrdiff_t(k), ids + k + 1, ids + count);
+        return "episode " + std::to_string(i) + ": " + outcomes_[i].failure;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        sent_[ids[k]] = 0;
+        report(ids[k], k, out);
+    }
+    return "";
 }

@@ -131,10 +131,20 @@ class Episode {
 class Batch {
   public:
     Batch(py::handle n, py::handle map, py::handle seconds, py::handle occupancy, py::handle start,
-          py::handle collisionPenalty, const py::tuple& realism, py::handle threads)
+          py::handle collisionPenalty, const py::tuple& realism, py::handle threads,
+          py::handle batchSize)
         : Batch(countOf(n, "n"), sharedMap(map, occupancy),
                 optionsOf(seconds, start, collisionPenalty, realism),
-                threads.is_none() ? usableProcessors() : countOf(threads, "threads")) {}
+                threads.is_none() ? usableProcessors() : countOf(threads, "threads")) {
+        batchSize_ = batch_.size();
+        if (!batchSize.is_none()) {
+            batchSize_ = countOf(batchSize, "batch_size");
+            if (batchSize_ > batch_.size())
+                throw py::value_error(
+                    "batch_size must be from 1 to n = " + std::to_string(batch_.size()) + ", not " +
+                    std::to_string(batchSize_));
+        }
+    }
 
     py::array_t<float> reset(py::handle seed) {
         const std::size_t n = batch_.size();
@@ -184,22 +194,59 @@ class Batch {
         const std::vector<std::int64_t> chosen = actionsOf(actions, n);
         const Lock lock(busy_);
         if (!ready_) throw std::runtime_error("reset() must come before step()");
-        py::array_t<float> observations({py::ssize_t(n), py::ssize_t(OBSERVATION_SIZE)});
-        py::array_t<double> rewards(n), coverage(n);
-        py::array_t<bool> terminated(n), truncated(n), collided(n);
-        const BatchOutputs out{observations.mutable_data(), rewards.mutable_data(),
-                               terminated.mutable_data(),   truncated.mutable_data(),
-                               collided.mutable_data(),     coverage.mutable_data()};
+        if (batch_.inFlight() > 0)
+            throw std::runtime_error("step() steps every environment: recv() the " +
+                                     std::to_string(batch_.inFlight()) + " sent first, or reset()");
+        Outputs outputs(n);
         std::string problem;
         {
             const py::gil_scoped_release release;
-            problem = batch_.step(chosen.data(), out);
+            problem = batch_.step(chosen.data(), outputs.pointers);
         }
         if (!problem.empty()) throw std::runtime_error(problem);
-        return py::make_tuple(observations, rewards, terminated, truncated, collided, coverage);
+        return outputs.tuple();
+    }
+
+    void send(py::handle actions, py::handle envIds) {
+        const std::size_t n = batch_.size();
+        std::vector<std::size_t> ids;
+        if (envIds.is_none()) {
+            ids.resize(n);
+            for (std::size_t i = 0; i < n; ++i) ids[i] = i;
+        } else {
+            ids = idsOf(envIds);
+        }
+        const std::vector<std::int64_t> chosen = actionsOf(actions, ids.size());
+        const Lock lock(busy_);
+        if (!ready_) throw std::runtime_error("reset() must come before send()");
+        for (const std::size_t i : ids)
+            if (batch_.inFlight(i))
+                throw py::value_error("environment " + std::to_string(i) +
+                                      " was sent and not yet received");
+        batch_.send(ids.data(), chosen.data(), ids.size());
+    }
+
+    py::tuple recv() {
+        const Lock lock(busy_);
+        if (batch_.inFlight() < batchSize_)
+            throw py::value_error("recv() returns batch_size = " + std::to_string(batchSize_) +
+                                  " environments, but " + std::to_string(batch_.inFlight()) +
+                                  " are sent and not yet received: send() them first");
+        Outputs outputs(batchSize_);
+        py::array_t<std::int64_t> ids(batchSize_);
+        std::vector<std::size_t> received(batchSize_);
+        std::string problem;
+        {
+            const py::gil_scoped_release release;
+            problem = batch_.receive(batchSize_, received.data(), outputs.pointers);
+        }
+        if (!problem.empty()) throw std::runtime_error(problem);
+        std::copy(received.begin(), received.end(), ids.mutable_data());
+        return py::make_tuple(ids) + outputs.tuple();
     }
 
     std::size_t size() const { return batch_.size(); }
+    std::size_t batchSize() const { return batchSize_; }
     long long limit() { return batch_.episode(0).options().steps; }
     std::size_t threads() const { return batch_.threads(); }
     py::tuple start(py::handle index) {
@@ -212,6 +259,27 @@ class Batch {
     }
 
   private:
+    // The arrays a step returns, for `count` environments.
+    struct Outputs {
+        explicit Outputs(std::size_t count)
+            : observations({py::ssize_t(count), py::ssize_t(OBSERVATION_SIZE)}),
+              rewards(count),
+              coverage(count),
+              terminated(count),
+              truncated(count),
+              collided(count),
+              pointers{observations.mutable_data(), rewards.mutable_data(),
+                       terminated.mutable_data(),   truncated.mutable_data(),
+                       collided.mutable_data(),     coverage.mutable_data()} {}
+        py::tuple tuple() const {
+            return py::make_tuple(observations, rewards, terminated, truncated, collided, coverage);
+        }
+        py::array_t<float> observations;
+        py::array_t<double> rewards, coverage;
+        py::array_t<bool> terminated, truncated, collided;
+        BatchOutputs pointers;
+    };
+
     // One step or reset at a time: a second thread's call is refused, not run over the first.
     class Lock {
       public:
@@ -278,6 +346,37 @@ class Batch {
         return loadMapOrRaise(map, flagOf(occupancy, "occupancy"));
     }
 
+    // Environment ids: distinct ints from 0 to n-1, in a sequence or a 1-d array.
+    std::vector<std::size_t> idsOf(py::handle envIds) const {
+        const std::size_t n = batch_.size();
+        const py::array array = py::array::ensure(envIds);
+        if (!array || PyUnicode_Check(envIds.ptr())) {
+            PyErr_Clear();
+            throw py::type_error("env_ids must be an array of ints, not " + typeName(envIds));
+        }
+        const char kind = array.dtype().kind();
+        if (array.ndim() != 1 || (kind != 'i' && kind != 'u' && array.shape(0) > 0))
+            throw py::type_error("env_ids must be a 1-d array of ints, not " +
+                                 py::str(array.dtype()).cast<std::string>() + " of shape " +
+                                 py::str(py::getattr(array, "shape")).cast<std::string>());
+        if (array.shape(0) == 0) throw py::value_error("env_ids must name an environment");
+        const py::array_t<std::int64_t, py::array::forcecast> values(array);
+        std::vector<std::size_t> ids;
+        std::vector<char> named(n, 0);
+        for (py::ssize_t k = 0; k < values.shape(0); ++k) {
+            const std::int64_t id = values.data()[k];
+            if (id < 0 || std::size_t(id) >= n)
+                throw py::value_error("env_ids must be from 0 to " + std::to_string(n - 1) +
+                                      ": env_ids[" + std::to_string(k) + "] is " +
+                                      py::repr(array[py::int_(k)]).cast<std::string>());
+            if (named[std::size_t(id)])
+                throw py::value_error("env_ids names environment " + std::to_string(id) + " twice");
+            named[std::size_t(id)] = 1;
+            ids.push_back(std::size_t(id));
+        }
+        return ids;
+    }
+
     static std::vector<std::int64_t> actionsOf(py::handle actions, std::size_t n) {
         const py::array array = py::array::ensure(actions);
         if (!array) {
@@ -310,6 +409,7 @@ class Batch {
     }
 
     EpisodeBatch batch_;
+    std::size_t batchSize_;  // what recv returns
     std::mutex busy_;
     bool ready_ = false;  // reset has gone through, to the last episode
 };
@@ -337,16 +437,22 @@ void bindEpisodes(py::module_& module) {
                                [](const Episode& e) { return startTuple(e.episode().start()); })
         .def_property_readonly("limit", &Episode::limit)
         .def_property_readonly("collision_penalty", &Episode::penalty)
-        .def("render", [](const Episode& e) { return overlayArray(e.episode()); });
+        .def("render", [](const Episode& e) { return overlayArray(e.episode()); })
+        .def_property_readonly(
+            "world", [](const Episode& e) { return worldView(e.episode().sharedWorld()); });
 
     py::class_<Batch>(module, "_EpisodeBatch")
         .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
-                      const py::tuple&, py::handle>(),
+                      const py::tuple&, py::handle, py::handle>(),
              py::arg("n"), py::arg("map"), py::arg("seconds"), py::arg("occupancy"),
-             py::arg("start"), py::arg("collision_penalty"), py::arg("realism"), py::arg("threads"))
+             py::arg("start"), py::arg("collision_penalty"), py::arg("realism"), py::arg("threads"),
+             py::arg("batch_size"))
         .def("reset", &Batch::reset, py::arg("seed"))
         .def("step", &Batch::step, py::arg("actions"))
+        .def("send", &Batch::send, py::arg("actions"), py::arg("env_ids"))
+        .def("recv", &Batch::recv)
         .def_property_readonly("size", &Batch::size)
+        .def_property_readonly("batch_size", &Batch::batchSize)
         .def_property_readonly("threads", &Batch::threads)
         .def_property_readonly("limit", &Batch::limit)
         .def("start", &Batch::start, py::arg("index"))

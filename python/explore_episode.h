@@ -60,6 +60,9 @@ class ExploreEpisode {
     double coverage() const { return coverage_->reachableSeenShare(); }
     long long steps() const { return steps_; }
     const RobotWorld& world() const { return *world_; }
+    // The episode's world, which a reset replaces rather than changes: one taken here stays
+    // that episode's.
+    std::shared_ptr<const RobotWorld> sharedWorld() const { return world_; }
     const StartPose& start() const { return start_; }
     const EpisodeOptions& options() const { return options_; }
     // The overlay the runner writes, for the episode so far: RGB, top row first.
@@ -69,7 +72,7 @@ class ExploreEpisode {
     std::shared_ptr<const SensorImage> map_;
     EpisodeOptions options_;
     std::uint64_t seeds_;
-    std::unique_ptr<RobotWorld> world_;
+    std::shared_ptr<RobotWorld> world_;
     std::unique_ptr<Coverage> coverage_;
     std::unique_ptr<TrackLayer> layer_;
     long long steps_ = 0;

@@ -17,6 +17,26 @@ namespace {
 // interpreter: a few milliseconds.
 constexpr long long STEPS_BETWEEN_SIGNAL_CHECKS = 256;
 
+// The map's blocked cells, 1 or 0 as numpy's bools, top row first like the map image.
+std::vector<std::uint8_t> blockedCells(const RobotWorld& world) {
+    const MapView map = world.view();
+    std::vector<std::uint8_t> cells(std::size_t(map.width) * map.height);
+    std::uint8_t* out = cells.data();
+    for (int row = 0; row < map.height; ++row)
+        for (int column = 0; column < map.width; ++column)
+            *out++ = ::blocked(map.obstacleValue({column, map.height - 1 - row}));
+    return cells;
+}
+
+// Each wheel's x and y as the world tells them.
+void tellWheels(const RobotWorld& world, float (&told)[2][2]) {
+    const Vec3 wheels[2] = {world.toldLeftWheel(), world.toldRightWheel()};
+    for (int i = 0; i < 2; ++i) {
+        told[i][0] = wheels[i].x;
+        told[i][1] = wheels[i].y;
+    }
+}
+
 // One world stepped from Python. Its RobotWorld never moves or is replaced, so that the arrays
 // handed out, which keep this object alive, always view live memory.
 class World {
@@ -125,7 +145,7 @@ class World {
 
     // Made at the first call: the map never changes.
     const std::vector<std::uint8_t>& blocked() {
-        if (blocked_.empty()) blocked_ = blockedCells();
+        if (blocked_.empty()) blocked_ = blockedCells(*world_);
         return blocked_;
     }
 
@@ -255,24 +275,7 @@ class World {
         return std::move(collisions);
     }
 
-    void tellWheels() {
-        const Vec3 wheels[2] = {world_->toldLeftWheel(), world_->toldRightWheel()};
-        for (int i = 0; i < 2; ++i) {
-            toldWheels_[i][0] = wheels[i].x;
-            toldWheels_[i][1] = wheels[i].y;
-        }
-    }
-
-    // The map's blocked cells, 1 or 0 as numpy's bools, top row first like the map image.
-    std::vector<std::uint8_t> blockedCells() const {
-        const MapView map = world_->view();
-        std::vector<std::uint8_t> cells(std::size_t(map.width) * map.height);
-        std::uint8_t* out = cells.data();
-        for (int row = 0; row < map.height; ++row)
-            for (int column = 0; column < map.width; ++column)
-                *out++ = ::blocked(map.obstacleValue({column, map.height - 1 - row}));
-        return cells;
-    }
+    void tellWheels() { ::tellWheels(*world_, toldWheels_); }
 
     const std::unique_ptr<RobotWorld> world_;
     long long steps_ = 0;
@@ -280,6 +283,29 @@ class World {
     TeamState team_;
     KeyWords keys_;
     std::atomic<bool> busy_{false};
+    std::vector<std::uint8_t> blocked_;
+    float toldWheels_[2][2] = {};
+};
+
+// Another's world, read only: an exploration episode's. It keeps the world alive, and goes on
+// showing it as its owner steps it; the wheels as told are those of when they were last asked.
+class WorldView {
+  public:
+    explicit WorldView(std::shared_ptr<const RobotWorld> world) : world_(std::move(world)) {}
+
+    const RobotWorld& world() const { return *world_; }
+    const float* toldWheels() {
+        if (!world_->realism.odometryNoise()) return &world_->leftWheel.x;
+        tellWheels(*world_, toldWheels_);
+        return toldWheels_[0];
+    }
+    const std::vector<std::uint8_t>& blocked() {
+        if (blocked_.empty()) blocked_ = blockedCells(*world_);
+        return blocked_;
+    }
+
+  private:
+    const std::shared_ptr<const RobotWorld> world_;
     std::vector<std::uint8_t> blocked_;
     float toldWheels_[2][2] = {};
 };
@@ -301,16 +327,25 @@ py::array rangesView(py::handle owner, const std::array<double, FAN_RAY_COUNT>& 
 
 // A team's views, one row a robot: (robots, 133) ranges, (robots, 2, 2) wheels, (robots, 2)
 // speeds.
-py::array teamRangesView(py::handle owner, const World& world) {
-    const py::ssize_t d = sizeof(double);
-    return readOnlyView(owner, py::dtype::of<double>(), {world.world().robotCount(), FAN_RAY_COUNT},
-                        {d * FAN_RAY_COUNT, d}, world.team().ranges.data());
+// A team's arrays, which a World refreshes after every step; null for a robot alone and for an
+// episode's world.
+const World::TeamState* teamOf(const World& world) {
+    return world.isTeam() ? &world.team() : nullptr;
+}
+const World::TeamState* teamOf(const WorldView&) {
+    return nullptr;
 }
 
-py::array teamWheelsView(py::handle owner, const World& world) {
+py::array teamRangesView(py::handle owner, const RobotWorld& w, const World::TeamState& team) {
+    const py::ssize_t d = sizeof(double);
+    return readOnlyView(owner, py::dtype::of<double>(), {w.robotCount(), FAN_RAY_COUNT},
+                        {d * FAN_RAY_COUNT, d}, team.ranges.data());
+}
+
+py::array teamWheelsView(py::handle owner, const RobotWorld& w, const World::TeamState& team) {
     const py::ssize_t f = sizeof(float);
-    return readOnlyView(owner, py::dtype::of<float>(), {world.world().robotCount(), 2, 2},
-                        {4 * f, 2 * f, f}, world.team().wheels.data());
+    return readOnlyView(owner, py::dtype::of<float>(), {w.robotCount(), 2, 2}, {4 * f, 2 * f, f},
+                        team.wheels.data());
 }
 
 const char* const WORLD_DOC =
@@ -350,6 +385,80 @@ the others are drawn. A team's step and run take a list of one key word a robot;
 collided in. A team's ranges are (robots, 133), wheels (robots, 2, 2) and speeds (robots, 2),
 robot 1 first: read-only arrays the world refreshes after every step; starts gives every robot's
 start.)";
+
+const char* const WORLD_VIEW_DOC =
+    R"(An exploration episode's world, read only: the arrays of World (ranges, true_ranges, wheels,
+true_wheels, speeds, learnt, blocked), width, height and steps, live as the episode steps. A reset
+begins another episode in another world: this one keeps showing the episode it was taken from.)";
+
+// The arrays and sizes of a world, for World and for WorldView.
+template <class Holder>
+void defineState(py::class_<Holder>& holder) {
+    holder
+        .def_property_readonly("ranges",
+                               [](py::object self) {
+                                   const Holder& h = self.cast<const Holder&>();
+                                   if (const auto* team = teamOf(h))
+                                       return teamRangesView(self, h.world(), *team);
+                                   return rangesView(self, h.world().toldRanges());
+                               })
+        .def_property_readonly("true_ranges",
+                               [](py::object self) {
+                                   const Holder& h = self.cast<const Holder&>();
+                                   if (const auto* team = teamOf(h))
+                                       return teamRangesView(self, h.world(), *team);
+                                   return rangesView(self, h.world().rayRanges);
+                               })
+        .def_property_readonly("wheels",
+                               [](py::object self) {
+                                   Holder& h = self.cast<Holder&>();
+                                   if (const auto* team = teamOf(h))
+                                       return teamWheelsView(self, h.world(), *team);
+                                   return wheelsView(self, h.world(), h.toldWheels());
+                               })
+        .def_property_readonly("true_wheels",
+                               [](py::object self) {
+                                   const Holder& h = self.cast<const Holder&>();
+                                   if (const auto* team = teamOf(h))
+                                       return teamWheelsView(self, h.world(), *team);
+                                   const RobotWorld& w = h.world();
+                                   return wheelsView(self, w, &w.leftWheel.x);
+                               })
+        .def_property_readonly(
+            "speeds",
+            [](py::object self) {
+                const Holder& h = self.cast<const Holder&>();
+                const RobotWorld& w = h.world();
+                if (const auto* team = teamOf(h))
+                    return readOnlyView(
+                        self, py::dtype::of<float>(), {w.robotCount(), 2},
+                        {py::ssize_t(2 * sizeof(float)), py::ssize_t(sizeof(float))},
+                        team->speeds.data());
+                const py::ssize_t between = reinterpret_cast<const char*>(&w.rightSpeed) -
+                                            reinterpret_cast<const char*>(&w.leftSpeed);
+                return readOnlyView(self, py::dtype::of<float>(), {2}, {between}, &w.leftSpeed);
+            })
+        .def_property_readonly(
+            "learnt",
+            [](py::object self) {
+                const MarkGrid& grid = self.cast<const Holder&>().world().known;
+                // Stored bottom row first: the view starts at the top row and walks down.
+                return readOnlyView(self, py::dtype::of<std::uint8_t>(), {grid.height, grid.width},
+                                    {-py::ssize_t(grid.width), 1},
+                                    grid.cells.data() + std::size_t(grid.height - 1) * grid.width);
+            })
+        .def_property_readonly("blocked",
+                               [](py::object self) {
+                                   Holder& world = self.cast<Holder&>();
+                                   const std::vector<std::uint8_t>& cells = world.blocked();
+                                   const RobotWorld& w = world.world();
+                                   return readOnlyView(self, py::dtype::of<bool>(),
+                                                       {w.height, w.width},
+                                                       {py::ssize_t(w.width), 1}, cells.data());
+                               })
+        .def_property_readonly("width", [](const Holder& h) { return h.world().width; })
+        .def_property_readonly("height", [](const Holder& h) { return h.world().height; });
+}
 
 }  // namespace
 
@@ -404,7 +513,8 @@ std::unique_ptr<SensorImage> loadMapOrRaise(py::handle path, bool occupancy) {
 }
 
 void bindWorld(py::module_& module) {
-    py::class_<World>(module, "World", WORLD_DOC)
+    py::class_<World> world(module, "World", WORLD_DOC);
+    world
         .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
                       py::handle, py::handle, py::handle, py::handle>(),
              py::arg("map"), py::kw_only(), py::arg("occupancy") = false,
@@ -421,62 +531,6 @@ void bindWorld(py::module_& module) {
         .def("clone", &World::clone,
              "An independent copy of the world as it stands: the same steps lead both to the "
              "same states to the bit.")
-        .def_property_readonly("ranges",
-                               [](py::object self) {
-                                   const World& world = self.cast<const World&>();
-                                   if (world.isTeam()) return teamRangesView(self, world);
-                                   return rangesView(self, world.world().toldRanges());
-                               })
-        .def_property_readonly("true_ranges",
-                               [](py::object self) {
-                                   const World& world = self.cast<const World&>();
-                                   if (world.isTeam()) return teamRangesView(self, world);
-                                   return rangesView(self, world.world().rayRanges);
-                               })
-        .def_property_readonly("wheels",
-                               [](py::object self) {
-                                   const World& world = self.cast<const World&>();
-                                   if (world.isTeam()) return teamWheelsView(self, world);
-                                   return wheelsView(self, world.world(), world.toldWheels());
-                               })
-        .def_property_readonly("true_wheels",
-                               [](py::object self) {
-                                   const World& world = self.cast<const World&>();
-                                   if (world.isTeam()) return teamWheelsView(self, world);
-                                   const RobotWorld& w = world.world();
-                                   return wheelsView(self, w, &w.leftWheel.x);
-                               })
-        .def_property_readonly(
-            "speeds",
-            [](py::object self) {
-                const World& world = self.cast<const World&>();
-                const RobotWorld& w = world.world();
-                const py::ssize_t f = sizeof(float);
-                if (world.isTeam())
-                    return readOnlyView(self, py::dtype::of<float>(), {w.robotCount(), 2},
-                                        {2 * f, f}, world.team().speeds.data());
-                const py::ssize_t between = reinterpret_cast<const char*>(&w.rightSpeed) -
-                                            reinterpret_cast<const char*>(&w.leftSpeed);
-                return readOnlyView(self, py::dtype::of<float>(), {2}, {between}, &w.leftSpeed);
-            })
-        .def_property_readonly(
-            "learnt",
-            [](py::object self) {
-                const MarkGrid& grid = self.cast<const World&>().world().known;
-                // Stored bottom row first: the view starts at the top row and walks down.
-                return readOnlyView(self, py::dtype::of<std::uint8_t>(), {grid.height, grid.width},
-                                    {-py::ssize_t(grid.width), 1},
-                                    grid.cells.data() + std::size_t(grid.height - 1) * grid.width);
-            })
-        .def_property_readonly("blocked",
-                               [](py::object self) {
-                                   World& world = self.cast<World&>();
-                                   const std::vector<std::uint8_t>& cells = world.blocked();
-                                   const RobotWorld& w = world.world();
-                                   return readOnlyView(self, py::dtype::of<bool>(),
-                                                       {w.height, w.width},
-                                                       {py::ssize_t(w.width), 1}, cells.data());
-                               })
         .def_property_readonly("steps", &World::steps, "Steps run so far.")
         .def_property_readonly(
             "time", [](const World& world) { return double(world.steps()) * SECONDS_PER_STEP; },
@@ -494,7 +548,15 @@ void bindWorld(py::module_& module) {
             "Every robot's start, robot 1 first: a list of (x, y, degrees).")
         .def_property_readonly(
             "robots", [](const World& world) { return world.world().robotCount(); },
-            "How many robots the world holds.")
-        .def_property_readonly("width", [](const World& world) { return world.world().width; })
-        .def_property_readonly("height", [](const World& world) { return world.world().height; });
+            "How many robots the world holds.");
+    defineState(world);
+
+    py::class_<WorldView> view(module, "WorldView", WORLD_VIEW_DOC);
+    view.def_property_readonly(
+        "steps", [](const WorldView& view) { return view.world().stepCount; }, "Steps run so far.");
+    defineState(view);
+}
+
+py::object worldView(std::shared_ptr<const RobotWorld> world) {
+    return py::cast(WorldView(std::move(world)));
 }

@@ -11,7 +11,7 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
           libturbojpeg0-dev libpng-dev libstb-dev libgl1-mesa-dri xvfb xauth)
-packages+=(libyaml-cpp-dev libnetpbm-dev python3)
+packages+=(libyaml-cpp-dev libnetpbm-dev nlohmann-json3-dev python3)
 python_module=(pybind11-dev python3-dev python3-numpy)
 if [ "${1:-}" = test ]; then
     packages+=(libgtest-dev xdotool x11-utils imagemagick gdb procps)

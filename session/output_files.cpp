@@ -14,15 +14,15 @@ std::string openRunOutputs(const std::string& outDir, OutputFolder& folder, Trac
                            CoverageFile& coverage) {
     const std::string problem = folder.open(outDir);
     if (!problem.empty()) return problem;
-    std::FILE* trackFile = createTemporaryFile(folder.partPath("track.csv"));
+    std::FILE* trackFile = createTemporaryFile(folder.partPath(TRACK_OUTPUT));
     if (!trackFile)
-        return printableName(folder.partPath("track.csv")) + ": " + std::strerror(errno);
+        return printableName(folder.partPath(TRACK_OUTPUT)) + ": " + std::strerror(errno);
     track.open(trackFile);
-    std::FILE* coverageFile = createTemporaryFile(folder.partPath("coverage.csv"));
+    std::FILE* coverageFile = createTemporaryFile(folder.partPath(COVERAGE_OUTPUT));
     if (!coverageFile) {
         const std::string why = std::strerror(errno);
         abandonRunOutputs(folder, track);
-        return printableName(folder.partPath("coverage.csv")) + ": " + why;
+        return printableName(folder.partPath(COVERAGE_OUTPUT)) + ": " + why;
     }
     coverage.open(coverageFile);
     return "";
@@ -30,8 +30,8 @@ std::string openRunOutputs(const std::string& outDir, OutputFolder& folder, Trac
 
 void abandonRunOutputs(OutputFolder& folder, TrackFile& track) {
     track.close();
-    unlink(folder.partPath("track.csv").c_str());
-    unlink(folder.partPath("coverage.csv").c_str());
+    unlink(folder.partPath(TRACK_OUTPUT).c_str());
+    unlink(folder.partPath(COVERAGE_OUTPUT).c_str());
 }
 
 std::vector<std::string> writeRunOutputs(OutputFolder& folder, TrackFile& track,
@@ -40,14 +40,14 @@ std::vector<std::string> writeRunOutputs(OutputFolder& folder, TrackFile& track,
     const std::string trackProblem = track.close();
     const std::string coverageProblem = coverage.close(world, summary.steps);
     const std::string learntProblem = writePngFile(
-        folder.partPath("learnt.png"), learntGreys(world).data(), world.width, world.height, 1);
+        folder.partPath(LEARNT_OUTPUT), learntGreys(world).data(), world.width, world.height, 1);
     const std::string overlayProblem = writePngFile(
-        folder.partPath("overlay.png"), layer.overlay(world).data(), world.width, world.height, 3);
+        folder.partPath(OVERLAY_OUTPUT), layer.overlay(world).data(), world.width, world.height, 3);
     const std::string summaryProblem =
-        writeTemporaryFile(folder.partPath("summary.json"), summaryJson(summary));
-    return folder.publish({{"track.csv", trackProblem},
-                           {"coverage.csv", coverageProblem},
-                           {"learnt.png", learntProblem},
-                           {"overlay.png", overlayProblem},
-                           {"summary.json", summaryProblem}});
+        writeTemporaryFile(folder.partPath(SUMMARY_OUTPUT), summaryJson(summary));
+    return folder.publish({{TRACK_OUTPUT, trackProblem},
+                           {COVERAGE_OUTPUT, coverageProblem},
+                           {LEARNT_OUTPUT, learntProblem},
+                           {OVERLAY_OUTPUT, overlayProblem},
+                           {SUMMARY_OUTPUT, summaryProblem}});
 }

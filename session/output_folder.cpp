@@ -2,33 +2,15 @@
 #include "image/output_file.h"
 #include "image/printable_text.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
-
-OutputFolder::~OutputFolder() {
-    if (lock_ >= 0) close(lock_);
-}
 
 std::string OutputFolder::open(const std::string& path) {
     path_ = path;
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error) return printableName(path) + ": " + error.message();
-    // Close-on-exec: a controller's leftover must not keep the folder locked after the run.
-    lock_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock_ < 0) return printableName(path) + ": " + std::strerror(errno);
-    if (flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return printableName(path) + ": another run is writing into it";
-        return printableName(path) + ": cannot lock it: " + std::strerror(errno);
-    }
-    return "";
+    return lock_.take(path, "another run is writing into it");
 }
 
 std::string OutputFolder::partPath(const std::string& name) const {

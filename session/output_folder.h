@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "session/folder_lock.h"
+
 // The output folder of a run, held by it alone while it runs, and whose outputs are always one
 // run's, each whole. Every output is written under a temporary name (NAME.part) and put in place
 // at the end, summary.json last: a folder's summary.json says that the outputs beside it are
@@ -13,7 +15,6 @@ class OutputFolder {
     OutputFolder() = default;
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
-    ~OutputFolder();
 
     // Makes the folder `path` and any missing parents, and locks it. Returns an empty string,
     // or why not.
@@ -38,5 +39,5 @@ class OutputFolder {
 
   private:
     std::string path_;
-    int lock_ = -1;
+    FolderLock lock_;
 };

@@ -7,7 +7,7 @@
 #include "session/decimal_seconds.h"
 #include "session/drive_file.h"
 #include "session/start_option.h"
-#include "world/start_pose.h"
+#include "world/shortest_decimal.h"
 
 namespace {
 
@@ -82,24 +82,12 @@ std::string realismArguments(const RealismChoice& choice, std::uint64_t seed) {
     const Realism& s = choice.settings;
     std::string out;
     if (choice.noiseGiven)
-        out = "--range-noise " + shortestDecimal(s.rangeSigma) + "," +
-              shortestDecimal(s.rangeProportional) + " --odometry-noise " +
-              shortestDecimal(s.odometrySigma) + " --slip " + shortestDecimal(s.slipSigma);
+        out = "--range-noise " + shortestFixed(s.rangeSigma) + "," +
+              shortestFixed(s.rangeProportional) + " --odometry-noise " +
+              shortestFixed(s.odometrySigma) + " --slip " + shortestFixed(s.slipSigma);
     if (choice.wallsGiven)
         out += std::string(out.empty() ? "" : " ") + "--walls " + wallModeName(s.walls);
     if (s.draws()) out += " --seed " + std::to_string(seed);
-    return out;
-}
-
-std::string realismJson(const RealismChoice& choice) {
-    const Realism& s = choice.settings;
-    std::string out;
-    if (choice.noiseGiven)
-        out = "  \"noise\": {\"range\": [" + shortestDecimal(s.rangeSigma) + ", " +
-              shortestDecimal(s.rangeProportional) +
-              "], \"odometry\": " + shortestDecimal(s.odometrySigma) +
-              ", \"slip\": " + shortestDecimal(s.slipSigma) + "},\n";
-    if (choice.wallsGiven) out += std::string("  \"walls\": \"") + wallModeName(s.walls) + "\",\n";
     return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // --range-noise, --odometry-noise, --slip and --walls as every program reads them, and how a run
-// keeps them: in summary.json, in its record's first line and in the replay's check of it.
+// keeps them: in its record's first line and in the replay's check of it (summary.json's members
+// for them are run_folder_format.h's).
 
 #include <cstdint>
 #include <string>
@@ -37,10 +38,6 @@ Realism worldRealism(const RealismChoice& choice, std::uint64_t seed);
 // The options given, as the command line takes them ("--range-noise 0.01,0.1 --walls hold"), and
 // --seed when anything is drawn; empty when none was given.
 std::string realismArguments(const RealismChoice& choice, std::uint64_t seed);
-
-// summary.json's members for them, each a line ending in ",\n": "noise" when a noise option was
-// given, "walls" when --walls was; empty when neither was.
-std::string realismJson(const RealismChoice& choice);
 
 // What a record's first line says after its header: "# time keys; recorded with " and the
 // arguments, when any were given.

@@ -1,6 +1,8 @@
 #include "session/run_outputs.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <utility>
 
 #include "image/printable_text.h"
 #include "session/mark_counts.h"
@@ -14,24 +16,6 @@ void countMarks(const RobotWorld& world, RunSummary& summary) {
     summary.freeSeenShare = counts.floorSeenShare();
 }
 
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
-
 namespace {
 
 std::string number(const char* format, double value) {
@@ -40,61 +24,55 @@ std::string number(const char* format, double value) {
     return text;
 }
 
-// The start as summary.json gives it, [x, y, deg], each number as --start takes it.
-std::string startJson(const StartPose& pose) {
-    std::string out = "[";
-    for (const char c : startText(pose)) out += c == ',' ? std::string(", ") : std::string(1, c);
-    return out + "]";
-}
-
-// {"0.5": t, ...}: for each share of the reachable cells, the simulated time at the end of the
-// step that first reached it, or null.
-std::string secondsToShareJson(const RunSummary& s) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < SHARE_MARKS.size(); ++i)
-        out += std::string(i > 0 ? ", " : "") + jsonString(SHARE_MARKS[i].name) + ": " +
-               (s.stepsToShare[i] < 0 ? "null" : simulatedTime(s.stepsToShare[i]));
-    return out + "}";
-}
-
-// A team's "robots" list, one robot a line.
-std::string robotsJson(const RunSummary& s) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < s.robots.size(); ++i) {
-        const RobotSummary& r = s.robots[i];
-        out += std::string(i > 0 ? "," : "") + "\n    {\"robot\": " + std::to_string(i + 1) +
-               ", \"start\": " + startJson(r.start) +
-               ", \"wall_collisions\": " + std::to_string(r.wallCollisions) +
-               ", \"robot_collisions\": " + std::to_string(r.robotCollisions) +
-               ", \"path_length\": " + number("%.6f", r.pathLength) +
-               ", \"reachable_seen_share\": " + number("%.6f", r.reachableSeenShare) + "}";
-    }
-    return out + "\n  ]";
-}
-
 }  // namespace
 
 std::string summaryJson(const RunSummary& s) {
-    // One member a line, so that a line-based tool can drop the two that the wall clock sets.
-    return "{\n"
-           "  \"steps\": " +
-           std::to_string(s.steps) + ",\n" + "  \"sim_seconds\": " + simulatedTime(s.steps) +
-           ",\n" + "  \"wall_seconds\": " + number("%.6f", s.wallSeconds) + ",\n" +
-           "  \"realtime_factor\": " + number("%.1f", realtimeFactor(s.steps, s.wallSeconds)) +
-           ",\n" + "  \"collisions\": " + std::to_string(s.collisions) + ",\n" +
-           "  \"cells_free\": " + std::to_string(s.cellsFree) + ",\n" +
-           "  \"cells_track\": " + std::to_string(s.cellsTrack) + ",\n" +
-           "  \"cells_obstacle\": " + std::to_string(s.cellsObstacle) + ",\n" +
-           "  \"free_seen_share\": " + number("%.6f", s.freeSeenShare) + ",\n" +
-           "  \"reachable_cells\": " + std::to_string(s.reachableCells) + ",\n" +
-           "  \"reachable_seen_share\": " + number("%.6f", s.reachableSeenShare) + ",\n" +
-           "  \"seconds_to_share\": " + secondsToShareJson(s) + ",\n" +
-           "  \"start\": " + startJson(s.start) + ",\n" + "  \"seed\": " + std::to_string(s.seed) +
-           ",\n" + realismJson(s.realism) +
-           (s.robots.empty() ? std::string()
-                             : "  \"robots\": " + robotsJson(s) + ",\n" +
-                                   "  \"overlap\": " + number("%.6f", s.overlap) + ",\n") +
-           "  \"ended\": " + jsonString(s.ended) + "\n" + "}\n";
+    nlohmann::json summary;
+    const auto set = [&](SummaryMember member, nlohmann::json value) {
+        summary[summaryName(member)] = std::move(value);
+    };
+    const auto seconds = [](long long steps) { return double(steps) / STEPS_PER_SECOND; };
+    set(SummaryMember::STEPS, s.steps);
+    set(SummaryMember::SIM_SECONDS, seconds(s.steps));
+    set(SummaryMember::WALL_SECONDS, s.wallSeconds);
+    set(SummaryMember::REALTIME_FACTOR, realtimeFactor(s.steps, s.wallSeconds));
+    set(SummaryMember::COLLISIONS, s.collisions);
+    set(SummaryMember::PATH_LENGTH, s.pathLength);
+    set(SummaryMember::CELLS_FREE, s.cellsFree);
+    set(SummaryMember::CELLS_TRACK, s.cellsTrack);
+    set(SummaryMember::CELLS_OBSTACLE, s.cellsObstacle);
+    set(SummaryMember::FREE_SEEN_SHARE, s.freeSeenShare);
+    set(SummaryMember::REACHABLE_CELLS, s.reachableCells);
+    set(SummaryMember::REACHABLE_SEEN_SHARE, s.reachableSeenShare);
+    nlohmann::json times = nlohmann::json::object();
+    for (std::size_t i = 0; i < SHARE_MARKS.size(); ++i)
+        times[SHARE_MARKS[i].name] =
+            s.stepsToShare[i] < 0 ? nlohmann::json() : nlohmann::json(seconds(s.stepsToShare[i]));
+    set(SummaryMember::SECONDS_TO_SHARE, times);
+    set(SummaryMember::START, {s.start.x, s.start.y, s.start.degrees});
+    set(SummaryMember::SEED, s.seed);
+    const Realism& realism = s.realism.settings;
+    if (s.realism.noiseGiven)
+        set(SummaryMember::NOISE, {{NOISE_RANGE, {realism.rangeSigma, realism.rangeProportional}},
+                                   {NOISE_ODOMETRY, realism.odometrySigma},
+                                   {NOISE_SLIP, realism.slipSigma}});
+    if (s.realism.wallsGiven) set(SummaryMember::WALLS, wallModeName(realism.walls));
+    if (!s.robots.empty()) {
+        nlohmann::json robots = nlohmann::json::array();
+        for (std::size_t k = 0; k < s.robots.size(); ++k) {
+            const RobotSummary& r = s.robots[k];
+            robots.push_back({{"robot", k + 1},
+                              {"start", {r.start.x, r.start.y, r.start.degrees}},
+                              {"wall_collisions", r.wallCollisions},
+                              {"robot_collisions", r.robotCollisions},
+                              {"path_length", r.pathLength},
+                              {"reachable_seen_share", r.reachableSeenShare}});
+        }
+        set(SummaryMember::ROBOTS, robots);
+        set(SummaryMember::OVERLAP, s.overlap);
+    }
+    set(SummaryMember::ENDED, s.ended);
+    return summaryFileText(summary);
 }
 
 namespace {

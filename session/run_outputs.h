@@ -6,18 +6,10 @@
 #include <vector>
 
 #include "session/realism_options.h"
+#include "session/run_folder_format.h"
 #include "world/start_pose.h"
 
 struct RobotWorld;
-
-// The shares of the reachable cells whose first times summary.json reports, as exact fractions,
-// with the names it gives them.
-struct ShareMark {
-    const char* name;
-    long long numerator;
-    long long denominator;
-};
-constexpr std::array<ShareMark, 3> SHARE_MARKS{{{"0.5", 1, 2}, {"0.75", 3, 4}, {"0.9", 9, 10}}};
 
 // What summary.json reports of each robot of a team.
 struct RobotSummary {
@@ -33,6 +25,8 @@ struct RunSummary {
     long long steps = 0;
     double wallSeconds = 0.0;
     long long collisions = 0;
+    // The axle midpoint's, in world units (coverage_file.h); a team's, its robots' added up.
+    double pathLength = 0.0;
     long long cellsFree = 0;
     long long cellsTrack = 0;
     long long cellsObstacle = 0;
@@ -46,7 +40,8 @@ struct RunSummary {
     // where it never did.
     std::array<long long, SHARE_MARKS.size()> stepsToShare{-1, -1, -1};
     std::string ended;  // "completed", or what ended the run early
-    // A team's robots, robot 1 first; empty for a robot alone, whose summary is today's.
+    // A team's robots, robot 1 first; empty for a robot alone, whose summary has neither these
+    // nor the overlap.
     std::vector<RobotSummary> robots;
     // The robots' own reachable seen cells added up, over the team's, minus 1: the share of the
     // team's work done more than once.
@@ -56,9 +51,7 @@ struct RunSummary {
 // Counts the marks of `world` into `summary`.
 void countMarks(const RobotWorld& world, RunSummary& summary);
 
-// `text` as a JSON string: quoted, with quotes, backslashes and control bytes escaped.
-std::string jsonString(const std::string& text);
-
+// summary.json's text (run_folder_format.h).
 std::string summaryJson(const RunSummary& summary);
 // The lines for a person on standard output.
 std::string summaryText(const RunSummary& summary, const std::string& outDir);

@@ -1,6 +1,5 @@
 #include "session/run_recorder.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "session/output_files.h"
@@ -42,10 +41,7 @@ void RunRecorder::begin(const RobotWorld& world, const std::vector<StartPose>& s
                         std::uint64_t seed, const RealismChoice& realism) {
     begin(world, starts[0], seed, realism);
     if (starts.size() < 2) return;
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-        summary_.robots.push_back({starts[k], 0, 0, 0.0, 0.0});
-        midpoints_.push_back(world.robot(int(k)).axleMidpoint());
-    }
+    for (const StartPose& start : starts) summary_.robots.push_back({start, 0, 0, 0.0, 0.0});
 }
 
 void RunRecorder::step(const RobotWorld& world, long long n, const DriveKeys* keys,
@@ -61,10 +57,6 @@ void RunRecorder::step(const RobotWorld& world, long long n, const DriveKeys* ke
         summary_.collisions += collided;
         counts.wallCollisions += contacts[k].wall;
         counts.robotCollisions += contacts[k].robot;
-        const Vec2 moved = robot.axleMidpoint();
-        counts.pathLength +=
-            std::hypot(double(moved.x) - midpoints_[k].x, double(moved.y) - midpoints_[k].y);
-        midpoints_[k] = moved;
         if (paths_.outDir.empty()) continue;
         track_.add(robot, n, collided, int(k));
         layer_->add(world, n, collided, int(k));
@@ -91,8 +83,7 @@ std::vector<std::string> RunRecorder::finish(const RobotWorld& world, long long 
     std::vector<std::string> problems;
     if (!paths_.outDir.empty()) {
         countMarks(world, summary_);
-        coverage_.report(summary_);
-        coverage_.reportRobots(world, summary_);
+        coverage_.report(world, summary_);
         for (const std::string& why :
              writeRunOutputs(folder_, track_, coverage_, *layer_, world, summary_))
             problems.push_back("can't write the outputs: " + why);

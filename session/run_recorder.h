@@ -71,6 +71,4 @@ class RunRecorder {
     CoverageFile coverage_;
     std::unique_ptr<TrackLayer> layer_;
     RunSummary summary_;
-    // A team's axle midpoints after the last step, for the lengths of their paths.
-    std::vector<Vec2> midpoints_;
 };

@@ -59,8 +59,18 @@ StepKeys::Outcome StepKeys::keysFor(const RobotWorld& world, long long n, bool c
     return Outcome::KEYS;
 }
 
+namespace {
+
+constexpr const char* INTERRUPTED_AT = "interrupted at step ";
+
+}  // namespace
+
 std::string interruptedAt(long long n) {
-    return "interrupted at step " + std::to_string(n);
+    return INTERRUPTED_AT + std::to_string(n);
+}
+
+bool endedByInterruption(const std::string& ended) {
+    return ended.rfind(INTERRUPTED_AT, 0) == 0;
 }
 
 std::string unansweredAtEnd(long long n, double seconds) {

@@ -66,6 +66,8 @@ class StepKeys {
 
 // What a run's summary says when a stop request ended it before step n.
 std::string interruptedAt(long long n);
+// Whether a summary's `ended` is interruptedAt's: a run stopped from outside, unfinished.
+bool endedByInterruption(const std::string& ended);
 
 // The fault of a controller whose answer to step n had not come `seconds` after it was asked
 // when the run was ended by other means (a window's Escape).

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "image/output_file.h"
+#include "session/run_folder_format.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
 
@@ -164,10 +165,7 @@ void TrackFile::open(std::FILE* file) {
     file_ = file;
     buffer_.resize(TRACK_BUFFER);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-    std::fputs(team_ ? "step,time,robot,left_x,left_y,right_x,right_y,left_speed,right_speed,"
-                       "collided\n"
-                     : "step,time,left_x,left_y,right_x,right_y,left_speed,right_speed,collided\n",
-               file_);
+    std::fprintf(file_, "%s\n", team_ ? TEAM_TRACK_HEADER : TRACK_HEADER);
 }
 
 void TrackFile::add(const Robot& robot, long long n, bool collided, int k) {

@@ -4,14 +4,36 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "image/output_file.h"
+#include "image/printable_text.h"
 #include "image/regular_file.h"
+#include "sweep/sweep_settings.h"
 
 namespace {
 
-constexpr const char* PICTURE = "coverage.png";
+// The largest picture taken as gnuplot's: far beyond a 900 x 600 plot.
+constexpr std::size_t MAX_PICTURE_BYTES = 64 << 20;
+
+// Why the file at `path` is not a whole PNG, its signature first and its end chunk last (gnuplot
+// ends with status 0 when it could not write its picture, on a full disk): empty when it is.
+std::string pictureProblem(const std::string& path) {
+    static const unsigned char SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    static const unsigned char END[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    std::vector<unsigned char> bytes;
+    const std::string problem =
+        readRegularFile(path.c_str(), MAX_PICTURE_BYTES, "longer than a plot", bytes);
+    if (!problem.empty()) return problem;
+    if (bytes.empty()) return "empty";
+    if (bytes.size() < sizeof SIGNATURE + sizeof END ||
+        std::memcmp(bytes.data(), SIGNATURE, sizeof SIGNATURE) != 0 ||
+        std::memcmp(bytes.data() + bytes.size() - sizeof END, END, sizeof END) != 0)
+        return "not a whole PNG (" + std::to_string(bytes.size()) + " bytes)";
+    return "";
+}
 
 // The data gnuplot reads: a block a map (time, median, minimum, maximum in percent), the blocks
 // two empty lines apart, as its "index" counts them.
@@ -66,7 +88,7 @@ PlotResult drawCoverage(const std::string& folder, const std::vector<CoverageBan
     for (const CoverageBand& band : allBands)
         if (!band.points.empty()) bands.push_back(band);
     const std::string base = folder.back() == '/' ? folder : folder + "/";
-    const std::string picture = base + PICTURE;
+    const std::string picture = base + SWEEP_PLOT;
     const std::string part = picture + ".part";
     PlotResult result;
     unlink(part.c_str());
@@ -83,9 +105,10 @@ PlotResult drawCoverage(const std::string& folder, const std::vector<CoverageBan
     }
     // The data, the script and gnuplot's words in a folder of their own, so that nothing in the
     // sweep's folder need be quoted for gnuplot.
-    std::string scratch = (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
-    scratch += "/robotnav-sweep-plot.XXXXXX";
-    if (mkdtemp(scratch.data()) == nullptr) {
+    std::error_code error;
+    std::string scratch =
+        std::filesystem::temp_directory_path(error) / "robotnav-sweep-plot.XXXXXX";
+    if (error || mkdtemp(scratch.data()) == nullptr) {
         unlink(picture.c_str());
         result.problem = "no temporary folder for the plot's data";
         return result;
@@ -93,24 +116,25 @@ PlotResult drawCoverage(const std::string& folder, const std::vector<CoverageBan
     const std::string problem =
         writeWhole(scratch + "/coverage.dat", plotData(bands)) +
         writeWhole(scratch + "/coverage.gp",
-                   plotScript(bands, scratch + "/coverage.dat", PICTURE + std::string(".part")));
+                   plotScript(bands, scratch + "/coverage.dat", SWEEP_PLOT + std::string(".part")));
     LaunchEnd end;
     if (problem.empty())
         pool.runAll({Launch{{gnuplot, scratch + "/coverage.gp"}, scratch + "/gnuplot.log", base}},
                     1, [&](std::size_t, const LaunchEnd& e) { end = e; });
     std::vector<unsigned char> said;
     readRegularFile((scratch + "/gnuplot.log").c_str(), 4096, "longer than gnuplot's words", said);
-    for (const char* name : {"/coverage.dat", "/coverage.gp", "/gnuplot.log"})
-        unlink((scratch + name).c_str());
-    rmdir(scratch.c_str());
+    std::filesystem::remove_all(scratch, error);
+    std::string words(said.begin(), said.end());
+    while (!words.empty() && words.back() == '\n') words.pop_back();
+    const std::string gnuplotSaid = words.empty() ? "" : ": " + printableText(words, 300);
     if (!problem.empty()) {
         result.problem = problem;
     } else if (pool.interrupted()) {
         result.problem = "interrupted";
     } else if (!end.ok() || access(part.c_str(), F_OK) != 0) {
-        std::string words(said.begin(), said.end());
-        while (!words.empty() && words.back() == '\n') words.pop_back();
-        result.problem = "gnuplot ended with " + end.said() + (words.empty() ? "" : ": " + words);
+        result.problem = "gnuplot ended with " + end.said() + gnuplotSaid;
+    } else if (const std::string broken = pictureProblem(part); !broken.empty()) {
+        result.problem = "gnuplot's picture: " + broken + gnuplotSaid;
     } else if (!putInPlace(part, picture)) {
         result.problem = "can't put " + picture + " in place";
     } else {

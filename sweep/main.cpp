@@ -1,34 +1,45 @@
 // robotnav-sweep: many windowless runs over maps and random starts, their tables and their
 // coverage plot. sweep_options.* reads the command line, run_plan.* names the maps' folders and
 // makes each run's command line, run_pool.* runs them a few at a time and ends them on a signal,
-// run_record.* reads what a run folder holds, sweep_tables.* makes sweep.csv and sweep.json and
-// writes outputs whole, coverage_plot.* draws coverage.png with gnuplot.
-#include <dirent.h>
-#include <ftw.h>
-#include <sys/stat.h>
+// run_record.* reads what a run folder holds, sweep_settings.* records what the runs are made
+// with, sweep_tables.* makes sweep.csv and sweep.json and writes outputs whole, coverage_plot.*
+// draws coverage.png with gnuplot.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "image/printable_text.h"
 #include "image/regular_file.h"
+#include "session/command_line.h"
 #include "session/exit_status.h"
+#include "session/folder_lock.h"
 #include "session/standard_output.h"
+#include "session/step_keys.h"
 #include "sweep/coverage_plot.h"
 #include "sweep/run_plan.h"
 #include "sweep/run_pool.h"
 #include "sweep/run_record.h"
 #include "sweep/sweep_options.h"
+#include "sweep/sweep_settings.h"
 #include "sweep/sweep_tables.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* RUNNER_LOG = "runner.log";
+constexpr const char* FOLDER_HELD = "another robotnav-sweep is writing into it";
 
 void say(const std::string& what) {
     std::fprintf(stderr, "robotnav-sweep: %s\n", what.c_str());
@@ -46,37 +57,19 @@ std::string findRunner() {
     return findOnPath("robotnav-headless");
 }
 
-// Makes `folder` and the folders above it. Returns an empty string, or why not.
-std::string makeFolders(const std::string& folder) {
-    for (std::size_t at = 1; at <= folder.size(); ++at) {
-        if (at < folder.size() && folder[at] != '/') continue;
-        const std::string part = folder.substr(0, at);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-            return printableName(part) + ": " + std::strerror(errno);
-    }
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return printableName(folder) + ": not a folder";
-    return "";
-}
-
-// Removes `folder` and all in it, links themselves and not what they name.
-void removeTree(const std::string& folder) {
-    nftw(
-        folder.c_str(),
-        [](const char* path, const struct stat*, int, FTW*) {
-            remove(path);
-            return 0;
-        },
-        16, FTW_DEPTH | FTW_PHYS);
-}
-
-// The last lines a program wrote into its log, on one line, for a message.
-std::string lastWords(const std::string& log) {
+// The last line a program wrote into its log, for a message, with `found` true; or, when there
+// is none, why not ("runner.log is empty", "runner.log: No such file or directory").
+std::string lastWords(const std::string& log, bool& found) {
     std::vector<unsigned char> bytes;
-    readRegularFile(log.c_str(), 1 << 20, "longer than a run's words", bytes);
+    const std::string problem =
+        readRegularFile(log.c_str(), 1 << 20, "longer than a run's words", bytes);
+    const std::string name = fs::path(log).filename();
+    found = false;
+    if (!problem.empty()) return name + ": " + problem;
     std::string text(bytes.begin(), bytes.end());
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.empty()) return name + " is empty";
+    found = true;
     const std::size_t newline = text.rfind('\n');
     return printableText(newline == std::string::npos ? text : text.substr(newline + 1), 300);
 }
@@ -85,10 +78,11 @@ std::string lastWords(const std::string& log) {
 // thrown away: the same rules as the runs', before any runs. Returns the sweep's status so far.
 int checkMaps(const std::string& runner, const SweepOptions& options,
               const std::vector<SweepMap>& maps, RunPool& pool) {
-    std::string scratch = (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
-    scratch += "/robotnav-sweep-check.XXXXXX";
-    if (mkdtemp(scratch.data()) == nullptr) {
-        say("no temporary folder to check the maps in: " + std::string(std::strerror(errno)));
+    std::error_code error;
+    std::string scratch = fs::temp_directory_path(error) / "robotnav-sweep-check.XXXXXX";
+    if (error || mkdtemp(scratch.data()) == nullptr) {
+        say("no temporary folder to check the maps in: " +
+            (error ? error.message() : std::string(std::strerror(errno))));
         return EXIT_OUTPUT_FAILED;
     }
     SweepOptions check = options;
@@ -104,11 +98,17 @@ int checkMaps(const std::string& runner, const SweepOptions& options,
     const bool whole =
         pool.runAll(launches, options.jobs, [&](std::size_t m, const LaunchEnd& end) {
             if (end.ok()) return;
+            if (!end.unstarted.empty()) {
+                say("can't check " + printableName(maps[m].path) + ": " + end.said());
+                status = EXIT_OUTPUT_FAILED;
+                return;
+            }
+            bool found = false;
             say("the runner refuses " + printableName(maps[m].path) + " (" + end.said() +
-                "): " + lastWords(launches[m].logPath));
+                "): " + lastWords(launches[m].logPath, found));
             status = EXIT_BAD_INPUT;
         });
-    removeTree(scratch);
+    fs::remove_all(scratch, error);
     if (!whole) {
         say("interrupted while checking the maps, no run started");
         return EXIT_INTERRUPTED;
@@ -118,16 +118,17 @@ int checkMaps(const std::string& runner, const SweepOptions& options,
 
 // Writes the three outputs into `folder`. Returns the sweep's status: 1 when a run failed or an
 // output could not be written.
-int writeOutputs(const std::string& folder, const std::vector<SweepRow>& rows,
-                 const std::vector<std::string>& maps, RunPool& pool) {
+int writeOutputs(const std::string& folder, const nlohmann::ordered_json& settings,
+                 const std::vector<SweepRow>& rows, const std::vector<std::string>& maps,
+                 RunPool& pool) {
     const std::string base = folder.back() == '/' ? folder : folder + "/";
     int status = EXIT_COMPLETED;
     std::size_t failed = 0;
     for (const SweepRow& row : rows) failed += row.failed();
     if (failed > 0) status = EXIT_OUTPUT_FAILED;
     for (const auto& [name, text] :
-         {std::pair<std::string, std::string>{"sweep.csv", sweepCsv(rows)},
-          std::pair<std::string, std::string>{"sweep.json", sweepJson(rows, maps)}}) {
+         {std::pair<std::string, std::string>{SWEEP_CSV, sweepCsv(rows)},
+          std::pair<std::string, std::string>{SWEEP_JSON, sweepJson(settings, rows, maps)}}) {
         const std::string problem = writeWhole(base + name, text);
         if (problem.empty()) continue;
         say("can't write " + printableName(problem));
@@ -147,19 +148,17 @@ int writeOutputs(const std::string& folder, const std::vector<SweepRow>& rows,
     return status;
 }
 
-std::vector<std::string> folderEntries(const std::string& folder) {
+// The folders in `folder` whose names `keep` takes, seeds in their numbers' order and other
+// names as text.
+std::vector<std::string> folderEntries(const std::string& folder,
+                                       bool (*keep)(const std::string&)) {
     std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        struct stat info {};
-        if (name.empty() || name[0] == '.') continue;
-        if (stat((folder + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            names.push_back(name);
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename();
+        if (keep(name) && entry->is_directory(error)) names.push_back(name);
     }
-    closedir(dir);
-    // Seeds in their numbers' order, other names as text.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return a.size() != b.size() && std::all_of(a.begin(), a.end(), ::isdigit) &&
                        std::all_of(b.begin(), b.end(), ::isdigit)
@@ -169,29 +168,54 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     return names;
 }
 
+bool anyName(const std::string& name) {
+    return name[0] != '.';
+}
+
+// Locks the sweep's folder `folder` (made if missing) into `lock`. Returns an empty string, or
+// the message that refuses it.
+std::string lockSweepFolder(const std::string& folder, FolderLock& lock) {
+    const std::string problem = lock.take(folder, FOLDER_HELD);
+    return problem.empty() ? "" : "can't write into the sweep's folder " + problem;
+}
+
 int collect(const std::string& folder, RunPool& pool) {
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
         say("--collect " + printableName(folder) + ": not a folder");
         return EXIT_BAD_INPUT;
     }
+    FolderLock lock;
+    const std::string locked = lockSweepFolder(folder, lock);
+    if (!locked.empty()) {
+        say(locked);
+        return EXIT_BAD_INPUT;
+    }
+    int status = EXIT_COMPLETED;
+    nlohmann::ordered_json settings;
+    bool found = false;
+    const std::string unread = readSettings(folder, settings, found);
+    if (!unread.empty()) {
+        say(printableName(folder + "/" + SWEEP_SETTINGS) + ": " + unread +
+            ": the tables record no settings");
+        settings = nullptr;
+        status = EXIT_OUTPUT_FAILED;
+    }
     std::vector<SweepRow> rows;
     std::vector<std::string> maps;
-    std::size_t leftOut = 0;
-    for (const std::string& map : folderEntries(folder)) {
+    for (const std::string& map : folderEntries(folder, mapFolderName)) {
         bool any = false;
-        for (const std::string& seed : folderEntries(folder + "/" + map)) {
+        for (const std::string& seed : folderEntries(folder + "/" + map, anyName)) {
             const std::string run = folder + "/" + map + "/" + seed;
             SweepRow row{map, seed, RunRecord{}, ""};
-            row.record->map = map;
             const std::string problem = readRunFolder(run, *row.record);
             if (!problem.empty()) {
                 say(printableName(run) + ": left out: " + problem);
-                ++leftOut;
+                status = EXIT_OUTPUT_FAILED;
                 continue;
             }
-            row.seed = row.record->seed;
-            row.ended = row.record->ended;
+            row.seed = row.record->seed();
+            row.ended = row.record->ended();
             rows.push_back(row);
             any = true;
         }
@@ -202,25 +226,67 @@ int collect(const std::string& folder, RunPool& pool) {
             " (they are DIR/<map>/<seed>/)");
         return EXIT_OUTPUT_FAILED;
     }
-    const int status = writeOutputs(folder, rows, maps, pool);
-    return status == EXIT_COMPLETED && leftOut > 0 ? EXIT_OUTPUT_FAILED : status;
+    const int written = writeOutputs(folder, settings, rows, maps, pool);
+    return written != EXIT_COMPLETED ? written : status;
 }
 
 // A run's row, from how its runner ended and what it left in its folder.
 SweepRow rowOf(const PlannedRun& run, const std::string& map, const LaunchEnd& end) {
     SweepRow row{map, std::to_string(run.seed), RunRecord{}, ""};
-    row.record->map = map;
     const std::string problem = readRunFolder(run.folder, *row.record);
-    if (!problem.empty()) {
+    if (!end.unstarted.empty() || !problem.empty()) {
         row.record.reset();
-        row.ended = "failed: " + end.said() + ": " +
-                    (end.ok() ? problem : lastWords(run.folder + "runner.log"));
+        row.ended = "failed: " + end.said();
+        if (!end.unstarted.empty()) return row;
+        bool found = false;
+        const std::string words = end.ok() ? "" : lastWords(run.folder + RUNNER_LOG, found);
+        row.ended += ": " + (found ? words : problem + (words.empty() ? "" : "; " + words));
         return row;
     }
-    row.ended = row.record->ended;
+    row.ended = row.record->ended();
     if (!end.ok() && row.ended == "completed")
         row.ended += ", but the runner ended with " + end.said();
     return row;
+}
+
+// The row of a run that --resume keeps: one whose folder holds the whole outputs of its seed's
+// run, which a stop request did not cut short. Empty when it must run again.
+std::optional<SweepRow> finishedRow(const PlannedRun& run, const std::string& map) {
+    SweepRow row{map, std::to_string(run.seed), RunRecord{}, ""};
+    if (!readRunFolder(run.folder, *row.record).empty() || row.record->seed() != row.seed ||
+        endedByInterruption(row.record->ended()))
+        return std::nullopt;
+    row.ended = row.record->ended();
+    return row;
+}
+
+// Holds the sweep's folder for this sweep: locked, and of these settings (recorded there if new).
+// Returns an empty string, or the message that refuses it.
+std::string claimSweepFolder(const std::string& folder, const std::vector<SweepMap>& maps,
+                             const nlohmann::ordered_json& settings, FolderLock& lock) {
+    std::string problem = lockSweepFolder(folder, lock);
+    if (!problem.empty()) return problem;
+    nlohmann::ordered_json recorded;
+    bool found = false;
+    const std::string where = printableName(folder);
+    problem = readSettings(folder, recorded, found);
+    if (!problem.empty())
+        return "can't sweep into " + where + ": its " + SWEEP_SETTINGS + ": " + problem;
+    if (found) {
+        const std::string difference = settingsDifference(recorded, settings);
+        if (!difference.empty())
+            return "can't sweep into " + where + ": it holds a sweep of other settings (" +
+                   difference + "); give another --out";
+        return "";
+    }
+    // Run folders without settings are a sweep's whose settings are unknown.
+    std::error_code error;
+    for (const SweepMap& map : maps)
+        if (fs::exists(folder + "/" + map.name, error))
+            return "can't sweep into " + where + ": " + map.name + "/ holds runs of no recorded " +
+                   "settings (no " + SWEEP_SETTINGS + "); give another --out";
+    problem = writeWhole(folder + "/" + SWEEP_SETTINGS, settingsText(settings));
+    return problem.empty() ? "" : "can't write " + printableName(problem);
 }
 
 int sweep(const SweepOptions& options, RunPool& pool) {
@@ -231,45 +297,70 @@ int sweep(const SweepOptions& options, RunPool& pool) {
     }
     const std::vector<SweepMap> maps = nameMaps(options.maps);
     const std::vector<PlannedRun> runs = planRuns(runner, options, maps);
-    if (options.list)
-        for (const std::string& word : runs.front().words)
-            if (word.find('\n') != std::string::npos) {
-                say("--list: '" + printableText(word) + "' holds a newline, which would split " +
-                    "its command line");
-                return EXIT_BAD_INPUT;
-            }
+    if (options.list) {
+        const std::string problem = listProblem(runs);
+        if (!problem.empty()) {
+            say("--list: " + problem);
+            return EXIT_BAD_INPUT;
+        }
+    }
     const int checked = checkMaps(runner, options, maps, pool);
     if (checked != EXIT_COMPLETED) return checked;
     if (options.list) {
         for (const PlannedRun& run : runs) std::printf("%s\n", shellLine(run.words).c_str());
         return EXIT_COMPLETED;
     }
-    std::vector<Launch> launches;
-    for (const PlannedRun& run : runs) {
-        const std::string problem = makeFolders(run.folder.substr(0, run.folder.size() - 1));
-        if (!problem.empty()) {
-            say("can't make the run folders: " + problem);
-            return EXIT_BAD_INPUT;
-        }
-        launches.push_back(Launch{run.words, run.folder + "runner.log", ""});
+    const std::string folder = absolutePath(options.outDir);
+    const nlohmann::ordered_json settings = sweepSettings(options, maps);
+    FolderLock lock;
+    const std::string refused = claimSweepFolder(folder, maps, settings, lock);
+    if (!refused.empty()) {
+        say(refused);
+        return EXIT_BAD_INPUT;
     }
     std::vector<SweepRow> rows(runs.size());
+    std::vector<std::size_t> toRun;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::string& map = maps[runs[i].map].name;
+        std::optional<SweepRow> kept = options.resume ? finishedRow(runs[i], map) : std::nullopt;
+        if (kept)
+            rows[i] = *kept;
+        else
+            toRun.push_back(i);
+    }
+    if (options.resume)
+        std::printf("resuming: %zu of %zu runs finished already, %zu to run\n",
+                    runs.size() - toRun.size(), runs.size(), toRun.size());
+    std::vector<Launch> launches;
+    for (const std::size_t i : toRun) {
+        std::error_code error;
+        fs::create_directories(runs[i].folder, error);
+        if (error) {
+            say("can't make the run folder " + printableName(runs[i].folder) + ": " +
+                error.message());
+            return EXIT_OUTPUT_FAILED;
+        }
+        launches.push_back(Launch{runs[i].words, runs[i].folder + RUNNER_LOG, ""});
+    }
     std::size_t done = 0;
     const bool whole =
-        pool.runAll(launches, options.jobs, [&](std::size_t i, const LaunchEnd& end) {
-            rows[i] = rowOf(runs[i], maps[runs[i].map].name, end);
-            std::printf("[%zu/%zu] %s seed %llu: %s\n", ++done, runs.size(), rows[i].map.c_str(),
-                        runs[i].seed, printableText(rows[i].ended, 300).c_str());
+        pool.runAll(launches, options.jobs, [&](std::size_t launch, const LaunchEnd& end) {
+            const PlannedRun& run = runs[toRun[launch]];
+            SweepRow& row = rows[toRun[launch]];
+            row = rowOf(run, maps[run.map].name, end);
+            std::printf("[%zu/%zu] %s seed %llu: %s\n", ++done, toRun.size(), row.map.c_str(),
+                        run.seed, printableText(row.ended, 300).c_str());
             std::fflush(stdout);
         });
     if (!whole) {
-        say("interrupted: every run it started has ended; robotnav-sweep --collect " +
-            printableName(options.outDir) + " makes the tables of those that finished");
+        say("interrupted: every run it started has ended; robotnav-sweep --resume with the same " +
+            std::string("options runs the rest, and --collect ") + printableName(options.outDir) +
+            " makes the tables of those that finished");
         return EXIT_INTERRUPTED;
     }
     std::vector<std::string> names;
     for (const SweepMap& map : maps) names.push_back(map.name);
-    return writeOutputs(absolutePath(options.outDir), rows, names, pool);
+    return writeOutputs(folder, settings, rows, names, pool);
 }
 
 }  // namespace
@@ -279,13 +370,9 @@ int main(int argc, char** argv) {
     RunPool pool;
     SweepOptions options;
     const std::string problem = parseSweepOptions(argc, argv, options);
-    if (!problem.empty()) {
-        say(problem);
-        std::fputs(SWEEP_USAGE_LINE, stderr);
-        return EXIT_BAD_INPUT;
-    }
-    if (options.help) {
-        std::fputs(sweepUsage().c_str(), stdout);
+    if (!problem.empty()) return refuseCommandLine("robotnav-sweep", problem, SWEEP_USAGE_LINE);
+    if (options.help || options.version) {
+        std::fputs((options.help ? sweepUsage() : sweepVersion()).c_str(), stdout);
         return finishStandardOutput("robotnav-sweep", EXIT_COMPLETED);
     }
     return finishStandardOutput("robotnav-sweep", !options.collectDir.empty()

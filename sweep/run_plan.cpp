@@ -5,6 +5,8 @@
 #include <climits>
 #include <set>
 
+#include "image/printable_text.h"
+
 std::vector<SweepMap> nameMaps(const std::vector<std::string>& paths) {
     std::vector<SweepMap> maps;
     std::set<std::string> taken;
@@ -18,11 +20,10 @@ std::vector<SweepMap> nameMaps(const std::vector<std::string>& paths) {
         std::string name;
         for (const char c : file) {
             const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                              (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+                              (c >= '0' && c <= '9') || c == '_' || c == '-';
             name += safe ? c : '_';
         }
         if (name.empty()) name = "map";
-        if (name[0] == '.') name[0] = '_';
         if (name.size() > MAX_MAP_NAME) name.resize(MAX_MAP_NAME);
         std::string unique = name;
         for (int n = 2; taken.count(unique) > 0; ++n) unique = name + "-" + std::to_string(n);
@@ -30,6 +31,10 @@ std::vector<SweepMap> nameMaps(const std::vector<std::string>& paths) {
         maps.push_back({path, unique});
     }
     return maps;
+}
+
+bool mapFolderName(const std::string& name) {
+    return !name.empty() && name.find('.') == std::string::npos;
 }
 
 std::string absolutePath(const std::string& path) {
@@ -72,6 +77,16 @@ std::vector<PlannedRun> planRuns(const std::string& runner, const SweepOptions& 
             runs.push_back(run);
         }
     return runs;
+}
+
+std::string listProblem(const std::vector<PlannedRun>& runs) {
+    for (const PlannedRun& run : runs)
+        for (const std::string& word : run.words)
+            for (const char c : word)
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                    return "'" + printableText(word, 200) +
+                           "' holds a control byte, which a line of the list cannot carry";
+    return "";
 }
 
 std::string shellLine(const std::vector<std::string>& words) {

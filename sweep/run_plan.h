@@ -11,12 +11,16 @@ struct SweepMap {
     std::string name;
 };
 
+// Whether `name` can be a map's folder, as nameMaps makes them: no '.' in it.
+bool mapFolderName(const std::string& name);
+
 // The longest folder name a map gets, before a suffix that makes it unique.
 constexpr std::size_t MAX_MAP_NAME = 64;
 
 // The maps' folder names: each file's name without its folder and last extension, every byte
-// outside letters, digits, '.', '_' and '-' made '_', a leading '.' too (no hidden folder, no
-// "." or ".."), cut to MAX_MAP_NAME bytes, and "-2", "-3", ... after a name taken already.
+// outside letters, digits, '_' and '-' made '_' (a '.' too: the sweep's own files are the names
+// with a '.' in its folder, and no hidden folder, "." or ".." can come of it), cut to
+// MAX_MAP_NAME bytes, and "-2", "-3", ... after a name taken already.
 std::vector<SweepMap> nameMaps(const std::vector<std::string>& paths);
 
 // One run of the sweep: its map, its seed, its folder and the runner's command line.
@@ -39,6 +43,11 @@ std::vector<std::string> runnerWords(const std::string& runner, const SweepOptio
 // Every run of the sweep, map by map, seed by seed, with absolute paths.
 std::vector<PlannedRun> planRuns(const std::string& runner, const SweepOptions& options,
                                  const std::vector<SweepMap>& maps);
+
+// Why the runs' command lines cannot each be one line of a list: a word of one of them (a map's
+// path, the controller's command, ...) holds a control byte, a newline first of all, which a
+// reader of lines would take for the end of the line or worse. Empty when they can.
+std::string listProblem(const std::vector<PlannedRun>& runs);
 
 // `words` as one line a POSIX shell reads back as those words: a word of only safe characters
 // as it is, any other in single quotes (a quote in it as '\'').

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 
+#include "image/printable_text.h"
 #include "session/child_process.h"
 
 namespace {
@@ -27,11 +28,14 @@ sigset_t heardSignals() {
 }
 
 // Starts one launch (startChild: in a process group of its own, its group's Ctrl-C kept for the
-// sweep, which ends each run in turn). Returns its PID, or -1.
-pid_t start(const Launch& launch) {
+// sweep, which ends each run in turn). Returns its PID, or -1 with why not in `problem`.
+pid_t start(const Launch& launch, std::string& problem) {
     const int log = open(launch.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (log < 0 || input < 0) {
+        const int openError = errno;
+        problem =
+            printableName(log < 0 ? launch.logPath : "/dev/null") + ": " + std::strerror(openError);
         if (log >= 0) close(log);
         if (input >= 0) close(input);
         return -1;
@@ -47,8 +51,10 @@ pid_t start(const Launch& launch) {
     child.parentDeathSignal = SIGTERM;
     child.sayWhyNotRun = true;
     const pid_t pid = startChild(child);
+    const int startError = errno;
     close(log);
     close(input);
+    if (pid < 0) problem = std::string("cannot start a process: ") + std::strerror(startError);
     return pid;
 }
 
@@ -70,6 +76,7 @@ std::string findOnPath(const std::string& name) {
 }
 
 std::string LaunchEnd::said() const {
+    if (!unstarted.empty()) return "not started: " + unstarted;
     return (exited ? "exit status " : "killed by signal ") + std::to_string(status);
 }
 
@@ -101,9 +108,10 @@ bool RunPool::runAll(const std::vector<Launch>& launches, long long jobs,
     if (interrupted_) hear();
     for (;;) {
         while (!interrupted_ && next < launches.size() && (long long)running.size() < jobs) {
-            const pid_t pid = start(launches[next]);
+            std::string problem;
+            const pid_t pid = start(launches[next], problem);
             if (pid < 0) {
-                ended(next, LaunchEnd{true, 127});
+                ended(next, LaunchEnd{false, 0, problem});
             } else {
                 running[pid] = next;
             }
@@ -122,8 +130,8 @@ bool RunPool::runAll(const std::vector<Launch>& launches, long long jobs,
             if (found == running.end()) continue;
             const std::size_t index = found->second;
             running.erase(found);
-            ended(index, WIFEXITED(status) ? LaunchEnd{true, WEXITSTATUS(status)}
-                                           : LaunchEnd{false, WTERMSIG(status)});
+            ended(index, WIFEXITED(status) ? LaunchEnd{true, WEXITSTATUS(status), ""}
+                                           : LaunchEnd{false, WTERMSIG(status), ""});
         }
         if (interrupted_ && !killed && !running.empty() && Clock::now() >= killAt) {
             endAll(SIGKILL);

@@ -15,12 +15,13 @@ struct Launch {
 // The program `name` on PATH, as a path to run; empty when there is none.
 std::string findOnPath(const std::string& name);
 
-// How a launch ended, as a wait status says it.
+// How a launch ended, as a wait status says it, or why it never started.
 struct LaunchEnd {
     bool exited = false;
-    int status = 0;  // the exit status, or the signal that ended it
-    bool ok() const { return exited && status == 0; }
-    // "exit status 2", "killed by signal 9"
+    int status = 0;         // the exit status, or the signal that ended it
+    std::string unstarted;  // why it could not be started ("PATH: No space left on device")
+    bool ok() const { return exited && status == 0 && unstarted.empty(); }
+    // "exit status 2", "killed by signal 9", "not started: ..."
     std::string said() const;
 };
 

@@ -1,42 +1,51 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "session/run_outputs.h"
+#include "session/run_folder_format.h"
 
-// The coverage shares the runner times (SHARE_MARKS), as its summary names them.
-constexpr std::size_t SHARE_MARK_COUNT = SHARE_MARKS.size();
+// A number of a run that the sweep's tables show: a member of its summary, or one of the times
+// of seconds_to_share.
+struct RunMeasure {
+    SummaryMember member;
+    int mark = -1;  // for SECONDS_TO_SHARE, the index in SHARE_MARKS
+    // The table's column: the member's name, or "seconds_to_0.5" and its like.
+    std::string column() const;
+};
+
+// The measures of the tables, in their columns' order: every summary member that a run's
+// result is measured by (not its inputs, the start and the seed, nor its end or speed).
+const std::vector<RunMeasure>& runMeasures();
 
 // What a run folder says of its run: its summary and its reachable share over time.
 struct RunRecord {
-    std::string map;   // the map's folder name
-    std::string seed;  // the summary's seed, as written
-    double start[3] = {0, 0, 0};
-    std::string startText[3];
-    // The summary's numbers, as written and as values; seconds_to_share's nulls are empty texts.
-    struct Number {
-        std::string text;
-        double value = 0;
-    };
-    Number steps, simSeconds, collisions, cellsFree, cellsTrack, cellsObstacle, freeSeenShare,
-        reachableCells, reachableSeenShare, wallSeconds;
-    std::optional<Number> secondsToShare[SHARE_MARK_COUNT];
-    std::string ended;
-    // The summary's noise ("range" as "SIGMA,PROPORTIONAL", "odometry", "slip") and walls, as
-    // written; empty where the run was not given them.
-    std::string rangeNoise, odometryNoise, slip, walls;
+    nlohmann::json summary;  // summary.json, each member of SUMMARY_FORMS checked for its kind
     // coverage.csv's (time, reachable_seen_share) rows.
     std::vector<std::pair<double, double>> coverage;
+
+    // `measure` as summary.json writes it, or nothing where a share was never reached.
+    std::optional<std::string> text(const RunMeasure& measure) const;
+    std::optional<double> value(const RunMeasure& measure) const;
+    // The start's x, y or deg (0, 1, 2), as summary.json writes it.
+    std::string startText(int i) const;
+    std::string seed() const;
+    std::string ended() const;
+    // The settings a run was given that its summary records, as it writes them: a part of its
+    // noise (NOISE_RANGE as "SIGMA,PROPORTIONAL", NOISE_ODOMETRY, NOISE_SLIP) and its walls;
+    // empty where the run was not given them.
+    std::string noiseText(const char* part) const;
+    std::string wallsText() const;
 };
 
 // The largest summary.json and coverage.csv read: far beyond any run's (a row a simulated second).
 constexpr std::size_t MAX_SUMMARY_BYTES = 1 << 16;
 constexpr std::size_t MAX_COVERAGE_BYTES = 64 << 20;
 
-// Reads `folder`'s summary.json and coverage.csv into `record` (its map left as it is). Returns
+// Reads `folder`'s summary.json and coverage.csv into `record`. Returns
 // an empty string, or what is missing or damaged ("no summary.json", "summary.json: no member
-// 'steps'", "coverage.csv:4: ...").
+// 'steps'", "coverage.csv: line 4: ...").
 std::string readRunFolder(const std::string& folder, RunRecord& record);

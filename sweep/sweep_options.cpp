@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <type_traits>
+#include <utility>
 
 #include "image/printable_text.h"
+#include "session/command_line.h"
 #include "session/decimal_seconds.h"
 #include "session/usable_processors.h"
 #include "world/robot_world.h"
@@ -29,15 +33,17 @@ std::string quoted(const std::string& text) {
 std::string sweepUsage() {
     return std::string(SWEEP_USAGE_LINE) +
            "Options: [--runs N] [--seed S] [--jobs J] [--seconds T]\n"
-           "         [--controller CMD | --drive FILE] [--robots N] [--occupancy] [--list]\n"
+           "         [--controller CMD | --drive FILE] [--robots N] [--occupancy]\n"
+           "         [--list | --resume]\n"
            "         [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
            "         [--slip SIGMA] [--walls spec|hold]\n"
            "\n"
            "Runs robotnav-headless N times on each MAP, from random starts drawn with the seeds\n"
            "S, S+1, ..., J runs at a time, each into DIR/<map>/<seed>/, and then writes\n"
-           "DIR/sweep.csv (a row a run), DIR/sweep.json (per map: median, min and max of each\n"
-           "measure) and DIR/coverage.png (each map's reachable floor seen over time, with\n"
-           "gnuplot).\n"
+           "DIR/sweep.csv (a row a run), DIR/sweep.json (the settings, and per map the median,\n"
+           "min and max of each measure) and DIR/coverage.png (each map's reachable floor seen\n"
+           "over time, with gnuplot). DIR/settings.json records the settings as the runs begin:\n"
+           "a folder of another sweep's settings is refused.\n"
            "\n"
            "  --runs N           runs on each map (default: 8)\n"
            "  --seed S           the first run's seed (default: 1)\n"
@@ -53,112 +59,118 @@ std::string sweepUsage() {
            "                     tables list them\n"
            "  --out DIR          the sweep's folder, made if missing\n"
            "  --list             print each run's robotnav-headless command line and run none\n"
+           "  --resume           run only the runs without whole outputs of a finished run\n"
            "  --collect DIR      build the three outputs from the run folders DIR/<map>/<seed>/\n"
            "  -h, --help         print this and exit\n"
+           "  --version          print the version and exit\n"
            "\n"
            "Exit status: 0 when every run completed and every output was written; 1 when a run\n"
            "failed (its row says how), a run folder was left out, or an output (coverage.png\n"
-           "without gnuplot) could not be written; 2 for a bad command line or a map the runner\n"
-           "refuses, before any run starts; 130 when interrupted (SIGINT, SIGTERM or SIGHUP),\n"
-           "after every run it started has ended.\n";
+           "without gnuplot) could not be written; 2 for a bad command line, a map the runner\n"
+           "refuses (before any run starts), or a sweep's folder that another sweep is writing\n"
+           "into or that holds a sweep of other settings; 130 when interrupted (SIGINT, SIGTERM\n"
+           "or SIGHUP), after every run it started has ended.\n";
+}
+
+std::string sweepVersion() {
+    return "robotnav-sweep " ROBOTNAV_VERSION "\n";
 }
 
 std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& options) {
     options = SweepOptions{};
-    bool mapsOnly = false;
     bool seenDrive = false;
     bool seenController = false;
     bool runOption = false;  // an option of a sweep that runs, which --collect does not take
-    for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i];
-        // "--runs=4" as "--runs 4".
-        std::string attached;
-        bool hasAttached = false;
-        const std::size_t equals = word.find('=');
-        if (!mapsOnly && word.rfind("--", 0) == 0 && equals != std::string::npos) {
-            attached = word.substr(equals + 1);
-            word.resize(equals);
-            hasAttached = true;
-        }
-        if (mapsOnly || word.empty() || word[0] != '-') {
-            options.maps.push_back(word);
-            continue;
-        }
-        if (word == "--") {
-            mapsOnly = true;
-            continue;
-        }
-        if (hasAttached && (word == "--help" || word == "--occupancy" || word == "--list"))
-            return word + " takes no value";
-        if (word == "-h" || word == "--help") {
-            options.help = true;
-            continue;
-        }
-        if (word == "--occupancy") {
-            options.occupancy = true;
-            runOption = true;
-            continue;
-        }
-        if (word == "--list") {
-            options.list = true;
-            runOption = true;
-            continue;
-        }
-        const bool takesValue = word == "--runs" || word == "--seed" || word == "--jobs" ||
-                                word == "--seconds" || word == "--controller" ||
-                                word == "--drive" || word == "--out" || word == "--collect" ||
-                                word == "--robots" || isRealismOption(word);
-        if (!takesValue) return "unknown option " + quoted(word);
-        if (!hasAttached && i + 1 >= argc) return word + " needs a value";
-        const std::string value = hasAttached ? attached : argv[++i];
-        runOption = runOption || word != "--collect";
-        unsigned long long number = 0;
-        if (word == "--runs") {
-            if (!parseDigits(value, number) || number < 1 || number > MAX_RUNS)
-                return "--runs " + quoted(value) + ": runs on each map are 1 to " +
-                       std::to_string(MAX_RUNS);
-            options.runs = static_cast<long long>(number);
-        } else if (word == "--seed") {
-            if (!parseDigits(value, number) || number > MAX_SEED)
-                return "--seed " + quoted(value) + ": a seed is 0 to 2^64-1";
-            options.seed = number;
-        } else if (word == "--jobs") {
-            if (!parseDigits(value, number) || number < 1 || number > MAX_JOBS)
-                return "--jobs " + quoted(value) + ": runs at a time are 1 to " +
-                       std::to_string(MAX_JOBS);
-            options.jobs = static_cast<long long>(number);
-        } else if (word == "--seconds") {
-            DecimalSeconds seconds;
-            const std::string problem = readDecimalSeconds(value, seconds);
-            if (!problem.empty()) return "--seconds: " + problem;
-            options.seconds = value;
-        } else if (word == "--controller") {
-            if (value.empty()) return "--controller needs a command";
-            options.controller = value;
-            seenController = true;
-        } else if (word == "--drive") {
-            if (value.empty()) return "--drive needs a file";
-            options.drivePath = value;
-            seenDrive = true;
-        } else if (isRealismOption(word)) {
-            const std::string problem = readRealismOption(word, value, options.realism);
-            if (!problem.empty()) return problem;
-            options.realismWords.insert(options.realismWords.end(), {word, value});
-        } else if (word == "--out") {
-            if (value.empty()) return "--out needs a folder";
-            options.outDir = value;
-        } else if (word == "--robots") {
-            if (!parseDigits(value, number) || number < 1 || number > MAX_ROBOTS)
-                return "--robots " + quoted(value) + ": a team is 1 to " +
-                       std::to_string(MAX_ROBOTS) + " robots";
-            options.robots = std::to_string(number);
-        } else {
-            if (value.empty()) return "--collect needs a folder";
-            options.collectDir = value;
-        }
-    }
-    if (options.help) return "";
+    const auto flag = [&runOption](bool& set, bool ofARun) {
+        return [&set, &runOption, ofARun](const std::string&) {
+            set = true;
+            runOption = runOption || ofARun;
+            return std::string();
+        };
+    };
+    // An option of a run that takes a value: `read` checks it and keeps it.
+    const auto valued = [&runOption](std::vector<std::string> names,
+                                     std::function<std::string(const std::string&)> read) {
+        return OptionRule{std::move(names), true, [&runOption, read](const std::string& value) {
+                              runOption = true;
+                              return read(value);
+                          }};
+    };
+    // Plain digits from `low` to `high`, or "NAME 'VALUE': RANGE".
+    const auto digits = [](const char* name, unsigned long long low, unsigned long long high,
+                           std::string range, auto& kept) {
+        return [name, low, high, range, &kept](const std::string& value) {
+            unsigned long long number = 0;
+            if (!parseDigits(value, number) || number < low || number > high)
+                return std::string(name) + " " + quoted(value) + ": " + range;
+            kept = static_cast<std::remove_reference_t<decltype(kept)>>(number);
+            return std::string();
+        };
+    };
+    const auto text = [](const char* name, const char* what, std::string& kept) {
+        return [name, what, &kept](const std::string& value) {
+            if (value.empty()) return std::string(name) + " needs " + what;
+            kept = value;
+            return std::string();
+        };
+    };
+    std::vector<OptionRule> rules = {
+        valued({"--runs"},
+               digits("--runs", 1, MAX_RUNS,
+                      "runs on each map are 1 to " + std::to_string(MAX_RUNS), options.runs)),
+        valued({"--seed"}, digits("--seed", 0, MAX_SEED, "a seed is 0 to 2^64-1", options.seed)),
+        valued({"--jobs"},
+               digits("--jobs", 1, MAX_JOBS, "runs at a time are 1 to " + std::to_string(MAX_JOBS),
+                      options.jobs)),
+        valued({"--seconds"},
+               [&](const std::string& value) {
+                   DecimalSeconds seconds;
+                   const std::string problem = readDecimalSeconds(value, seconds);
+                   if (!problem.empty()) return "--seconds: " + problem;
+                   options.seconds = value;
+                   return std::string();
+               }),
+        valued({"--controller"},
+               [&](const std::string& value) {
+                   seenController = true;
+                   return text("--controller", "a command", options.controller)(value);
+               }),
+        valued({"--drive"},
+               [&](const std::string& value) {
+                   seenDrive = true;
+                   return text("--drive", "a file", options.drivePath)(value);
+               }),
+        valued({"--robots"},
+               [&](const std::string& value) {
+                   unsigned long long number = 0;
+                   if (!parseDigits(value, number) || number < 1 || number > MAX_ROBOTS)
+                       return "--robots " + quoted(value) + ": a team is 1 to " +
+                              std::to_string(MAX_ROBOTS) + " robots";
+                   options.robots = std::to_string(number);
+                   return std::string();
+               }),
+        valued({"--out"}, text("--out", "a folder", options.outDir)),
+        {{"--collect"}, true, text("--collect", "a folder", options.collectDir)},
+        {{"--occupancy"}, false, flag(options.occupancy, true)},
+        {{"--list"}, false, flag(options.list, true)},
+        {{"--resume"}, false, flag(options.resume, true)},
+        {{"--help", "-h"}, false, flag(options.help, false), true},
+        {{"--version"}, false, flag(options.version, false), true},
+    };
+    for (const char* name : REALISM_OPTION_NAMES)
+        rules.push_back(valued({name}, [&options, name](const std::string& value) {
+            const std::string problem = readRealismOption(name, value, options.realism);
+            if (problem.empty())
+                options.realismWords.insert(options.realismWords.end(), {name, value});
+            return problem;
+        }));
+    std::vector<OtherWord> maps;
+    const std::string problem = readCommandLine(argc, argv, rules, maps);
+    if (!problem.empty()) return problem;
+    for (const OtherWord& map : maps) options.maps.push_back(map.text);
+    if (options.help || options.version) return "";
     if (seenDrive && seenController) return "--drive and --controller exclude each other";
+    if (options.list && options.resume) return "--list and --resume exclude each other";
     if (!options.collectDir.empty()) {
         if (runOption || !options.maps.empty()) return "--collect takes its folder alone";
         return "";

@@ -22,8 +22,10 @@ struct SweepOptions {
     std::string outDir;
     std::vector<std::string> maps;
     bool list = false;       // print the runs' command lines instead of running them
+    bool resume = false;     // run only the runs whose folders hold no whole, finished outputs
     std::string collectDir;  // non-empty: build the tables from the run folders in it
     bool help = false;
+    bool version = false;
 };
 
 // Limits of the counts a command line may ask for.
@@ -41,3 +43,5 @@ constexpr const char* SWEEP_USAGE_LINE =
 
 // The text --help (or -h) prints.
 std::string sweepUsage();
+// The text --version prints.
+std::string sweepVersion();

@@ -6,12 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "image/output_file.h"
-#include "session/run_outputs.h"
 
 namespace {
 
@@ -22,73 +20,26 @@ std::string csvField(const std::string& text) {
     return out + "\"";
 }
 
-std::string jsonNumber(double value) {
-    if (!std::isfinite(value)) return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
+// A statistic for sweep.json: a number, or null for a time no run reached.
+nlohmann::json statistic(double value) {
+    return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json();
 }
 
-// A measure of the tables: its column's name and where a record keeps it (empty: not reached).
-struct Measure {
-    const char* name;
-    std::optional<RunRecord::Number> (*of)(const RunRecord&);
-};
-
-#define MEASURE(column, member)                                                               \
-    Measure {                                                                                 \
-        column, [](const RunRecord& r) { return std::optional<RunRecord::Number>(r.member); } \
-    }
-#define REACHED(column, index)                                             \
-    Measure {                                                              \
-        column, [](const RunRecord& r) { return r.secondsToShare[index]; } \
-    }
-
-const Measure MEASURES[] = {MEASURE("steps", steps),
-                            MEASURE("sim_seconds", simSeconds),
-                            MEASURE("collisions", collisions),
-                            MEASURE("cells_free", cellsFree),
-                            MEASURE("cells_track", cellsTrack),
-                            MEASURE("cells_obstacle", cellsObstacle),
-                            MEASURE("free_seen_share", freeSeenShare),
-                            MEASURE("reachable_cells", reachableCells),
-                            MEASURE("reachable_seen_share", reachableSeenShare),
-                            REACHED("seconds_to_0.5", 0),
-                            REACHED("seconds_to_0.75", 1),
-                            REACHED("seconds_to_0.9", 2),
-                            MEASURE("wall_seconds", wallSeconds)};
-
-#undef MEASURE
-#undef REACHED
-
-// The settings a run was given, as its summary has them: columns only where a run had any.
+// The settings a run was given that its summary records: columns only where a run had any.
 struct Setting {
     const char* name;
-    std::string RunRecord::*member;
+    std::string (*of)(const RunRecord&);
 };
-const Setting SETTINGS[] = {{"range_noise", &RunRecord::rangeNoise},
-                            {"odometry_noise", &RunRecord::odometryNoise},
-                            {"slip", &RunRecord::slip},
-                            {"walls", &RunRecord::walls}};
+const Setting SETTINGS[] = {
+    {"range_noise", [](const RunRecord& r) { return r.noiseText(NOISE_RANGE); }},
+    {"odometry_noise", [](const RunRecord& r) { return r.noiseText(NOISE_ODOMETRY); }},
+    {"slip", [](const RunRecord& r) { return r.noiseText(NOISE_SLIP); }},
+    {"walls", [](const RunRecord& r) { return r.wallsText(); }}};
 
 bool hasSettings(const RunRecord& record) {
     for (const Setting& setting : SETTINGS)
-        if (!(record.*setting.member).empty()) return true;
+        if (!setting.of(record).empty()) return true;
     return false;
-}
-
-// sweep.json's members for the settings of `record`, each after ",\n    ", as summary.json
-// writes them.
-std::string settingsJson(const RunRecord& record) {
-    std::string json;
-    if (!record.rangeNoise.empty()) {
-        const std::size_t comma = record.rangeNoise.find(',');
-        json += ",\n    \"noise\": {\"range\": [" + record.rangeNoise.substr(0, comma) + ", " +
-                record.rangeNoise.substr(comma + 1) + "], \"odometry\": " + record.odometryNoise +
-                ", \"slip\": " + record.slip + "}";
-    }
-    if (!record.walls.empty()) json += ",\n    \"walls\": " + jsonString(record.walls);
-    return json;
 }
 
 }  // namespace
@@ -108,62 +59,67 @@ std::string sweepCsv(const std::vector<SweepRow>& rows) {
     std::string csv = "map,seed,start_x,start_y,start_deg";
     if (settings)
         for (const Setting& setting : SETTINGS) csv += std::string(",") + setting.name;
-    for (const Measure& measure : MEASURES) csv += std::string(",") + measure.name;
+    for (const RunMeasure& measure : runMeasures()) csv += "," + measure.column();
     csv += ",ended\n";
     for (const SweepRow& row : rows) {
         csv += csvField(row.map) + "," + csvField(row.seed);
-        for (int i = 0; i < 3; ++i) csv += "," + (row.record ? row.record->startText[i] : "");
+        for (int i = 0; i < 3; ++i) csv += "," + (row.record ? row.record->startText(i) : "");
         if (settings)
             for (const Setting& setting : SETTINGS)
-                csv += "," + (row.record ? csvField((*row.record).*setting.member) : "");
-        for (const Measure& measure : MEASURES) {
+                csv += "," + (row.record ? csvField(setting.of(*row.record)) : "");
+        for (const RunMeasure& measure : runMeasures()) {
             csv += ",";
             if (!row.record) continue;
-            const std::optional<RunRecord::Number> value = measure.of(*row.record);
-            if (value) csv += value->text;
+            const std::optional<std::string> text = row.record->text(measure);
+            if (text) csv += *text;
         }
         csv += "," + csvField(row.ended) + "\n";
     }
     return csv;
 }
 
-std::string sweepJson(const std::vector<SweepRow>& rows, const std::vector<std::string>& maps) {
-    std::string json = "{\n";
-    for (std::size_t m = 0; m < maps.size(); ++m) {
+std::string sweepJson(const nlohmann::json& settings, const std::vector<SweepRow>& rows,
+                      const std::vector<std::string>& maps) {
+    nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+    for (const std::string& map : maps) {
         std::vector<const RunRecord*> completed;
         std::size_t runs = 0;
         for (const SweepRow& row : rows) {
-            if (row.map != maps[m]) continue;
+            if (row.map != map) continue;
             ++runs;
             if (!row.failed()) completed.push_back(&*row.record);
         }
-        json += "  " + jsonString(maps[m]) + ": {\n    \"runs\": " + std::to_string(runs) +
-                ",\n    \"completed\": " + std::to_string(completed.size());
-        // The settings are the sweep's, the same for every run of it.
+        nlohmann::ordered_json group;
+        group["map"] = map;
+        group["runs"] = runs;
+        group["completed"] = completed.size();
+        // The settings are the sweep's, the same for every run of it, as its summaries have them.
         for (const SweepRow& row : rows)
-            if (row.map == maps[m] && row.record && hasSettings(*row.record)) {
-                json += settingsJson(*row.record);
+            if (row.map == map && row.record && hasSettings(*row.record)) {
+                for (const SummaryMember member : {SummaryMember::NOISE, SummaryMember::WALLS}) {
+                    const auto value = row.record->summary.find(summaryName(member));
+                    if (value != row.record->summary.end())
+                        group[summaryName(member)] = nlohmann::ordered_json::parse(value->dump());
+                }
                 break;
             }
-        for (const Measure& measure : MEASURES) {
+        for (const RunMeasure& measure : runMeasures()) {
             std::vector<double> values;
-            for (const RunRecord* record : completed) {
-                const std::optional<RunRecord::Number> value = measure.of(*record);
-                values.push_back(value ? value->value : std::numeric_limits<double>::infinity());
-            }
-            json += ",\n    " + jsonString(measure.name) + ": ";
-            if (values.empty()) {
-                json += "null";
-                continue;
-            }
-            json += "{\"median\": " + jsonNumber(median(values)) +
-                    ", \"min\": " + jsonNumber(*std::min_element(values.begin(), values.end())) +
-                    ", \"max\": " + jsonNumber(*std::max_element(values.begin(), values.end())) +
-                    "}";
+            for (const RunRecord* record : completed)
+                values.push_back(
+                    record->value(measure).value_or(std::numeric_limits<double>::infinity()));
+            nlohmann::ordered_json& stats = group[measure.column()];
+            if (values.empty()) continue;
+            stats["median"] = statistic(median(values));
+            stats["min"] = statistic(*std::min_element(values.begin(), values.end()));
+            stats["max"] = statistic(*std::max_element(values.begin(), values.end()));
         }
-        json += std::string("\n  }") + (m + 1 < maps.size() ? "," : "") + "\n";
+        groups.push_back(group);
     }
-    return json + "}\n";
+    nlohmann::ordered_json tables;
+    tables["settings"] = settings;
+    tables["maps"] = groups;
+    return tables.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::vector<CoverageBand> coverageBands(const std::vector<SweepRow>& rows,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,10 +19,12 @@ struct SweepRow {
 // sweep.csv: its header, then a row a run in the order given.
 std::string sweepCsv(const std::vector<SweepRow>& rows);
 
-// sweep.json: for each map, in the order given, its runs, how many completed, and the median,
-// minimum and maximum of each measure over the completed runs (a time to a share a run never
-// reached counts as later than every other, so a median or maximum beyond the runs is null).
-std::string sweepJson(const std::vector<SweepRow>& rows, const std::vector<std::string>& maps);
+// sweep.json: the sweep's `settings`, and for each map, in the order given, its runs, how many
+// completed, and the median, minimum and maximum of each measure over the completed runs (a time
+// to a share a run never reached counts as later than every other, so a median or maximum beyond
+// the runs is null).
+std::string sweepJson(const nlohmann::json& settings, const std::vector<SweepRow>& rows,
+                      const std::vector<std::string>& maps);
 
 // A map's reachable share over time: at each time of its completed runs' coverage rows, the
 // median, minimum and maximum over the runs that reached that time, each at its latest row.

@@ -179,7 +179,7 @@ void markRoom(RobotWorld& world, int count) {
 }
 
 const char* const HEADER =
-    "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share\n";
+    "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share,path_length\n";
 
 // The reachable cells are counted from the start's cell through free cells sharing an edge, and
 // the summary says so, not the free floor's count; a share is reached at the end of the first step
@@ -230,7 +230,7 @@ TEST(CoverageFileTest, TheSharesAreReachedOfTheCellsJoinedToTheStartAtTheirFirst
         }
         ASSERT_EQ(coverage.close(world, static_cast<long long>(marked.size())), "");
         RunSummary summary;
-        coverage.report(summary);
+        coverage.report(world, summary);
         EXPECT_EQ(summary.reachableCells, c.reachable);
         EXPECT_EQ(summary.stepsToShare, c.steps);
         EXPECT_DOUBLE_EQ(summary.reachableSeenShare,
@@ -238,7 +238,7 @@ TEST(CoverageFileTest, TheSharesAreReachedOfTheCellsJoinedToTheStartAtTheirFirst
         // One row, at the end: 0.07 s.
         const MarkCounts counts = plainCounts(world);
         char row[128];
-        std::snprintf(row, sizeof row, "0.07,100,0,0,%.6f,%.6f\n", counts.floorSeenShare(),
+        std::snprintf(row, sizeof row, "0.07,100,0,0,%.6f,%.6f,0.000000\n", counts.floorSeenShare(),
                       summary.reachableSeenShare);
         EXPECT_EQ(file.text(), HEADER + std::string(row));
     }
@@ -259,7 +259,9 @@ TEST(CoverageFileTest, HasARowEachSecondAndOneAtTheEnd) {
         walledRoom(painter);
         RobotWorld world = painter.build();
         // A track cell in the room from the start; after step n, n / 10 of the room's other cells
-        // free (99 at most), and from step 150 on an obstacle seen on the wall.
+        // free (99 at most), and from step 150 on an obstacle seen on the wall. The left wheel
+        // goes by (1.5, 2) and back, step by step, the right one stands: the axle's midpoint goes
+        // 1.25 a step, exactly.
         mark(world, 34, 34, MARK_ROBOT);
         CoverageFile coverage;
         coverage.begin(world);
@@ -270,9 +272,15 @@ TEST(CoverageFileTest, HasARowEachSecondAndOneAtTheEnd) {
         for (long long n = 0; n < c.steps; ++n) {
             markRoom(world, int(std::min<long long>(n / 10, 99)));
             if (n == 150) mark(world, 24, 30, MARK_OBSTACLE);
+            const float way = n % 2 == 0 ? 1.0f : -1.0f;
+            world.leftWheel.x += 1.5f * way;
+            world.leftWheel.y += 2.0f * way;
             coverage.add(world, n);
         }
         ASSERT_EQ(coverage.close(world, c.steps), "");
+        RunSummary summary;
+        coverage.report(world, summary);
+        EXPECT_EQ(summary.pathLength, 1.25 * double(c.steps));
         const std::string text = file.text();
         ASSERT_EQ(text.compare(0, std::string(HEADER).size(), HEADER), 0) << text;
         std::istringstream rows(text.substr(std::string(HEADER).size()));
@@ -287,8 +295,9 @@ TEST(CoverageFileTest, HasARowEachSecondAndOneAtTheEnd) {
             const long long free = steps == 0 ? 0 : std::min<long long>((steps - 1) / 10, 99);
             const long long seen = free + 1;
             char expected[128];
-            std::snprintf(expected, sizeof expected, "%s,%lld,1,%d,%.6f,%.6f", time.c_str(), free,
-                          steps > 150 ? 1 : 0, double(seen) / 3556.0, double(seen) / 100.0);
+            std::snprintf(expected, sizeof expected, "%s,%lld,1,%d,%.6f,%.6f,%.6f", time.c_str(),
+                          free, steps > 150 ? 1 : 0, double(seen) / 3556.0, double(seen) / 100.0,
+                          1.25 * double(steps));
             EXPECT_EQ(row, expected);
         }
         EXPECT_EQ(times, c.times);

@@ -66,6 +66,7 @@ TEST(RunSummaryTest, TheJsonHasOneMemberALineTheSharesTimesAndTheStart) {
     s.steps = 1234;
     s.wallSeconds = 0.5;
     s.collisions = 3;
+    s.pathLength = 1.0 / 3.0;
     s.cellsFree = 10;
     s.cellsTrack = 2;
     s.cellsObstacle = 4;
@@ -83,6 +84,7 @@ TEST(RunSummaryTest, TheJsonHasOneMemberALineTheSharesTimesAndTheStart) {
               "  \"wall_seconds\": 0.500000,\n"
               "  \"realtime_factor\": 24.7,\n"
               "  \"collisions\": 3,\n"
+              "  \"path_length\": 0.333333,\n"
               "  \"cells_free\": 10,\n"
               "  \"cells_track\": 2,\n"
               "  \"cells_obstacle\": 4,\n"

@@ -8,8 +8,18 @@
 #include "headless/run_options.h"
 #include "session/drive_file.h"
 #include "session/realism_options.h"
+#include "session/run_outputs.h"
 
 namespace {
+
+// The lines summary.json gives the settings, between the seed's and the end's.
+std::string realismLines(const RealismChoice& realism) {
+    RunSummary summary;
+    summary.realism = realism;
+    const std::string json = summaryJson(summary);
+    const std::size_t from = json.find('\n', json.find("\"seed\"")) + 1;
+    return json.substr(from, json.find("  \"ended\"") - from);
+}
 
 std::string parse(std::vector<const char*> args, RunOptions& options) {
     args.insert(args.begin(), "robotnav-headless");
@@ -21,7 +31,7 @@ TEST(RealismOptions, TheSettingsAreReadAndWrittenAsGiven) {
     RunOptions o;
     ASSERT_EQ(parse({}, o), "");
     EXPECT_EQ(realismArguments(o.realism, o.seed), "");
-    EXPECT_EQ(realismJson(o.realism), "");
+    EXPECT_EQ(realismLines(o.realism), "");
     EXPECT_EQ(recordHeader(""), "# time keys\n");
 
     ASSERT_EQ(parse({"--range-noise", "0.01,0.25", "--odometry-noise=0.050", "--slip", "1",
@@ -37,14 +47,14 @@ TEST(RealismOptions, TheSettingsAreReadAndWrittenAsGiven) {
     EXPECT_EQ(worldRealism(o.realism, o.seed).seed, 7u);
     EXPECT_EQ(realismArguments(o.realism, o.seed),
               "--range-noise 0.01,0.25 --odometry-noise 0.05 --slip 1 --walls hold --seed 7");
-    EXPECT_EQ(realismJson(o.realism),
+    EXPECT_EQ(realismLines(o.realism),
               "  \"noise\": {\"range\": [0.01, 0.25], \"odometry\": 0.05, \"slip\": 1},\n"
               "  \"walls\": \"hold\",\n");
 
     // Each given alone is written alone; the seed only where something is drawn.
     ASSERT_EQ(parse({"--walls=spec"}, o), "");
     EXPECT_EQ(realismArguments(o.realism, o.seed), "--walls spec");
-    EXPECT_EQ(realismJson(o.realism), "  \"walls\": \"spec\",\n");
+    EXPECT_EQ(realismLines(o.realism), "  \"walls\": \"spec\",\n");
     ASSERT_EQ(parse({"--range-noise", "0"}, o), "");
     EXPECT_EQ(realismArguments(o.realism, o.seed), "--range-noise 0,0 --odometry-noise 0 --slip 0");
     ASSERT_EQ(parse({"--range-noise", "0.2,1"}, o), "");

@@ -13,6 +13,7 @@
 #include "tests/map_painter.h"
 #include "world/coverage.h"
 #include "world/robot_world.h"
+#include "world/shortest_decimal.h"
 #include "world/start_pose.h"
 
 namespace {
@@ -239,6 +240,31 @@ TEST(Start, ARandomStartIsFreeTheSameForTheSameSeedAndReadsBackExactly) {
     // Twenty seeds, twenty different starts.
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end());
+}
+
+TEST(Start, NumbersAreWrittenAsTheShortestDecimalsThatReadBack) {
+    const struct {
+        double value;
+        const char* fixed;
+        const char* number;
+    } cases[] = {
+        {0, "0", "0"},
+        {306, "306", "306"},
+        {10, "10", "10"},
+        {0.1, "0.1", "0.1"},
+        {2.487, "2.487", "2.487"},
+        {-0.5, "-0.5", "-0.5"},
+        {1e-7, "0.0000001", "1e-07"},
+        {0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
+        {1e21, "1000000000000000000000", "1e+21"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shortestFixed(c.value), c.fixed) << c.fixed;
+        EXPECT_EQ(shortestNumber(c.value), c.number) << c.fixed;
+    }
+    // A float as the float it is, not as the double it widens to.
+    EXPECT_EQ(shortestFixed(0.53f), "0.53");
+    EXPECT_EQ(shortestFixed(double(0.53f)), "0.5299999713897705");
 }
 
 TEST(Start, RandomStartsSpreadOverEveryHeadingAndPlace) {

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "session/run_outputs.h"
 #include "session/usable_processors.h"
 #include "sweep/run_plan.h"
 #include "sweep/run_record.h"
 #include "sweep/sweep_options.h"
+#include "sweep/sweep_settings.h"
 #include "sweep/sweep_tables.h"
 
 namespace {
@@ -47,6 +49,11 @@ TEST(SweepOptionsTest, ARunningSweepsOptionsAreRead) {
 
     ASSERT_EQ(parse({"--collect", "dir"}, o), "");
     EXPECT_EQ(o.collectDir, "dir");
+    ASSERT_EQ(parse({"--resume", "--out", "o", "m"}, o), "");
+    EXPECT_TRUE(o.resume);
+    ASSERT_EQ(parse({"--version"}, o), "");
+    EXPECT_TRUE(o.version);
+    EXPECT_EQ(sweepVersion(), std::string("robotnav-sweep ") + ROBOTNAV_VERSION + "\n");
 }
 
 TEST(SweepOptionsTest, BadCountsSeedsJobsAndMixturesAreRefused) {
@@ -79,6 +86,9 @@ TEST(SweepOptionsTest, BadCountsSeedsJobsAndMixturesAreRefused) {
         {{"--collect", "d", "--runs", "2"}, "--collect takes its folder alone"},
         {{"--collect", "d", "m"}, "--collect takes its folder alone"},
         {{"--collect", "d", "--seed", "1"}, "--collect takes its folder alone"},
+        {{"--collect", "d", "--resume"}, "--collect takes its folder alone"},
+        {{"--list", "--resume", "--out", "o", "m"}, "--list and --resume exclude each other"},
+        {{"--resume=1", "--out", "o", "m"}, "--resume takes no value"},
         {{"--collect", "d", "--walls", "hold"}, "--collect takes its folder alone"},
         // In the runner's words, before any run starts.
         {{"--slip", "2", "--out", "o", "m"},
@@ -94,15 +104,30 @@ TEST(SweepOptionsTest, BadCountsSeedsJobsAndMixturesAreRefused) {
 TEST(RunPlanTest, MapsGetSafeUniqueFolderNames) {
     const std::vector<SweepMap> maps = nameMaps(
         {"maps/sensors.jpg", "other/sensors.png", "sensors-2.png", "a b/$x;y.pgm", ".hidden.png",
-         "rooms.yaml", "..", "/", std::string(100, 'n') + ".png", "sensors.jpg"});
-    const std::vector<std::string> expected = {
-        "sensors",  "sensors-2", "sensors-2-2",
-        "_x_y",     "_hidden",   "rooms",
-        "_",        "map",       std::string(MAX_MAP_NAME, 'n'),
-        "sensors-3"};
+         "rooms.yaml", "..", "/", std::string(100, 'n') + ".png", "sensors.jpg",
+         // The sweep's own files' names, as maps, get folders that cannot take their place.
+         "sweep.csv.jpg", "sweep.json.png", "coverage.png.png", "settings.json.pgm", "a.b.c.png"});
+    const std::vector<std::string> expected = {"sensors",
+                                               "sensors-2",
+                                               "sensors-2-2",
+                                               "_x_y",
+                                               "_hidden",
+                                               "rooms",
+                                               "_",
+                                               "map",
+                                               std::string(MAX_MAP_NAME, 'n'),
+                                               "sensors-3",
+                                               "sweep_csv",
+                                               "sweep_json",
+                                               "coverage_png",
+                                               "settings_json",
+                                               "a_b_c"};
     ASSERT_EQ(maps.size(), expected.size());
     for (std::size_t i = 0; i < maps.size(); ++i) EXPECT_EQ(maps[i].name, expected[i]) << i;
     EXPECT_EQ(maps[3].path, "a b/$x;y.pgm");
+    for (const SweepMap& map : maps) EXPECT_TRUE(mapFolderName(map.name)) << map.name;
+    for (const char* own : {SWEEP_CSV, SWEEP_JSON, SWEEP_PLOT, SWEEP_SETTINGS})
+        EXPECT_FALSE(mapFolderName(own)) << own;
 }
 
 // What `sh` makes of a line, word by word.
@@ -143,6 +168,26 @@ TEST(RunPlanTest, CommandLinesReadBackAsTheirWords) {
                                   "0.010,0.2", "--walls", "hold", "--out", "/o/", "--", "/m"}));
 }
 
+TEST(RunPlanTest, AListRefusesAControlByteInAnyWordOfAnyRun) {
+    SweepOptions options;
+    options.runs = 2;
+    options.outDir = "/o";
+    const auto problem = [&](const std::vector<std::string>& paths) {
+        std::vector<SweepMap> maps;
+        for (const std::string& path : paths) maps.push_back({path, "m"});
+        return listProblem(planRuns("/r", options, maps));
+    };
+    EXPECT_EQ(problem({"/a.png", "/b c's.png"}), "");
+    // The second map's runs, not the first's.
+    EXPECT_EQ(problem({"/sensors.jpg", "/x\ntouch PWNED #.jpg"}),
+              "'/x\\x0atouch PWNED #.jpg' holds a control byte, which a line of the list cannot "
+              "carry");
+    for (const char* path : {"/a\r.png", "/a\t.png", "/a\x7f.png", "/a\x1b[2J.png"})
+        EXPECT_NE(problem({"/sensors.jpg", path}), "") << path;
+    options.controller = "python3 x.py\nrm -rf ~";
+    EXPECT_NE(problem({"/a.png"}), "");
+}
+
 TEST(RunPlanTest, RunsGoMapByMapSeedBySeedIntoTheirFolders) {
     SweepOptions options;
     options.runs = 2;
@@ -179,32 +224,45 @@ class RunFolderTest : public testing::Test {
 
 const std::string SUMMARY =
     "{\n  \"steps\": 300,\n  \"sim_seconds\": 3.00,\n  \"wall_seconds\": 0.016180,\n"
-    "  \"realtime_factor\": 185.4,\n  \"collisions\": 2,\n  \"cells_free\": 3342,\n"
+    "  \"realtime_factor\": 185.4,\n  \"collisions\": 2,\n  \"path_length\": 0.412500,\n"
+    "  \"cells_free\": 3342,\n"
     "  \"cells_track\": 20,\n  \"cells_obstacle\": 0,\n  \"free_seen_share\": 0.010875,\n"
-    "  \"reachable_cells\": 3000,\n  \"reachable_seen_share\": 0.5,\n"
+    "  \"reachable_cells\": 3000,\n  \"reachable_seen_share\": 0.500000,\n"
     "  \"seconds_to_share\": {\"0.5\": 2.31, \"0.75\": null, \"0.9\": null},\n"
     "  \"start\": [0.647, 0.366, 295],\n  \"seed\": 3,\n  \"ended\": \"completed\"\n}\n";
 const std::string COVERAGE =
-    "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share\n"
-    "1.00,10,1,0,0.1,0.2\n2.00,20,2,0,0.2,0.4\n3.00,30,3,0,0.3,0.5\n";
+    "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share,path_length\n"
+    "1.00,10,1,0,0.1,0.2,0.1\n2.00,20,2,0,0.2,0.4,0.3\n3.00,30,3,0,0.3,0.5,0.4125\n";
 
 TEST_F(RunFolderTest, TheRunnersOutputsAreRead) {
     write("summary.json", SUMMARY);
     write("coverage.csv", COVERAGE);
     RunRecord r;
     ASSERT_EQ(readRunFolder(folder_, r), "");
-    EXPECT_EQ(r.seed, "3");
-    EXPECT_EQ(r.startText[2], "295");
-    EXPECT_EQ(r.start[0], 0.647);
-    EXPECT_EQ(r.steps.value, 300);
-    EXPECT_EQ(r.simSeconds.text, "3.00");
-    EXPECT_EQ(r.collisions.value, 2);
-    EXPECT_EQ(r.reachableSeenShare.value, 0.5);
-    ASSERT_TRUE(r.secondsToShare[0]);
-    EXPECT_EQ(r.secondsToShare[0]->text, "2.31");
-    EXPECT_FALSE(r.secondsToShare[1]);
-    EXPECT_EQ(r.ended, "completed");
+    EXPECT_EQ(r.seed(), "3");
+    EXPECT_EQ(r.startText(0), "0.647");
+    EXPECT_EQ(r.startText(2), "295");
+    EXPECT_EQ(r.ended(), "completed");
     EXPECT_EQ(r.coverage, (std::vector<std::pair<double, double>>{{1, 0.2}, {2, 0.4}, {3, 0.5}}));
+    // Read back and written again, the summary is the runner's, byte for byte.
+    EXPECT_EQ(summaryFileText(r.summary), SUMMARY);
+    // Every measure as the summary writes it, and its value; a share never reached has neither.
+    std::string texts;
+    for (const RunMeasure& measure : runMeasures()) {
+        const std::optional<std::string> text = r.text(measure);
+        const std::optional<double> value = r.value(measure);
+        ASSERT_EQ(text.has_value(), value.has_value()) << measure.column();
+        if (text) {
+            EXPECT_EQ(std::stod(*text), *value) << measure.column();
+        }
+        texts += measure.column() + "=" + text.value_or("-") + " ";
+    }
+    EXPECT_EQ(texts,
+              "steps=300 sim_seconds=3.00 collisions=2 path_length=0.412500 cells_free=3342 "
+              "cells_track=20 "
+              "cells_obstacle=0 free_seen_share=0.010875 reachable_cells=3000 "
+              "reachable_seen_share=0.500000 seconds_to_0.5=2.31 seconds_to_0.75=- "
+              "seconds_to_0.9=- wall_seconds=0.016180 ");
 }
 
 TEST_F(RunFolderTest, ARunsNoiseAndWallsAreReadWhenItHasThem) {
@@ -217,14 +275,16 @@ TEST_F(RunFolderTest, ARunsNoiseAndWallsAreReadWhenItHasThem) {
     write("coverage.csv", COVERAGE);
     RunRecord r;
     ASSERT_EQ(readRunFolder(folder_, r), "");
-    EXPECT_EQ(r.rangeNoise, "0.01,0.2");
-    EXPECT_EQ(r.odometryNoise, "0.05");
-    EXPECT_EQ(r.slip, "0");
-    EXPECT_EQ(r.walls, "hold");
+    EXPECT_EQ(r.noiseText(NOISE_RANGE), "0.01,0.2");
+    EXPECT_EQ(r.noiseText(NOISE_ODOMETRY), "0.05");
+    EXPECT_EQ(r.noiseText(NOISE_SLIP), "0");
+    EXPECT_EQ(r.wallsText(), "hold");
+    // The summary the runner writes of them, read back, is the same text.
+    EXPECT_EQ(summaryFileText(r.summary), summary);
     write("summary.json", SUMMARY);
     RunRecord plain;
     ASSERT_EQ(readRunFolder(folder_, plain), "");
-    EXPECT_EQ(plain.rangeNoise + plain.walls, "");
+    EXPECT_EQ(plain.noiseText(NOISE_RANGE) + plain.wallsText(), "");
     summary.replace(summary.find("\"slip\": 0"), 9, "\"slip\": \"0\"");
     write("summary.json", summary);
     EXPECT_EQ(readRunFolder(folder_, r),
@@ -241,26 +301,46 @@ TEST_F(RunFolderTest, MissingAndDamagedOutputsAreNamed) {
     } cases[] = {
         {"", COVERAGE, "no summary.json"},
         {SUMMARY, "", "no coverage.csv"},
-        {SUMMARY.substr(0, 100), COVERAGE, "summary.json: a string that never ends"},
+        {SUMMARY.substr(0, 100), COVERAGE,
+         "summary.json: parse error at line 6, column 4: syntax error while parsing object key - "
+         "invalid string: missing closing quote; last read: '\"'; expected string literal"},
         {SUMMARY.substr(0, SUMMARY.size() - 3), COVERAGE,
-         "summary.json: ',' or '}' missing at byte 402"},
+         "summary.json: parse error at line 17, column 23: syntax error while parsing object - "
+         "unexpected end of input; expected '}'"},
         {replaced(SUMMARY, "\"steps\"", "\"stops\""), COVERAGE, "summary.json: no member 'steps'"},
         {replaced(SUMMARY, "300", "\"300\""), COVERAGE,
-         "summary.json: member 'steps' is not a number"},
-        {replaced(SUMMARY, "0.016180", "1e999"), COVERAGE, "summary.json: not a value at byte 64"},
+         "summary.json: member 'steps' is not a count (a whole number)"},
+        {replaced(SUMMARY, ": 2,", ": -2,"), COVERAGE,
+         "summary.json: member 'collisions' is not a count (a whole number)"},
+        {replaced(SUMMARY, "3342", "3342.5"), COVERAGE,
+         "summary.json: member 'cells_free' is not a count (a whole number)"},
+        {replaced(SUMMARY, "0.016180", "\"fast\""), COVERAGE,
+         "summary.json: member 'wall_seconds' is not a number"},
+        {replaced(SUMMARY, "0.016180", "1e999"), COVERAGE,
+         "summary.json: number overflow parsing '1e999'"},
         {replaced(SUMMARY, ", 295]", "]"), COVERAGE,
          "summary.json: member 'start' is not [x, y, deg]"},
+        {replaced(SUMMARY, "295", "\"295\""), COVERAGE,
+         "summary.json: member 'start' is not [x, y, deg]"},
+        {replaced(SUMMARY, "{\"0.5\": 2.31, \"0.75\": null, \"0.9\": null}", "[2.31]"), COVERAGE,
+         "summary.json: member 'seconds_to_share' is not an object"},
         {replaced(SUMMARY, "\"0.9\": null", "\"0.8\": null"), COVERAGE,
          "summary.json: seconds_to_share has no '0.9'"},
+        {replaced(SUMMARY, "\"0.9\": null", "\"0.9\": \"late\""), COVERAGE,
+         "summary.json: seconds_to_share '0.9' is not a number"},
         {replaced(SUMMARY, "\"completed\"", "1"), COVERAGE,
          "summary.json: member 'ended' is not a string"},
-        {SUMMARY + "{}", COVERAGE, "summary.json: text after the summary's end"},
+        {"[" + SUMMARY + "]", COVERAGE, "summary.json: not an object"},
+        {SUMMARY + "{}", COVERAGE,
+         "summary.json: parse error at line 19, column 1: syntax error while parsing value - "
+         "unexpected '{'; expected end of input"},
         {SUMMARY, COVERAGE.substr(0, COVERAGE.size() - 1), "coverage.csv: line 4 is cut short"},
         {SUMMARY, COVERAGE.substr(COVERAGE.find('\n') + 1),
          "coverage.csv: line 1 is not the header "
-         "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share"},
-        {SUMMARY, replaced(COVERAGE, "0.4\n", "x\n"), "coverage.csv: line 3: 'x' is not a number"},
-        {SUMMARY, replaced(COVERAGE, ",0.4\n", "\n"), "coverage.csv: line 3 has not 6 fields"},
+         "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share,"
+         "path_length"},
+        {SUMMARY, replaced(COVERAGE, "0.3\n", "x\n"), "coverage.csv: line 3: 'x' is not a number"},
+        {SUMMARY, replaced(COVERAGE, ",0.3\n", "\n"), "coverage.csv: line 3 has not 7 fields"},
         {SUMMARY, replaced(COVERAGE, "3.00,", "1.50,"), "coverage.csv: line 4: time goes back"},
         {SUMMARY, COVERAGE.substr(0, COVERAGE.find('\n') + 1), "coverage.csv: no rows"},
     };
@@ -279,17 +359,20 @@ TEST_F(RunFolderTest, MissingAndDamagedOutputsAreNamed) {
     EXPECT_EQ(readRunFolder(folder_, r).rfind("summary.json: ", 0), 0u);
 }
 
-// A completed run with `share` reached at each time of `coverage`, `toHalf` its time to 0.5.
-SweepRow run(const std::string& map, const std::string& seed, double steps,
-             std::vector<std::pair<double, double>> coverage, std::optional<double> toHalf) {
+// A completed run of `steps` steps with `share` reached at each time of `coverage`, `toHalf`
+// the steps to half the reachable floor: its summary as the runner writes it, read back.
+SweepRow run(const std::string& map, const std::string& seed, long long steps,
+             std::vector<std::pair<double, double>> coverage, long long toHalf = -1,
+             const std::string& ended = "completed") {
+    RunSummary summary;
+    summary.steps = steps;
+    summary.seed = std::stoull(seed);
+    summary.stepsToShare[0] = toHalf;
+    summary.ended = ended;
     RunRecord r;
-    r.map = map;
-    r.seed = seed;
-    r.steps = {std::to_string(int(steps)), steps};
-    if (toHalf) r.secondsToShare[0] = RunRecord::Number{std::to_string(*toHalf), *toHalf};
+    EXPECT_EQ(readSummaryText(summaryJson(summary), r.summary), "");
     r.coverage = coverage;
-    r.ended = "completed";
-    return SweepRow{map, seed, r, "completed"};
+    return SweepRow{map, seed, r, ended};
 }
 
 TEST(SweepTablesTest, StatisticsAreOverTheCompletedRunsWithUnreachedSharesLast) {
@@ -298,53 +381,62 @@ TEST(SweepTablesTest, StatisticsAreOverTheCompletedRunsWithUnreachedSharesLast) 
     EXPECT_TRUE(std::isinf(median({1, INFINITY})));
     EXPECT_TRUE(std::isnan(median({})));
 
-    std::vector<SweepRow> rows = {run("a", "1", 100, {{1, 0.1}, {2, 0.3}}, 4),
-                                  run("a", "2", 300, {{1, 0.2}, {2, 0.5}, {3, 0.6}}, std::nullopt),
-                                  run("a", "3", 200, {{1, 0.3}}, 2),
-                                  run("b", "1", 50, {{1, 0.9}}, std::nullopt)};
+    std::vector<SweepRow> rows = {run("a", "1", 100, {{1, 0.1}, {2, 0.3}}, 400),
+                                  run("a", "2", 300, {{1, 0.2}, {2, 0.5}, {3, 0.6}}),
+                                  run("a", "3", 200, {{1, 0.3}}, 200),
+                                  run("b", "1", 50, {{1, 0.9}})};
     rows.push_back(SweepRow{"a", "4", std::nullopt, "failed: exit status 2: it, \"broke\""});
     // A run that ended early has its outputs, and is left out of the statistics all the same.
-    SweepRow interrupted = run("a", "5", 1000, {{1, 1.0}}, 1);
-    interrupted.ended = interrupted.record->ended = "interrupted at step 100";
-    rows.push_back(interrupted);
-    const std::string json = sweepJson(rows, {"a", "b"});
-    EXPECT_NE(json.find("\"a\": {\n    \"runs\": 5,\n    \"completed\": 3,\n"
-                        "    \"steps\": {\"median\": 200, \"min\": 100, \"max\": 300},"),
-              std::string::npos)
-        << json;
+    rows.push_back(run("a", "5", 1000, {{1, 1.0}}, 100, "interrupted at step 100"));
+    const nlohmann::json settings = {{"runs", 5}};
+    const nlohmann::json json = nlohmann::json::parse(sweepJson(settings, rows, {"a", "b"}));
+    EXPECT_EQ(json["settings"], settings);
+    ASSERT_EQ(json["maps"].size(), 2u);
+    const nlohmann::json& a = json["maps"][0];
+    EXPECT_EQ(a["map"], "a");
+    EXPECT_EQ(a["runs"], 5);
+    EXPECT_EQ(a["completed"], 3);
+    EXPECT_EQ(a["steps"], (nlohmann::json{{"median", 200}, {"min", 100}, {"max", 300}}));
+    EXPECT_EQ(a["sim_seconds"]["median"], 2.0);
     // Reached at 4 and 2, never once: the median is 4, the latest never.
-    EXPECT_NE(json.find("\"seconds_to_0.5\": {\"median\": 4, \"min\": 2, \"max\": null}"),
-              std::string::npos)
-        << json;
-    EXPECT_NE(json.find("\"b\": {\n    \"runs\": 1,\n    \"completed\": 1,"), std::string::npos);
-    EXPECT_NE(json.find("\"seconds_to_0.5\": {\"median\": null, \"min\": null, \"max\": null}"),
-              std::string::npos);
+    EXPECT_EQ(a["seconds_to_0.5"], (nlohmann::json{{"median", 4}, {"min", 2}, {"max", nullptr}}));
+    const nlohmann::json& b = json["maps"][1];
+    EXPECT_EQ(b["map"], "b");
+    EXPECT_EQ(b["completed"], 1);
+    EXPECT_EQ(b["seconds_to_0.5"],
+              (nlohmann::json{{"median", nullptr}, {"min", nullptr}, {"max", nullptr}}));
 
     const std::string csv = sweepCsv(rows);
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
-              "map,seed,start_x,start_y,start_deg,steps,sim_seconds,collisions,cells_free,"
-              "cells_track,cells_obstacle,free_seen_share,reachable_cells,reachable_seen_share,"
+              "map,seed,start_x,start_y,start_deg,steps,sim_seconds,collisions,path_length,"
+              "cells_free,cells_track,cells_obstacle,free_seen_share,reachable_cells,reachable_"
+              "seen_share,"
               "seconds_to_0.5,seconds_to_0.75,seconds_to_0.9,wall_seconds,ended");
-    EXPECT_NE(csv.find("\na,4,,,,,,,,,,,,,,,,,\"failed: exit status 2: it, \"\"broke\"\"\"\n"),
+    EXPECT_NE(csv.find("\na,4,,,,,,,,,,,,,,,,,,\"failed: exit status 2: it, \"\"broke\"\"\"\n"),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("\na,2,,,,300,"), std::string::npos) << csv;
+    EXPECT_NE(
+        csv.find("\na,1,1.5,1.5,0,100,1.00,0,0.000000,0,0,0,0.000000,0,0.000000,4.00,,,0.000000,"
+                 "completed\n"),
+        std::string::npos)
+        << csv;
 
     // A sweep given noise or walls lists them beside the starts, in both tables.
     for (SweepRow& row : rows)
         if (row.record) {
-            row.record->walls = "hold";
-            row.record->rangeNoise = "0.01,0";
-            row.record->odometryNoise = row.record->slip = "0";
+            row.record->summary["walls"] = "hold";
+            row.record->summary["noise"] = {{"range", {0.01, 0}}, {"odometry", 0}, {"slip", 0}};
         }
     const std::string given = sweepCsv(rows);
     EXPECT_EQ(given.substr(0, given.find(",steps,")),
               "map,seed,start_x,start_y,start_deg,range_noise,odometry_noise,slip,walls");
-    EXPECT_NE(given.find("\na,2,,,,\"0.01,0\",0,0,hold,300,"), std::string::npos) << given;
-    EXPECT_NE(sweepJson(rows, {"a", "b"})
-                  .find("\"completed\": 1,\n    \"noise\": {\"range\": [0.01, 0], \"odometry\": "
-                        "0, \"slip\": 0},\n    \"walls\": \"hold\",\n    \"steps\""),
-              std::string::npos);
+    EXPECT_NE(given.find("\na,2,1.5,1.5,0,\"0.01,0\",0,0,hold,300,"), std::string::npos) << given;
+    const nlohmann::json withSettings =
+        nlohmann::json::parse(sweepJson(settings, rows, {"a", "b"}));
+    EXPECT_EQ(withSettings["maps"][1]["noise"],
+              (nlohmann::json{{"range", {0.01, 0}}, {"odometry", 0}, {"slip", 0}}));
+    EXPECT_EQ(withSettings["maps"][1]["walls"], "hold");
+    EXPECT_FALSE(json["maps"][1].contains("walls"));
 
     // Each time is over the runs that reached it, each at its latest row.
     const std::vector<CoverageBand> bands = coverageBands(rows, {"a", "b"});

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "world/robot_world.h"
-#include "world/start_pose.h"
+#include "world/shortest_decimal.h"
 #include "world/step_draws.h"
 
 namespace {
@@ -23,7 +23,7 @@ bool Realism::operator==(const Realism& other) const {
 
 std::string outsideRange(double value, double max) {
     if (value >= 0.0 && value <= max) return "";
-    return "from 0 to " + shortestDecimal(max);
+    return "from 0 to " + shortestFixed(max);
 }
 
 bool wallModeOf(const std::string& name, WallMode& mode) {

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "world/robot_world.h"
+#include "world/shortest_decimal.h"
 
 namespace {
 
@@ -30,17 +29,9 @@ Across acrossOf(double degrees) {
     return {-std::sin(radians), std::cos(radians)};
 }
 
-// The same for a point the world holds in floats.
+// A point the world holds in floats, as messages show it.
 std::string pointText(float x, float y) {
-    const auto text = [](float v) {
-        char digits[96];
-        for (int decimals = 0; decimals <= 60; ++decimals) {
-            std::snprintf(digits, sizeof digits, "%.*f", decimals, double(v));
-            if (std::strtof(digits, nullptr) == v) break;
-        }
-        return std::string(digits);
-    };
-    return "(" + text(x) + ", " + text(y) + ")";
+    return "(" + shortestFixed(x) + ", " + shortestFixed(y) + ")";
 }
 
 // Where a line of the robot first meets a blocked cell or leaves the map.
@@ -107,21 +98,12 @@ std::string roomProblem(const MapView& map, const StartPose& pose) {
     if (placed.part != LineFault::NONE) return placed.text();
     const LineFault settled = poseFault(map, pose, SETTLED_HALF_AXLE);
     if (settled.part != LineFault::NONE)
-        return settled.text() + " once the wheels have drawn out to " +
-               shortestDecimal(AXLE_LENGTH) + " apart";
+        return settled.text() + " once the wheels have drawn out to " + shortestFixed(AXLE_LENGTH) +
+               " apart";
     return "";
 }
 
 }  // namespace
-
-std::string shortestDecimal(double value) {
-    char text[96];
-    for (int decimals = 0; decimals <= 60; ++decimals) {
-        std::snprintf(text, sizeof text, "%.*f", decimals, value);
-        if (std::strtod(text, nullptr) == value) break;
-    }
-    return text;
-}
 
 void placeRobot(Robot& robot, const StartPose& pose) {
     const Across across = acrossOf(pose.degrees);
@@ -199,6 +181,5 @@ bool startsTouch(const RobotWorld& world, const StartPose& a, const StartPose& b
 }
 
 std::string startText(const StartPose& pose) {
-    return shortestDecimal(pose.x) + "," + shortestDecimal(pose.y) + "," +
-           shortestDecimal(pose.degrees);
+    return shortestFixed(pose.x) + "," + shortestFixed(pose.y) + "," + shortestFixed(pose.degrees);
 }

@@ -53,8 +53,5 @@ inline std::uint64_t nextRandom(std::uint64_t& state) {
     return splitmixMix(state += SPLITMIX_GOLDEN);
 }
 
-// The fewest decimals that read back to `value`, without an exponent (the options read none).
-std::string shortestDecimal(double value);
-
 // "X,Y,DEG", as --start takes it: the shortest decimals that read back to the same doubles.
 std::string startText(const StartPose& pose);

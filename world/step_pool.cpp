@@ -1,92 +1,119 @@
 #include "world/step_pool.h"
 
-#include <chrono>
-
 namespace {
 
-// How long a thread spins for the next job before it sleeps: longer than the interpreter takes
-// between two batch steps, far shorter than a time slice.
-constexpr std::chrono::microseconds SPIN{100};
-
-// Spins until `ready()` or SPIN has passed; returns ready().
+// Spins until `ready()` or `budget` has passed; returns ready().
 template <class Ready>
-bool spinFor(Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + SPIN;
+bool spinFor(std::chrono::steady_clock::duration budget, Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + budget;
     for (int i = 0;; ++i) {
         if (ready()) return true;
         if (i % 64 == 63 && std::chrono::steady_clock::now() > until) return ready();
     }
 }
 
-// Waits for `ready()`: spinning, then giving the processor away between looks, for a thread
-// that holds up the job only while the system has put it aside.
-template <class Ready>
-void waitFor(Ready ready) {
-    if (spinFor(ready)) return;
-    while (!ready()) std::this_thread::yield();
-}
-
 }  // namespace
 
-StepPool::StepPool(std::size_t threads) {
-    for (std::size_t part = 1; part < threads; ++part)
-        threads_.emplace_back([this, part] { serve(part); });
+StepPool::StepPool(std::size_t capacity, std::size_t threads, std::function<void(std::size_t)> item)
+    : capacity_(capacity), item_(std::move(item)), handed_(capacity), below_(capacity) {
+    for (std::size_t part = 1; part < threads; ++part) threads_.emplace_back([this] { serve(); });
 }
 
 StepPool::~StepPool() {
     stopping_ = true;
-    generation_.fetch_add(1);
     { const std::lock_guard<std::mutex> lock(mutex_); }
-    wake_.notify_all();
+    handedIn_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
-void StepPool::work(std::size_t part) {
-    const std::size_t parts = threads();
-    const std::size_t begin = count_ * part / parts, end = count_ * (part + 1) / parts;
-    const auto run = [&](std::size_t i) {
-        if (!take(i)) return;
-        (*item_)(i);
-        done_.fetch_add(1);
-    };
-    for (std::size_t i = begin; i < end; ++i) run(i);
-    for (std::size_t i = 0; i < count_ && done_.load() < count_; ++i) run(i);
-}
-
-void StepPool::run(std::size_t count, const std::function<void(std::size_t)>& item) {
-    // No thread is inside a job here: the last one ended with inside_ at 0.
-    item_ = &item;
-    if (taken_.size() != count) taken_ = std::vector<std::atomic<bool>>(count);
-    for (std::atomic<bool>& taken : taken_) taken.store(false);
-    count_ = count;
-    done_.store(0);
-    open_.store(true);
-    generation_.fetch_add(1);
+void StepPool::hand(const std::size_t* indices, std::size_t count) {
+    // At most capacity_ are outstanding, so a slot is written again only once the item read
+    // from it has been taken back, and so taken from the ring.
+    const std::size_t tail = tail_.load();
+    for (std::size_t k = 0; k < count; ++k) handed_[(tail + k) % capacity_].store(indices[k]);
+    outstanding_ += count;
+    tail_.store(tail + count);
     if (sleepers_.load() > 0) {
-        // A sleeper looked at the generation under the lock: taking it orders the wake after.
+        // A sleeper looked at tail_ under the lock: taking it orders the wake after.
         { const std::lock_guard<std::mutex> lock(mutex_); }
-        wake_.notify_all();
+        if (count == 1)
+            handedIn_.notify_one();
+        else
+            handedIn_.notify_all();
     }
-    work(0);
-    waitFor([&] { return done_.load() == count; });
-    open_.store(false);
-    waitFor([&] { return inside_.load() == 0; });
 }
 
-void StepPool::serve(std::size_t part) {
-    unsigned long long seen = 0;
+bool StepPool::claim(std::size_t& index) {
+    std::size_t head = head_.load();
     for (;;) {
-        const auto fresh = [&] { return generation_.load() != seen; };
-        if (!spinFor(fresh)) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            ++sleepers_;
-            wake_.wait(lock, fresh);
-            --sleepers_;
+        if (head == tail_.load()) return false;
+        // Read before the slot is claimed: it can be written again only after head_ has passed
+        // it, which would make the exchange below fail.
+        const std::size_t read = handed_[head % capacity_].load();
+        if (head_.compare_exchange_weak(head, head + 1)) {
+            index = read;
+            return true;
         }
-        seen = generation_.load();
-        if (stopping_) return;
-        inside_.fetch_add(1);
-        if (open_.load()) work(part);
-        inside_.fetch_sub(1);
+    }
+}
+
+StepPool::Clock::duration StepPool::runItem(std::size_t index) {
+    const Clock::time_point begin = Clock::now();
+    item_(index);
+    const Clock::duration took = Clock::now() - begin;
+    lastItem_.store(took.count());
+    std::size_t top = top_.load();
+    do below_[index] = top;
+    while (!top_.compare_exchange_weak(top, index + 1));
+    if (callerSleeps_.load()) {
+        { const std::lock_guard<std::mutex> lock(mutex_); }
+        itemDone_.notify_one();
+    }
+    return took;
+}
+
+std::size_t StepPool::takeBack() {
+    const auto doneHere = [&] { return !done_.empty() || top_.load() != 0; };
+    while (done_.empty()) {
+        if (const std::size_t top = top_.exchange(0)) {
+            // The stack holds the latest first.
+            std::deque<std::size_t> latest;
+            for (std::size_t entry = top; entry != 0; entry = below_[entry - 1])
+                latest.push_front(entry - 1);
+            done_.insert(done_.end(), latest.begin(), latest.end());
+            continue;
+        }
+        std::size_t index;
+        if (claim(index)) {
+            runItem(index);
+            continue;
+        }
+        // Every item handed in is in another thread's hands.
+        if (spinFor(Clock::duration(lastItem_.load()), doneHere)) continue;
+        std::unique_lock<std::mutex> lock(mutex_);
+        callerSleeps_ = true;
+        itemDone_.wait(lock, doneHere);
+        callerSleeps_ = false;
+    }
+    const std::size_t index = done_.front();
+    done_.pop_front();
+    --outstanding_;
+    return index;
+}
+
+void StepPool::serve() {
+    Clock::duration spin{0};
+    const auto ready = [&] { return stopping_.load() || handedLeft(); };
+    while (!stopping_) {
+        std::size_t index;
+        if (claim(index)) {
+            spin = runItem(index);
+            continue;
+        }
+        if (spinFor(spin, ready)) continue;
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++sleepers_;
+        handedIn_.wait(lock, ready);
+        --sleepers_;
     }
 }

@@ -149,6 +149,13 @@ class ExploreEnv(_Env):
         return self._episode.render()
 
     @property
+    def world(self):
+        """The episode's world, read only (a robotnav.WorldView): the robot's pose (wheels,
+        true_wheels), the learnt grid (learnt) and the rest of World's arrays, live as the
+        episode steps. Each reset begins another world; one taken before keeps the last."""
+        return self._episode.world
+
+    @property
     def collision_penalty(self):
         return self._episode.collision_penalty
 
@@ -172,16 +179,25 @@ class VectorEnv(_VectorEnv):
     "_coverage" and "_collided" masks. Autoreset is Gymnasium's next-step mode
     (metadata["autoreset_mode"]): an episode that ends is reset on its next step, which ignores
     its action and returns the new episode's first observation with reward 0 and neither ended.
+
+    Asynchronously: send(actions, env_ids) starts a step of the environments env_ids (all when
+    None) with actions (an int array of their length) and returns at once; recv() waits for the
+    first batch_size of those sent (batch_size: n by default) to be done and returns (env_ids,
+    observations, rewards, terminated, truncated, infos) for them, the first done first. An
+    environment is sent again only once received; step() only when none is in flight; reset()
+    waits for those in flight and drops them. Each environment's episodes are the same whatever
+    the order its steps are done in.
     """
 
-    def __init__(self, n, map, *, threads=None, seconds=DEFAULT_SECONDS, occupancy=False,
-                 start="random", collision_penalty=COLLISION_PENALTY, range_noise=0,
-                 odometry_noise=0, slip=0, walls="hold", render_mode="rgb_array"):
+    def __init__(self, n, map, *, threads=None, batch_size=None, seconds=DEFAULT_SECONDS,
+                 occupancy=False, start="random", collision_penalty=COLLISION_PENALTY,
+                 range_noise=0, odometry_noise=0, slip=0, walls="hold", render_mode="rgb_array"):
         if render_mode not in (None, "rgb_array"):
             raise ValueError(f"render_mode must be None or 'rgb_array', not {render_mode!r}")
         self._batch = _robotnav._EpisodeBatch(n, map, seconds, occupancy, start,
                                               collision_penalty,
-                                              (range_noise, odometry_noise, slip, walls), threads)
+                                              (range_noise, odometry_noise, slip, walls), threads,
+                                              batch_size)
         self.num_envs = self._batch.size
         self.render_mode = render_mode
         self.metadata = {"render_modes": ["rgb_array"], "render_fps": 100,
@@ -196,6 +212,11 @@ class VectorEnv(_VectorEnv):
         return self._live().threads
 
     @property
+    def batch_size(self):
+        """How many environments recv() returns."""
+        return self._live().batch_size
+
+    @property
     def steps_per_episode(self):
         """The steps after which an episode is truncated: round(seconds / 0.01)."""
         return self._live().limit
@@ -208,12 +229,14 @@ class VectorEnv(_VectorEnv):
         return observations, {}
 
     def step(self, actions):
-        observations, rewards, terminated, truncated, collided, coverage = \
-            self._live().step(actions)
-        every = np.ones(self.num_envs, dtype=bool)
-        infos = {"coverage": coverage, "_coverage": every, "collided": collided,
-                 "_collided": every}
-        return observations, rewards, terminated, truncated, infos
+        return _with_infos(*self._live().step(actions))
+
+    def send(self, actions, env_ids=None):
+        self._live().send(actions, env_ids)
+
+    def recv(self):
+        env_ids, *outputs = self._live().recv()
+        return (env_ids, *_with_infos(*outputs))
 
     def render(self):
         if self.render_mode is None:
@@ -233,3 +256,9 @@ class VectorEnv(_VectorEnv):
         if self._batch is None:
             raise RuntimeError("this VectorEnv is closed")
         return self._batch
+
+
+def _with_infos(observations, rewards, terminated, truncated, collided, coverage):
+    every = np.ones(len(rewards), dtype=bool)
+    infos = {"coverage": coverage, "_coverage": every, "collided": collided, "_collided": every}
+    return observations, rewards, terminated, truncated, infos

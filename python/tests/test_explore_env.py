@@ -87,6 +87,35 @@ def test_steps_reward_and_coverage_against_the_world(walled_map):
                                   abs=1e-12)
 
 
+def test_the_world_shows_the_pose_and_the_learnt_grid(walled_map):
+    env = robotnav.ExploreEnv(walled_map, start=None, seconds=10, odometry_noise=0.05)
+    world = robotnav.World(walled_map, walls="hold", odometry_noise=0.05, seed=3)
+    env.reset(seed=3)
+    view = env.world
+    assert (view.width, view.height, view.steps) == (world.width, world.height, 0)
+    assert np.array_equal(view.blocked, world.blocked)
+    learnt = view.learnt
+    rng = np.random.default_rng(6)
+    for step, action in enumerate(rng.integers(0, 9, 200)):
+        env.step(action)
+        world.step(ACTION_KEYS[action])
+        # The arrays taken at the start are live.
+        assert np.array_equal(learnt, world.learnt), step
+        assert np.array_equal(view.wheels, world.wheels), step
+    for name in ("true_wheels", "ranges", "true_ranges", "speeds"):
+        assert np.array_equal(getattr(view, name), getattr(world, name)), name
+    assert view.steps == 200
+    with pytest.raises(ValueError, match="read-only"):
+        learnt[0, 0] = 1
+    assert not hasattr(view, "step")
+    # A reset begins another world; the one taken before keeps the episode it showed.
+    kept = learnt.copy()
+    env.reset(seed=4)
+    assert env.world.steps == 0 and view.steps == 200
+    del env, view
+    assert np.array_equal(learnt, kept)
+
+
 def test_collision_penalty_is_an_option(walled_map):
     rewards = {}
     for penalty in (0.0, 0.5):
@@ -227,8 +256,11 @@ def test_bad_resets(arguments, error, message):
 
 
 def test_step_before_reset():
+    env = robotnav.ExploreEnv(BUNDLED_MAP)
     with pytest.raises(RuntimeError, match="reset\\(\\) must come before step\\(\\)"):
-        robotnav.ExploreEnv(BUNDLED_MAP).step(0)
+        env.step(0)
+    with pytest.raises(RuntimeError, match="reset\\(\\) must come first"):
+        env.world
 
 
 def test_a_map_without_a_free_start(tmp_path):

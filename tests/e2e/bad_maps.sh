@@ -382,8 +382,8 @@ for case in "${cases[@]}"; do
         line=$(sed -n 61p "$E2E_DIR/stdout")
         [[ "$line" =~ $AFTER_PICTURE ]] || fail "$name: after the picture: '$line'"
         [ ! -s "$E2E_DIR/stderr" ] || fail "$name: stderr: $(head -c 300 "$E2E_DIR/stderr")"
-        # Still running a moment after its first frames.
-        sleep 0.3
+        # Still running a few frames after its first.
+        wait_more_reports 3
         end_running
     else
         wait_exit "$TIMEOUT"

@@ -47,7 +47,10 @@ make_map "$E2E_DIR/layout.png" -size 60x60 xc:black -fill 'rgb(0,0,255)' \
     -draw 'rectangle 6,12 17,20' -draw 'rectangle 33,28 34,31'
 start_robotnav "$E2E_DIR/layout.png"
 wait_window
-wait_reports 1
+# The fan's first marks are drawn by the frames after the first step's: a frame showing the axle
+# ran a step, and the texture it drew was composed before that step.
+axle_screenshot "$shots/first-step.png"
+wait_more_reports 2
 
 # Spots, each at the centre of a map cell: in the far block (unseen, blocked), its mirror images
 # across the map's middle lines (unseen, free), and a cell the fan found free.

@@ -241,7 +241,8 @@ for ((i = 0; i < 80; i++)); do
         off) [ -n "$off_shot" ] || off_shot=$file ;;
         on) [ -n "$on_shot" ] || on_shot=$file ;;
     esac
-    [ -z "$red_shot" ] && [ "$(red_count "$file")" -gt 0 ] && red_shot=$file
+    # Every colliding step up to this picture has printed its line by now.
+    [ -z "$red_shot" ] && [ "$(red_count "$file")" -gt 0 ] && { red_shot=$file; red_collisions=$(collisions); }
     [ -n "$off_shot" ] && [ -n "$on_shot" ] && [ -n "$red_shot" ] && break
     sleep 0.1
 done
@@ -252,7 +253,9 @@ note "blink off: $off_shot, on: $on_shot, axle: $red_shot"
 
 # The robot stopped with its axle at the wall's face, x = 2.0, hardly further in for the half
 # second of creeping (the line is 3 pixels wide). Unstopped it would have gone 0.13 further.
-expect_red_within "$red_shot" "axle at the wall" 1.975 2.045 1.43 1.57
+wall_limit=$(creep_limit 2.045 0.5 "$red_collisions")
+note "$red_collisions collision lines by the picture at the wall: the axle may reach x $wall_limit"
+expect_red_within "$red_shot" "axle at the wall" 1.975 "$wall_limit" 1.43 1.57
 
 # Blink off: the marks alone. The axle's track from the start to the wall is 47 ...
 expect_grey "$off_shot" "track of the axle" 47 1.6 1.9 1.485 1.515

@@ -87,7 +87,7 @@ back_until_clear() {
     keys_down j l
     for ((i = 0; i < 200; i++)); do
         before=$(collisions)
-        sleep 0.3
+        wait_more_reports 3
         output_ends_whole
         alive
         [ "$(collisions)" -eq "$before" ] && break
@@ -143,12 +143,13 @@ wait_collisions_beyond 0 20
 # Held on, the keys only make the robot creep into the block, every step a collision.
 sleep 0.5
 keys_up u o
-at_wall=$(collisions)
 red_shot wall
+at_wall=$(collisions)
 note "$at_wall collision lines at the wall; axle x $(world_x "$X0")..$(world_x "$X1")"
 # The axle stopped at the block's face (x = 2.0), hardly beyond it.
-within "$(world_x "$X0")" 1.94 2.06 && within "$(world_x "$X1")" 1.94 2.08 ||
-    fail "the axle is not at the block's face: x $(world_x "$X0")..$(world_x "$X1")"
+within "$(world_x "$X0")" 1.94 "$(creep_limit 2.06 0.5 "$at_wall")" &&
+    within "$(world_x "$X1")" 1.94 "$(creep_limit 2.08 0.5 "$at_wall")" ||
+    fail "the axle is not at the block's face: x $(world_x "$X0")..$(world_x "$X1") after $at_wall collision lines"
 
 # Stopped in the block's face, the robot collides at every step until it is backed out.
 wait_more_reports 3
@@ -174,7 +175,9 @@ note "axle beyond the edge: x $(world_x "$X0")..$(world_x "$X1"), y $(world_y "$
 # Part of the axle lies past the top edge, over the sky around the map.
 [ "$Y0" -lt "$top_edge" ] ||
     fail "the axle has not crossed the map's top edge: its top row $Y0, the edge's $top_edge"
-within "$(world_y "$Y1")" 2.8 3.2 || fail "the axle is not at the top edge: y down to $(world_y "$Y1")"
+over_edge=$(($(collisions) - before_edge))
+within "$(world_y "$Y1")" 2.8 "$(creep_limit 3.2 3 "$over_edge")" ||
+    fail "the axle is not at the top edge: y down to $(world_y "$Y1") after $over_edge collision lines"
 [ "$(collisions)" -gt $((before_edge + 50)) ] ||
     fail "creeping over the edge did not collide at every step ($before_edge, then $(collisions) lines)"
 

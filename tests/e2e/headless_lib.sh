@@ -121,7 +121,7 @@ check_coverage() {
         function bad(what) { print what; wrong = 1; exit }
         function timeOf(s) { return sprintf("%d.%02d", int(s / 100), s % 100) }
         NR == 1 {
-            if ($0 != "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share")
+            if ($0 != "time,cells_free,cells_track,cells_obstacle,free_seen_share,reachable_seen_share,path_length")
                 bad("header: " $0)
             next
         }
@@ -129,14 +129,16 @@ check_coverage() {
             n = NR - 1
             final = $0
             expected = n * 100 <= steps ? timeOf(n * 100) : timeOf(steps)
-            if (NF != 6) bad("row " n ": " NF " fields")
+            if (NF != 7) bad("row " n ": " NF " fields")
             if ($1 != expected) bad("row " n ": time " $1 ", not " expected)
             for (i = 2; i <= 4; i++) if ($i !~ /^[0-9]+$/) bad("row " n ": field " i " is " $i)
             for (i = 5; i <= 6; i++)
                 if ($i !~ /^[01]\.[0-9][0-9][0-9][0-9][0-9][0-9]$/ || $i > 1) bad("row " n ": field " i " is " $i)
-            # Marks only rise: what is marked at all, the obstacles and the shares seen never fall.
-            $7 = $2 + $3 + $4
-            for (i = 4; i <= 7; i++) {
+            if ($7 !~ /^[0-9]+\.[0-9][0-9][0-9][0-9][0-9][0-9]$/) bad("row " n ": path length " $7)
+            # Marks only rise: what is marked at all, the obstacles, the shares seen and the path
+            # length never fall.
+            $8 = $2 + $3 + $4
+            for (i = 4; i <= 8; i++) {
                 if (n > 1 && $i + 0 < last[i]) bad("row " n ": field " i " fell to " $i)
                 last[i] = $i + 0
             }
@@ -154,10 +156,25 @@ check_coverage() {
     local summary
     summary=$(python3 -c 'import json, sys
 s = json.load(open(sys.argv[1]))
-print("last %.2f,%d,%d,%d,%.6f,%.6f" % (s["sim_seconds"], s["cells_free"], s["cells_track"],
-      s["cells_obstacle"], s["free_seen_share"], s["reachable_seen_share"]))' "$1/summary.json")
+print("last %.2f,%d,%d,%d,%.6f,%.6f,%.6f" % (s["sim_seconds"], s["cells_free"], s["cells_track"],
+      s["cells_obstacle"], s["free_seen_share"], s["reachable_seen_share"], s["path_length"]))' \
+        "$1/summary.json")
     [ "$problem" = "$summary" ] ||
         fail "$1/coverage.csv ends with ${problem#last }, summary.json says ${summary#last }"
+    # The path length is the axle midpoint's, step by step from the start, as track.csv has it.
+    python3 - "$1" <<'PY' || fail "$1: path_length is not the track's"
+import csv, json, math, os, sys
+folder = sys.argv[1]
+summary = json.load(open(os.path.join(folder, "summary.json")))
+x, y = summary["start"][0], summary["start"][1]
+length = 0.0
+for row in csv.DictReader(open(os.path.join(folder, "track.csv"))):
+    mx = (float(row["left_x"]) + float(row["right_x"])) / 2
+    my = (float(row["left_y"]) + float(row["right_y"])) / 2
+    length += math.hypot(mx - x, my - y)
+    x, y = mx, my
+assert abs(length - summary["path_length"]) < 1e-4 * (1 + length), (length, summary["path_length"])
+PY
 }
 
 # check_outputs DIR WIDTH HEIGHT STEPS: every output is there and whole: both pictures of the

@@ -75,7 +75,7 @@ head -1 "$H_DIR/drives/track.csv" | grep -qx 'step,time,robot,left_x,left_y,righ
     fail "track.csv's header: $(head -1 "$H_DIR/drives/track.csv")"
 awk -F, 'NR > 1 && ($1 != int((NR - 2) / 3) || $3 != (NR - 2) % 3 + 1) { bad = NR } END { exit bad ? 1 : NR != 901 }' \
     "$H_DIR/drives/track.csv" || fail "track.csv's rows are not three a step in robot order"
-head -1 "$H_DIR/drives/coverage.csv" | grep -q ',reachable_seen_share,robot_1_seen_share,robot_2_seen_share,robot_3_seen_share$' ||
+head -1 "$H_DIR/drives/coverage.csv" | grep -q ',reachable_seen_share,path_length,robot_1_seen_share,robot_2_seen_share,robot_3_seen_share$' ||
     fail "coverage.csv's header: $(head -1 "$H_DIR/drives/coverage.csv")"
 # Robots 1 and 2 stand face to face and drive at each other: both count the contact, and neither
 # wall; each robot's share is at most the team's, and the overlap adds them up.
@@ -85,8 +85,11 @@ head -1 "$H_DIR/drives/coverage.csv" | grep -q ',reachable_seen_share,robot_1_se
     fail "the shares and their overlap: $(cat "$H_DIR/drives/summary.json")"
 [ "$(json '[r["start"] for r in s["robots"]]' "$H_DIR/drives")" = "[[1.5, 1.5, 0], [1.58, 1.5, 180], [1.2, 1.2, 90]]" ] ||
     fail "the robots' starts: $(json 's["robots"]' "$H_DIR/drives")"
-[ "$(json 's["robots"][2]["path_length"] < 0.05 < s["robots"][0]["path_length"]' "$H_DIR/drives")" = True ] ||
+# The team's path is its robots' added up, in summary.json and in coverage.csv's last row.
+[ "$(json 's["robots"][2]["path_length"] < 0.05 < s["robots"][0]["path_length"] and abs(sum(r["path_length"] for r in s["robots"]) - s["path_length"]) < 1e-5' "$H_DIR/drives")" = True ] ||
     fail "the robots' paths: $(json 's["robots"]' "$H_DIR/drives")"
+[ "$(tail -1 "$H_DIR/drives/coverage.csv" | cut -d, -f7)" = "$(json '"%.6f" % s["path_length"]' "$H_DIR/drives")" ] ||
+    fail "coverage.csv's path is not the summary's: $(tail -1 "$H_DIR/drives/coverage.csv")"
 # Robot 3 turns on the spot: its hue is in the overlay, beside today's colours.
 [ "$(convert "$H_DIR/drives/overlay.png" -format %k info:)" -gt 8 ] || fail "overlay.png has few colours"
 

@@ -227,6 +227,16 @@ axle_screenshot() {
     fail "no frame shows the robot's axle line (is the robot out of view?)"
 }
 
+# creep_limit LIMIT SECONDS COLLISIONS: LIMIT, the furthest a robot driven into an obstacle may
+# reach with its keys held there for SECONDS, widened for the steps beyond those SECONDS (100 a
+# second) that COLLISIONS, the collision lines printed there by then, shows. Each colliding step
+# stops the wheels after one step's speed increment, so held keys creep the robot 0.00027 a step;
+# on a loaded machine the keys stay held for more steps than the SECONDS take.
+creep_limit() {
+    awk -v limit="$1" -v steps="$2" -v n="$3" \
+        'BEGIN { steps *= 100; printf "%.5f", limit + (n > steps ? (n - steps) * 0.00027 : 0) }'
+}
+
 # Each xdotool run ends with a round trip to the server, so its events are in before the next
 # run's. (mousemove's --sync is not used: it waits for a while when the pointer is already there.)
 
@@ -250,16 +260,16 @@ key_hold() {
     for ((i = ${#keys[@]} - 1; i >= 0; i--)); do xdotool keyup "${keys[i]}"; done
 }
 
-# key_tap_between_frames KEY: presses and releases KEY while robotnav is stopped (SIGSTOP), so
-# both events wait in its queue and reach it together, between two frames.
+# key_tap_between_frames KEY: presses and releases KEY so that both events reach robotnav
+# together, between two frames.
 key_tap_between_frames() {
     focus_window
-    kill -STOP "$ROBOTNAV_PID"
+    between_frames tap_key "$1"
+}
+
+tap_key() {
     xdotool keydown "$1"
     xdotool keyup "$1"
-    # A round trip to the server: both events have been queued for robotnav before it goes on.
-    xdotool getwindowname "$WINDOW" >/dev/null
-    kill -CONT "$ROBOTNAV_PID"
 }
 
 # drag BUTTON X Y DX DY STEPS: presses mouse BUTTON (1 left, 2 middle, 3 right) at window pixel
@@ -307,14 +317,25 @@ differing_pixels() {
         awk '$0 ~ /^[0-9.]+(e[+-]?[0-9]+)?$/ { printf "%d\n", $0; next } { print }'
 }
 
-# keys_down KEY...: presses the keys together on robotnav's window (no delay between them) and
-# leaves them held, for chords the program polls, like both drive keys at once.
+# between_frames COMMAND...: runs COMMAND while robotnav is stopped (SIGSTOP), so that the X events
+# it sends wait in robotnav's queue and reach it in one batch, between two frames: no simulation
+# step sees some of them without the others (on a loaded machine one frame can run many steps).
+between_frames() {
+    kill -STOP "$ROBOTNAV_PID"
+    "$@"
+    # A round trip to the server: the events have been queued for robotnav before it goes on.
+    xdotool getwindowname "$WINDOW" >/dev/null
+    kill -CONT "$ROBOTNAV_PID"
+}
+
+# keys_down KEY...: presses the keys together on robotnav's window and leaves them held, for
+# chords the program polls, like both drive keys at once.
 keys_down() {
     focus_window
-    xdotool keydown --delay 0 "$@"
+    between_frames xdotool keydown --delay 0 "$@"
 }
 
 # keys_up KEY...: releases keys held with keys_down, together.
 keys_up() {
-    xdotool keyup --delay 0 "$@"
+    between_frames xdotool keyup --delay 0 "$@"
 }

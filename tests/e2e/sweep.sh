@@ -35,7 +35,7 @@ tables = json.load(open(os.path.join(folder, "sweep.json")))
 for row in rows:
     summary = json.load(open(os.path.join(folder, row["map"], row["seed"], "summary.json")))
     assert row["ended"] == summary["ended"], row
-    for column in ("steps", "collisions", "cells_free", "reachable_cells",
+    for column in ("steps", "collisions", "path_length", "cells_free", "reachable_cells",
                    "reachable_seen_share", "wall_seconds"):
         assert float(row[column]) == float(summary[column]), (column, row)
     assert [float(row["start_" + k]) for k in ("x", "y", "deg")] == summary["start"], row
@@ -44,11 +44,16 @@ for row in rows:
         reached = summary["seconds_to_share"][mark]
         assert row["seconds_to_" + mark] == ("" if reached is None else str(reached)) or \
             float(row["seconds_to_" + mark]) == reached, (mark, row)
-for name, stats in tables.items():
+# The tables record the settings of the folder's sweep, when it has them.
+settings_path = os.path.join(folder, "settings.json")
+recorded = json.load(open(settings_path)) if os.path.exists(settings_path) else None
+assert tables["settings"] == recorded, (tables["settings"], recorded)
+for stats in tables["maps"]:
+    name = stats["map"]
     done = [r for r in rows if r["map"] == name and r["ended"] == "completed"]
     assert stats["runs"] == len([r for r in rows if r["map"] == name]), name
     assert stats["completed"] == len(done), name
-    for column in ("steps", "collisions", "cells_free", "reachable_seen_share"):
+    for column in ("steps", "collisions", "path_length", "cells_free", "reachable_seen_share"):
         values = [float(r[column]) for r in done]
         got = stats[column]
         assert abs(got["median"] - statistics.median(values)) < 1e-9, (name, column, got)
@@ -91,7 +96,9 @@ import csv, json, os, sys
 rows = list(csv.DictReader(open(os.path.join(sys.argv[1], "sweep.csv"))))
 assert [(r["range_noise"], r["odometry_noise"], r["slip"], r["walls"]) for r in rows] == \
     [("0,0", "0", "0.1", "hold")] * 2, rows
-table = json.load(open(os.path.join(sys.argv[1], "sweep.json")))["two-rooms"]
+tables = json.load(open(os.path.join(sys.argv[1], "sweep.json")))
+[table] = [m for m in tables["maps"] if m["map"] == "two-rooms"]
+assert tables["settings"]["realism"] == ["--slip", "0.1", "--walls", "hold"], tables["settings"]
 assert table["noise"] == {"range": [0, 0], "odometry": 0, "slip": 0.1}, table
 assert table["walls"] == "hold", table
 PY
@@ -125,7 +132,7 @@ run_sweep collect --collect "$H_DIR/spread"
 [ "$STATUS" -eq 0 ] || fail "--collect ended with $STATUS: $(cat "$H_DIR/collect.stderr")"
 check_tables "$H_DIR/spread" 6
 # The same runs, run anywhere: the same table but for the wall-clock column.
-without_wall() { cut -d, -f1-17,19 "$1"; }
+without_wall() { cut -d, -f1-18,20 "$1"; }
 [ "$(without_wall "$H_DIR/spread/sweep.csv")" = "$(without_wall "$H_DIR/sweep/sweep.csv")" ] ||
     fail "the collected table differs from the sweep's"
 
@@ -176,10 +183,125 @@ import csv, json, sys
 rows = list(csv.DictReader(open(sys.argv[1] + "/sweep.csv")))
 assert rows[0]["ended"].startswith("controller fault at step 0: it ended"), rows[0]
 assert [r["ended"] for r in rows[1:]] == ["completed", "completed"], rows
-stats = json.load(open(sys.argv[1] + "/sweep.json"))["two-rooms"]
+[stats] = [m for m in json.load(open(sys.argv[1] + "/sweep.json"))["maps"] if m["map"] == "two-rooms"]
 assert (stats["runs"], stats["completed"]) == (3, 2), stats
 PY
 tail -n 1 "$H_DIR/failing.stdout" | grep -q "^3 runs: 2 completed, 1 failed" || fail "$(cat "$H_DIR/failing.stdout")"
+
+# --- the sweep's folder: its settings, --resume, its own files' names ---------------------------
+note "--version; settings recorded, a folder of other settings refused, --resume"
+run_sweep version --version
+[ "$STATUS" -eq 0 ] && [ "$(cat "$H_DIR/version.stdout")" = "robotnav-sweep $ROBOTNAV_VERSION" ] ||
+    fail "--version: $STATUS $(cat "$H_DIR/version.stdout" "$H_DIR/version.stderr")"
+python3 - "$H_DIR/sweep" "$BUNDLED" "$ROOMS" "$H_DIR/drive.txt" "$ROBOTNAV_VERSION" <<'PY' ||
+import json, sys
+folder, bundled, rooms, drive, version = sys.argv[1:]
+settings = json.load(open(folder + "/settings.json"))
+assert settings == {"version": version,
+                    "maps": [{"folder": "sensors", "file": bundled},
+                             {"folder": "two-rooms", "file": rooms}],
+                    "runs": 3, "seed": 4, "seconds": "2", "controller": None, "drive": drive,
+                    "occupancy": False, "realism": []}, settings
+PY
+    fail "the sweep's settings: $(cat "$H_DIR/sweep/settings.json")"
+cp "$H_DIR/sweep/sweep.csv" "$H_DIR/sweep-before.csv"
+run_sweep other --runs 2 --seed 4 --jobs 2 --seconds 1 --drive "$H_DIR/drive.txt" \
+    --out "$H_DIR/sweep" "$BUNDLED" "$ROOMS"
+[ "$STATUS" -eq 2 ] && [ ! -s "$H_DIR/other.stdout" ] &&
+    grep -qxF "robotnav-sweep: can't sweep into $H_DIR/sweep: it holds a sweep of other settings (runs 3, not 2; seconds \"2\", not \"1\"); give another --out" \
+        "$H_DIR/other.stderr" || fail "a sweep of other settings: $STATUS $(cat "$H_DIR/other.stderr")"
+cmp -s "$H_DIR/sweep/sweep.csv" "$H_DIR/sweep-before.csv" || fail "the refused sweep changed the table"
+# Runs made without the sweep (--list, by hand) have no settings to match.
+run_sweep unrecorded --runs 3 --seconds 2 --drive "$H_DIR/drive.txt" --out "$H_DIR/array" "$ROOMS"
+[ "$STATUS" -eq 2 ] && grep -qF "two-rooms/ holds runs of no recorded settings" "$H_DIR/unrecorded.stderr" ||
+    fail "a folder of unrecorded runs: $STATUS $(cat "$H_DIR/unrecorded.stderr")"
+
+# --resume runs what has no whole outputs of a finished run: a run folder emptied, a run a stop
+# request cut short, a summary of another seed; the rest it leaves as they are.
+cp -r "$H_DIR/sweep" "$H_DIR/resumed"
+rm "$H_DIR/resumed/sensors/5/summary.json"
+sed -i 's/"ended": "completed"/"ended": "interrupted at step 37"/' "$H_DIR/resumed/two-rooms/4/summary.json"
+sed -i 's/"seed": 6,/"seed": 7,/' "$H_DIR/resumed/two-rooms/6/summary.json"
+kept=$(stat -c %i "$H_DIR/resumed/sensors/4/summary.json" "$H_DIR/resumed/two-rooms/5/summary.json")
+run_sweep resumed --resume --runs 3 --seed 4 --seconds 2 --drive "$H_DIR/drive.txt" \
+    --out "$H_DIR/resumed" "$BUNDLED" "$ROOMS"
+[ "$STATUS" -eq 0 ] || fail "--resume ended with $STATUS: $(cat "$H_DIR/resumed.stderr")"
+head -n 1 "$H_DIR/resumed.stdout" | grep -qx "resuming: 3 of 6 runs finished already, 3 to run" &&
+    [ "$(grep -c '^\[[1-3]/3\] ' "$H_DIR/resumed.stdout")" -eq 3 ] &&
+    grep -qx '\[[1-3]/3\] sensors seed 5: completed' "$H_DIR/resumed.stdout" ||
+    fail "--resume said: $(cat "$H_DIR/resumed.stdout")"
+[ "$(stat -c %i "$H_DIR/resumed/sensors/4/summary.json" "$H_DIR/resumed/two-rooms/5/summary.json")" = "$kept" ] ||
+    fail "--resume ran a run that had finished"
+check_tables "$H_DIR/resumed" 6
+[ "$(without_wall "$H_DIR/resumed/sweep.csv")" = "$(without_wall "$H_DIR/sweep/sweep.csv")" ] ||
+    fail "the resumed sweep's table differs from the whole sweep's"
+
+note "maps named as the sweep's own files, and what a list may carry"
+mkdir "$H_DIR/own"
+for name in sweep.csv sweep.json coverage.png settings.json; do cp "$ROOMS" "$H_DIR/own/$name.png"; done
+run_sweep own --runs 1 --seconds 1 --out "$H_DIR/own-sweep" "$H_DIR"/own/*.png
+[ "$STATUS" -eq 0 ] || fail "maps named as the sweep's files: $STATUS $(cat "$H_DIR/own.stderr")"
+[ "$(LC_ALL=C ls "$H_DIR/own-sweep" | tr '\n' ' ')" = "coverage.png coverage_png settings.json settings_json sweep.csv sweep.json sweep_csv sweep_json " ] ||
+    fail "the sweep's folder: $(ls "$H_DIR/own-sweep")"
+check_tables "$H_DIR/own-sweep" 4
+run_sweep own-collect --collect "$H_DIR/own-sweep"
+[ "$STATUS" -eq 0 ] || fail "--collect of maps named as the sweep's files: $(cat "$H_DIR/own-collect.stderr")"
+check_tables "$H_DIR/own-sweep" 4
+
+# A newline in any map's name, the second's too, makes --list refuse: a list of lines would run
+# what follows it. A name of quotes, spaces and $(...) is listed, and runs as itself.
+mkdir "$H_DIR/names"
+newline=$H_DIR/names/$'x\ntouch PWNED #.png'
+strange=$H_DIR/names/"it's \$(touch PWNED) \`touch PWNED\` a;b.png"
+cp "$ROOMS" "$newline"
+cp "$ROOMS" "$strange"
+for first in "$BUNDLED" "$newline"; do
+    second=$BUNDLED
+    [ "$first" = "$BUNDLED" ] && second=$newline
+    run_sweep newline --list --runs 2 --seconds 1 --out "$H_DIR/newline" "$first" "$second"
+    [ "$STATUS" -eq 2 ] && [ ! -s "$H_DIR/newline.stdout" ] &&
+        grep -qF "robotnav-sweep: --list: '$H_DIR/names/x\x0atouch PWNED #.png' holds a control byte" \
+            "$H_DIR/newline.stderr" || fail "--list of a name with a newline: $STATUS $(cat "$H_DIR/newline.stderr")"
+done
+run_sweep strange --list --runs 2 --seconds 1 --out "$H_DIR/strange" "$BUNDLED" "$strange"
+[ "$STATUS" -eq 0 ] && [ "$(wc -l <"$H_DIR/strange.stdout")" -eq 4 ] || fail "--list of a strange name: $(cat "$H_DIR/strange.stderr")"
+(cd "$H_DIR" && parallel --will-cite -j 2 <strange.stdout >parallel-strange.out 2>&1) ||
+    fail "parallel: $(cat "$H_DIR/parallel-strange.out")"
+(cd "$H_DIR" && SLURM_ARRAY_TASK_ID=4 bash "$ROBOTNAV_SOURCE/examples/slurm-sweep.sh" strange.stdout \
+    >array-strange.out 2>&1) || fail "the array task: $(cat "$H_DIR/array-strange.out")"
+[ ! -e "$H_DIR/PWNED" ] && [ ! -e "$H_DIR/names/PWNED" ] || fail "a listed line ran a map's name"
+[ -s "$H_DIR/strange/it_s___touch_PWNED___touch_PWNED__a_b/2/summary.json" ] &&
+    [ -s "$H_DIR/strange/sensors/1/summary.json" ] || fail "the listed runs: $(ls -R "$H_DIR/strange")"
+
+note "a picture gnuplot could not write, a run whose log could not be made"
+# gnuplot ends with status 0 when its picture could not be written (a full disk): an empty or
+# cut picture is never put in place, and an earlier one goes with it.
+mkdir "$H_DIR/bad-gnuplot"
+printf '#!/bin/sh\n: >coverage.png.part\n' >"$H_DIR/bad-gnuplot/gnuplot"
+chmod +x "$H_DIR/bad-gnuplot/gnuplot"
+for picture in empty cut; do
+    [ "$picture" = cut ] && printf '#!/bin/sh\nhead -c 2000 "%s" >coverage.png.part\n' \
+        "$H_DIR/sweep/coverage.png" >"$H_DIR/bad-gnuplot/gnuplot"
+    cp "$H_DIR/sweep/coverage.png" "$H_DIR/array/coverage.png"
+    STATUS=0
+    PATH=$H_DIR/bad-gnuplot:$PATH "$ROBOTNAV_SWEEP" --collect "$H_DIR/array" >/dev/null \
+        2>"$H_DIR/bad-plot.stderr" || STATUS=$?
+    expected="robotnav-sweep: coverage.png left out: gnuplot's picture: empty"
+    [ "$picture" = cut ] && expected="robotnav-sweep: coverage.png left out: gnuplot's picture: not a whole PNG (2000 bytes)"
+    [ "$STATUS" -eq 1 ] && [ ! -e "$H_DIR/array/coverage.png" ] && [ ! -e "$H_DIR/array/coverage.png.part" ] &&
+        grep -qxF "$expected" "$H_DIR/bad-plot.stderr" ||
+        fail "a $picture picture: $STATUS, $(cat "$H_DIR/bad-plot.stderr"), $(ls "$H_DIR/array")"
+done
+# A run whose runner.log cannot be made is a row that says why.
+rm "$H_DIR/resumed/two-rooms/5/runner.log"
+mkdir "$H_DIR/resumed/two-rooms/5/runner.log"
+run_sweep no-log --runs 3 --seed 4 --seconds 2 --drive "$H_DIR/drive.txt" \
+    --out "$H_DIR/resumed" "$BUNDLED" "$ROOMS"
+[ "$STATUS" -eq 1 ] &&
+    grep -qE "^\[[1-6]/6\] two-rooms seed 5: failed: not started: .*/resumed/two-rooms/5/runner\.log: Is a directory$" \
+        "$H_DIR/no-log.stdout" || fail "a run without its log: $STATUS $(cat "$H_DIR/no-log.stdout" "$H_DIR/no-log.stderr")"
+grep -qE '^two-rooms,5(,){18}failed: not started: .*/runner\.log: Is a directory$' "$H_DIR/resumed/sweep.csv" ||
+    fail "the row of a run without its log: $(cat "$H_DIR/resumed/sweep.csv")"
 
 # --- refused before any run ----------------------------------------------------------------------
 note "bad input refused before any run"
@@ -203,6 +325,10 @@ refused "robotnav-sweep: the runner refuses $BUNDLED (exit status 2): robotnav-h
 refused "--runs '0': runs on each map are 1 to 100000" --runs 0 --out "$H_DIR/refused" "$BUNDLED"
 refused "--jobs 'many'" --jobs many --out "$H_DIR/refused" "$BUNDLED"
 refused "--seed '-3'" --seed -3 --out "$H_DIR/refused" "$BUNDLED"
+# A bad command line is answered in the form every program answers it in.
+[ "$(head -n 1 "$H_DIR/refused.stderr")" = "robotnav-sweep: --seed '-3': a seed is 0 to 2^64-1" ] &&
+    [ "$(tail -n 1 "$H_DIR/refused.stderr")" = "Try 'robotnav-sweep --help'." ] ||
+    fail "a bad command line's answer: $(cat "$H_DIR/refused.stderr")"
 
 # --- ended from outside ------------------------------------------------------------------------
 # descendants PID: every process below PID.
@@ -225,6 +351,16 @@ for signal in INT TERM KILL; do
     runs_going() { [ "$(descendants "$sweep" | wc -l)" -ge 4 ]; }
     wait_for "the sweep's runs to start" runs_going
     started=$(descendants "$sweep")
+    if [ "$signal" = INT ]; then
+        # One writer at a time in a sweep's folder: a --collect or a second sweep is refused.
+        run_sweep held --collect "$H_DIR/ended"
+        [ "$STATUS" -eq 2 ] && grep -qxF "robotnav-sweep: can't write into the sweep's folder $H_DIR/ended: another robotnav-sweep is writing into it" \
+            "$H_DIR/held.stderr" || fail "--collect beside a sweep: $STATUS $(cat "$H_DIR/held.stderr")"
+        run_sweep held --runs 4 --jobs 2 --seconds 3600 --controller "sh $H_DIR/steady.sh" \
+            --out "$H_DIR/ended" "$ROOMS"
+        [ "$STATUS" -eq 2 ] && grep -qF "$H_DIR/ended: another robotnav-sweep is writing into it" \
+            "$H_DIR/held.stderr" || fail "a second sweep: $STATUS $(cat "$H_DIR/held.stderr")"
+    fi
     kill -"$signal" "$sweep"
     status=0
     wait "$sweep" || status=$?
