@@ -11,6 +11,7 @@
 #include "session/command_line.h"
 #include "session/decimal_seconds.h"
 #include "session/usable_processors.h"
+#include "world/robot_world.h"
 
 namespace {
 
@@ -50,23 +51,31 @@ std::string readMethod(const std::string& value, std::vector<SweepMethod>& metho
 std::string sweepUsage() {
     return std::string(SWEEP_USAGE_LINE) +
            "Options: [--runs N] [--seed S] [--jobs J] [--seconds T]\n"
-           "         [--controller CMD | --drive FILE] [--occupancy] [--list | --resume]\n"
+           "         [--controller CMD | --method NAME=CMD... | --drive FILE] [--robots N]\n"
+           "         [--occupancy] [--list | --resume]\n"
            "         [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
            "         [--slip SIGMA] [--walls spec|hold]\n"
            "\n"
            "Runs robotnav-headless N times on each MAP, from random starts drawn with the seeds\n"
            "S, S+1, ..., J runs at a time, each into DIR/<map>/<seed>/, and then writes\n"
            "DIR/sweep.csv (a row a run), DIR/sweep.json (the settings, and per map the median,\n"
-           "min and max of each measure) and DIR/coverage.png (each map's reachable floor seen\n"
-           "over time, with gnuplot). DIR/settings.json records the settings as the runs begin:\n"
-           "a folder of another sweep's settings is refused.\n"
+           "min and max of each measure) and DIR/coverage.png and coverage.svg (each map's\n"
+           "reachable floor seen over time, with gnuplot). With named methods every method runs\n"
+           "from every start, into DIR/<method>/<map>/<seed>/, the tables have a row a run and\n"
+           "a group a method and map, and DIR/comparison.md and comparison.csv set the methods\n"
+           "side by side, start by start. DIR/settings.json records the settings as the runs\n"
+           "begin: a folder of another sweep's settings is refused.\n"
            "\n"
            "  --runs N           runs on each map (default: 8)\n"
            "  --seed S           the first run's seed (default: 1)\n"
            "  --jobs J           runs at a time (default: one per processor)\n"
            "  --seconds T        each run's simulated seconds (default: the runner's)\n"
            "  --controller CMD   the program at the wheel of every run\n"
+           "  --method NAME=CMD  a method compared: CMD at the wheel of its runs; NAME (letters,\n"
+           "                     digits, '-' and '_') names its folder and rows; repeatable\n"
            "  --drive FILE       the drive file of every run\n"
+           "  --robots N         a team of N robots in every run, each robot with the\n"
+           "                     controller or drive file, all from random starts\n"
            "  --occupancy        the maps are occupancy maps (dark = occupied)\n"
            "  --range-noise, --odometry-noise, --slip, --walls\n"
            "                     handed to every run, as robotnav-headless takes them; the\n"
@@ -74,12 +83,13 @@ std::string sweepUsage() {
            "  --out DIR          the sweep's folder, made if missing\n"
            "  --list             print each run's robotnav-headless command line and run none\n"
            "  --resume           run only the runs without whole outputs of a finished run\n"
-           "  --collect DIR      build the three outputs from the run folders DIR/<map>/<seed>/\n"
+           "  --collect DIR      build the outputs from the run folders DIR/<map>/<seed>/ or\n"
+           "                     DIR/<method>/<map>/<seed>/\n"
            "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"
            "Exit status: 0 when every run completed and every output was written; 1 when a run\n"
-           "failed (its row says how), a run folder was left out, or an output (coverage.png\n"
+           "failed (its row says how), a run folder was left out, or an output (the plot\n"
            "without gnuplot) could not be written; 2 for a bad command line, a map the runner\n"
            "refuses (before any run starts), or a sweep's folder that another sweep is writing\n"
            "into or that holds a sweep of other settings; 130 when interrupted (SIGINT, SIGTERM\n"
@@ -165,6 +175,15 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
                [&](const std::string& value) {
                    seenDrive = true;
                    return text("--drive", "a file", options.drivePath)(value);
+               }),
+        valued({"--robots"},
+               [&](const std::string& value) {
+                   unsigned long long number = 0;
+                   if (!parseDigits(value, number) || number < 1 || number > MAX_ROBOTS)
+                       return "--robots " + quoted(value) + ": a team is 1 to " +
+                              std::to_string(MAX_ROBOTS) + " robots";
+                   options.robots = std::to_string(number);
+                   return std::string();
                }),
         valued({"--out"}, text("--out", "a folder", options.outDir)),
         {{"--collect"}, true, text("--collect", "a folder", options.collectDir)},

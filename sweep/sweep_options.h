@@ -20,6 +20,7 @@ struct SweepOptions {
     std::string drivePath;        // empty: no drive file
     std::string controller;       // empty: no controller
     std::vector<SweepMethod> methods;  // --method: every one of them runs from every start
+    std::string robots;                // each run's --robots, as written; empty: a robot alone
     bool occupancy = false;
     // --range-noise, --odometry-noise, --slip and --walls: read as the runner reads them, and
     // handed to every run as written.

@@ -79,7 +79,7 @@ __attribute__((target("avx2"))) inline __m256i previousCells(__m256i cells, __m2
 
 template <class NarrowX, class NarrowY>
 __attribute__((target("avx2"))) double castRayNarrowing(MapView map, MarkGrid& grid, Vec2 origin,
-                                                        Vec2 ray, NarrowX narrowX,
+                                                        Vec2 ray, TeamView team, NarrowX narrowX,
                                                         NarrowY narrowY) {
     const std::uint8_t* const cells = grid.cells.data();
     const __m256d originX = _mm256_set1_pd(origin.x);
@@ -142,12 +142,14 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, MarkGrid& g
             const unsigned r = unsigned(row[next - first]);
             if (c < width && r < height) {
                 const std::size_t index = std::size_t(r) * width + c;
+                if (team.othersAt(index)) return RAY_DISTANCES.r[next];
                 blue = map.blue[index];
                 const std::uint8_t mark = cells[index];
                 if (blue >= BLOCKED_BLUE) {
                     if (mark != MARK_OBSTACLE) grid.mark(index, MARK_OBSTACLE, false);
-                } else if (mark < MARK_FREE) {
-                    grid.mark(index, MARK_FREE, true);
+                } else {
+                    if (mark < MARK_FREE) grid.mark(index, MARK_FREE, true);
+                    team.saw(index);
                 }
             } else {
                 blue = OFF_MAP;
@@ -162,7 +164,7 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, MarkGrid& g
 // Along a ray each coordinate runs monotonely from its first sample to its last, so where both
 // ends share a binade every sample does.
 __attribute__((target("avx2"))) double castRayWide(MapView map, MarkGrid& grid, Vec2 origin,
-                                                   Vec2 ray) {
+                                                   Vec2 ray, TeamView team) {
     const double last = RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
     const double magicX =
         narrowingMagic(origin.x + ray.x * RAY_DISTANCES.r[0], origin.x + ray.x * last);
@@ -172,10 +174,12 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, MarkGrid& grid, 
     const NarrowByAddition byAdditionY{_mm256_set1_pd(magicY)};
     const NarrowByConversion byConversion;
     if (magicX != 0.0)
-        return magicY != 0.0 ? castRayNarrowing(map, grid, origin, ray, byAdditionX, byAdditionY)
-                             : castRayNarrowing(map, grid, origin, ray, byAdditionX, byConversion);
-    return magicY != 0.0 ? castRayNarrowing(map, grid, origin, ray, byConversion, byAdditionY)
-                         : castRayNarrowing(map, grid, origin, ray, byConversion, byConversion);
+        return magicY != 0.0
+                   ? castRayNarrowing(map, grid, origin, ray, team, byAdditionX, byAdditionY)
+                   : castRayNarrowing(map, grid, origin, ray, team, byAdditionX, byConversion);
+    return magicY != 0.0
+               ? castRayNarrowing(map, grid, origin, ray, team, byConversion, byAdditionY)
+               : castRayNarrowing(map, grid, origin, ray, team, byConversion, byConversion);
 }
 
 bool wideRaysAvailable() {
@@ -186,8 +190,8 @@ bool wideRaysAvailable() {
 #else
 
 // Elsewhere the wide ray is the plain one, and it is never picked.
-double castRayWide(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray) {
-    return castRayPlain(map, grid, origin, ray, IgnoreSamples{});
+double castRayWide(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray, TeamView team) {
+    return castRayPlain(map, grid, origin, ray, IgnoreSamples{}, team);
 }
 
 bool wideRaysAvailable() {
