@@ -92,7 +92,20 @@ def _check_options(options):
         raise ValueError(f"reset takes no options, not {sorted(options)!r}")
 
 
-class ExploreEnv(_Env):
+class _EpisodeSettings:
+    """What an environment of one episode tells of its settings."""
+
+    @property
+    def collision_penalty(self):
+        return self._episode.collision_penalty
+
+    @property
+    def steps_per_episode(self):
+        """The steps after which an episode is truncated: round(seconds / 0.01)."""
+        return self._episode.limit
+
+
+class ExploreEnv(_EpisodeSettings, _Env):
     """Explore a map: the reward is the share of the reachable free cells (free cells connected to
     the start through free cells) that the sensors newly see in the step, so that an episode's
     return is its coverage, less collision_penalty (COLLISION_PENALTY = 0.0001 by default) for
@@ -155,14 +168,6 @@ class ExploreEnv(_Env):
         episode steps. Each reset begins another world; one taken before keeps the last."""
         return self._episode.world
 
-    @property
-    def collision_penalty(self):
-        return self._episode.collision_penalty
-
-    @property
-    def steps_per_episode(self):
-        """The steps after which an episode is truncated: round(seconds / 0.01)."""
-        return self._episode.limit
 
 
 class VectorEnv(_VectorEnv):
