@@ -1,7 +1,5 @@
 #include "python/team_episode.h"
 
-#include <stdexcept>
-
 #include "python/map_source.h"
 #include "session/start_option.h"
 
@@ -17,15 +15,18 @@ TeamEpisode::TeamEpisode(std::shared_ptr<const SensorImage> map, const TeamOptio
       options_(options),
       seeds_(unforeseenSeed()),
       keys_(std::size_t(options.robots)),
-      added_(std::size_t(options.robots)) {
-    const std::string problem = freshWorld(*map_)->teamProblem(options.robots);
-    if (!problem.empty()) throw std::invalid_argument(problem);
+      added_(std::size_t(options.robots)) {}
+
+std::string teamProblem(const SensorImage& map, int robots) {
+    return freshWorld(map)->teamProblem(robots);
 }
 
 std::string TeamEpisode::reset(const std::uint64_t* seed, std::string& warning) {
     if (seed) seeds_ = *seed;
     const std::uint64_t startSeed = seed ? *seed : nextRandom(seeds_);
     std::unique_ptr<RobotWorld> world = freshWorld(*map_);
+    const std::string problem = world->teamProblem(options_.robots);
+    if (!problem.empty()) return problem;
     world->setRobotCount(options_.robots);
     std::vector<StartPose> starts;
     const std::string refused =

@@ -35,9 +35,11 @@ struct TeamStepResult {
 // robot's rows of seen and counted bits.
 std::size_t teamEpisodeBytes(const SensorImage& map, int robots);
 
+// Empty, or why `map` cannot hold a team of `robots` (RobotWorld::teamProblem).
+std::string teamProblem(const SensorImage& map, int robots);
+
 class TeamEpisode {
   public:
-    // Throws std::invalid_argument where the map cannot hold the team (teamProblem).
     TeamEpisode(std::shared_ptr<const SensorImage> map, const TeamOptions& options);
 
     // Begins an episode, the starts drawn from `seed` when it is given, else from the episode's

@@ -1,14 +1,15 @@
 """Exploration by a team: TeamExploreEnv, robots on one map learning into one grid, with the
 multi-agent parallel API (a subclass of pettingzoo.ParallelEnv where pettingzoo is importable,
-else the same class on the spaces ExploreEnv uses)."""
+else the same class on the spaces ExploreEnv uses), and TeamVectorEnv, many teams stepped
+together in C++ threads."""
 
 import operator
 
 import numpy as np
 
 from . import _robotnav
-from .explore import (COLLISION_PENALTY, DEFAULT_SECONDS, _check_options, _EpisodeSettings,
-                      _observation_space, spaces)
+from .explore import (_NEXT_STEP, COLLISION_PENALTY, DEFAULT_SECONDS, _Batched, _check_options,
+                      _EpisodeSettings, _observation_space, spaces)
 
 try:
     import pettingzoo
@@ -136,3 +137,68 @@ class TeamExploreEnv(_EpisodeSettings, _ParallelEnv):
     def starts(self):
         """Every robot's start in the current episode, robot_0's first: (x, y, degrees) each."""
         return self._episode.starts
+
+
+class TeamVectorEnv(_Batched):
+    """n TeamExploreEnv episodes stepped together in VectorEnv's pool of C++ threads, each thread
+    taking the next team not yet stepped (threads: how many take part, the calling one included;
+    by default one per processor this process may run on, at most n), the interpreter let go
+    meanwhile.
+
+    TeamVectorEnv(n, map, *, robots=3, threads=None, batch_size=None, **options), the options as
+    TeamExploreEnv's.
+
+    Arrays are stacked team by team, robot by robot: reset(seed=s) seeds team i with s + i (or
+    seed=[s0, ..., sn-1]) and returns observations (n, robots, 135) float32 and {}; step(actions),
+    an int array of shape (n, robots), returns observations, rewards (n, robots), terminated and
+    truncated (n, robots: a team's robots end together) and infos: coverage, collided and
+    collided_robot (n, robots), team_coverage and overlap (n,). Autoreset is VectorEnv's: a team
+    whose episode ended is reset on its next step, which ignores its actions and returns the new
+    episode's first observations with rewards 0 and neither ended. send(actions, env_ids) and
+    recv() -> (env_ids, observations, rewards, terminated, truncated, infos) step batch_size
+    teams at a time, as VectorEnv's do.
+    """
+
+    def __init__(self, n, map, *, robots=3, threads=None, batch_size=None,
+                 seconds=DEFAULT_SECONDS, occupancy=False, start="random", starts=None,
+                 collision_penalty=COLLISION_PENALTY, shared_reward=True,
+                 render_mode="rgb_array"):
+        if render_mode not in (None, "rgb_array"):
+            raise ValueError(f"render_mode must be None or 'rgb_array', not {render_mode!r}")
+        if starts is not None and isinstance(start, str) and start == "random":
+            start = None
+        self._batch = _robotnav._TeamBatch(n, map, robots, seconds, occupancy, start, starts,
+                                           collision_penalty, shared_reward, threads, batch_size)
+        self.num_envs = self._batch.size
+        self.render_mode = render_mode
+        self.metadata = {"render_modes": ["rgb_array"], "render_fps": 100,
+                         "autoreset_mode": _NEXT_STEP}
+        self.possible_agents = self._batch.agents
+        self.single_observation_space = _observation_space()
+        self.single_action_space = spaces.Discrete(_robotnav.ACTION_COUNT)
+
+    @property
+    def robots(self):
+        return self._live().robots
+
+    def reset(self, *, seed=None, options=None):
+        _check_options(options)
+        return self._live().reset(seed), {}
+
+    def starts(self, i):
+        """Every robot's start in team i's current episode: (x, y, degrees) each."""
+        return self._live().starts(i)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    @staticmethod
+    def _infos(observations, rewards, terminated, truncated, coverage, collided, collided_robot,
+               team_coverage, overlap):
+        infos = {"coverage": coverage, "collided": collided, "collided_robot": collided_robot,
+                 "team_coverage": team_coverage, "overlap": overlap}
+        return observations, rewards, terminated, truncated, infos
