@@ -42,6 +42,23 @@ bool hasSettings(const RunRecord& record) {
     return false;
 }
 
+// The largest team among the rows (of `map`, when one is named): 1 for robots alone.
+int largestTeam(const std::vector<SweepRow>& rows, const std::string* map = nullptr) {
+    int robots = 1;
+    for (const SweepRow& row : rows)
+        if (row.record && (!map || row.map == *map))
+            robots = std::max(robots, row.record->robots());
+    return robots;
+}
+
+// The measures of the tables for teams of up to `robots`: a robot alone's, then a team's.
+std::vector<RunMeasure> tableMeasures(int robots) {
+    std::vector<RunMeasure> measures = runMeasures();
+    const std::vector<RunMeasure> team = teamMeasures(robots);
+    measures.insert(measures.end(), team.begin(), team.end());
+    return measures;
+}
+
 }  // namespace
 
 double median(std::vector<double> values) {
@@ -56,10 +73,14 @@ std::string sweepCsv(const std::vector<SweepRow>& rows) {
     bool settings = false;
     for (const SweepRow& row : rows)
         settings = settings || (row.record && hasSettings(*row.record));
+    // A team's sweep has its robots beside the settings, and the team's measures after the rest.
+    const int robots = largestTeam(rows);
+    const std::vector<RunMeasure> measures = tableMeasures(robots);
     std::string csv = "map,seed,start_x,start_y,start_deg";
     if (settings)
         for (const Setting& setting : SETTINGS) csv += std::string(",") + setting.name;
-    for (const RunMeasure& measure : runMeasures()) csv += "," + measure.column();
+    if (robots > 1) csv += std::string(",") + summaryName(SummaryMember::ROBOTS);
+    for (const RunMeasure& measure : measures) csv += "," + measure.column();
     csv += ",ended\n";
     for (const SweepRow& row : rows) {
         csv += csvField(row.map) + "," + csvField(row.seed);
@@ -67,7 +88,8 @@ std::string sweepCsv(const std::vector<SweepRow>& rows) {
         if (settings)
             for (const Setting& setting : SETTINGS)
                 csv += "," + (row.record ? csvField(setting.of(*row.record)) : "");
-        for (const RunMeasure& measure : runMeasures()) {
+        if (robots > 1) csv += "," + (row.record ? std::to_string(row.record->robots()) : "");
+        for (const RunMeasure& measure : measures) {
             csv += ",";
             if (!row.record) continue;
             const std::optional<std::string> text = row.record->text(measure);
@@ -103,11 +125,17 @@ std::string sweepJson(const nlohmann::json& settings, const std::vector<SweepRow
                 }
                 break;
             }
-        for (const RunMeasure& measure : runMeasures()) {
+        const int robots = largestTeam(rows, &map);
+        if (robots > 1) group[summaryName(SummaryMember::ROBOTS)] = robots;
+        for (const RunMeasure& measure : tableMeasures(robots)) {
             std::vector<double> values;
-            for (const RunRecord* record : completed)
-                values.push_back(
-                    record->value(measure).value_or(std::numeric_limits<double>::infinity()));
+            for (const RunRecord* record : completed) {
+                const std::optional<double> value = record->value(measure);
+                // A share never reached is later than any reached; a member a run has not is
+                // left out.
+                if (value || measure.member == SummaryMember::SECONDS_TO_SHARE)
+                    values.push_back(value.value_or(std::numeric_limits<double>::infinity()));
+            }
             nlohmann::ordered_json& stats = group[measure.column()];
             if (values.empty()) continue;
             stats["median"] = statistic(median(values));
