@@ -7,9 +7,11 @@ namespace {
 
 // Paths tried for a robot in one exchange before its choice goes on at the next.
 constexpr int TRIES_PER_CHOICE = 4;
-// A ray that ended this near another robot's axle (in world units) ended at that robot: the
-// robots' cells are stamped along the axle and back along the step's move, a cell or two wide.
-constexpr double TEAMMATE_REACH = 0.015;
+// A ray that ended within this many of the grid's cells (and a little more) of another robot's
+// axle ended at that robot: the world stamps a robot's cells along its axle and back along the
+// step's move, and a ray ends at the first sample in one, up to a cell's diagonal off the axle.
+constexpr double TEAMMATE_CELLS = 2.0;
+constexpr double TEAMMATE_SLACK = 0.005;
 // Axle midpoints this near (world units) may have touched: the axles are AXLE_LENGTH long.
 constexpr double CONTACT_DISTANCE = AXLE_LENGTH + 0.02;
 
@@ -90,10 +92,11 @@ void Explorer::learn(std::size_t k, const std::vector<RobotState>& states) {
         const double range = state.ranges[i];
         bool atRobot = false;
         if (states.size() > 1 && map_.grid.hits(range)) {
+            const double reach = TEAMMATE_SLACK + TEAMMATE_CELLS * map_.grid.cellSize();
             const double endX = pose.x + ray.x * range;
             const double endY = pose.y + ray.y * range;
             for (std::size_t j = 0; j < states.size() && !atRobot; ++j)
-                atRobot = j != k && distanceToAxle(states[j], endX, endY) <= TEAMMATE_REACH;
+                atRobot = j != k && distanceToAxle(states[j], endX, endY) <= reach;
         }
         map_.grid.castRay(pose.x, pose.y, ray.x, ray.y, range, !atRobot);
     }

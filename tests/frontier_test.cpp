@@ -238,6 +238,7 @@ TEST(Explorer, ATeamsRobotsTakeFrontiersApartAndExploreTheRoomTogether) {
     ExplorerSettings settings;
     settings.width = settings.height = 200;
     settings.robots = 2;
+    settings.progressTimeout = 5;  // a goal behind a pillar is soon given up
     const auto build = [] {
         RobotWorld world = teamRoom().build();
         world.setRobotCount(2);
@@ -251,7 +252,7 @@ TEST(Explorer, ATeamsRobotsTakeFrontiersApartAndExploreTheRoomTogether) {
     const OccupancyGrid& grid = explorer.grid();
     long long bothDriving = 0;
     std::vector<DriveKeys> answers;
-    driveTeam(world, explorer, 4000, [&](const std::vector<DriveKeys>& keys) {
+    driveTeam(world, explorer, 3500, [&](const std::vector<DriveKeys>& keys) {
         answers.insert(answers.end(), keys.begin(), keys.end());
         const int a = explorer.goal(0);
         const int b = explorer.goal(1);
@@ -276,7 +277,7 @@ TEST(Explorer, ATeamsRobotsTakeFrontiersApartAndExploreTheRoomTogether) {
     RobotWorld again = build();
     Explorer second(settings);
     std::size_t at = 0;
-    driveTeam(again, second, 4000, [&](const std::vector<DriveKeys>& keys) {
+    driveTeam(again, second, 3500, [&](const std::vector<DriveKeys>& keys) {
         for (const DriveKeys& key : keys) ASSERT_EQ(key.word(), answers[at++].word());
     });
 }

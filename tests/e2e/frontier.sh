@@ -35,13 +35,14 @@ esac
 awk -v t="${last%% *}" 'BEGIN { exit !(t < 35) }' || fail "it let go only at ${last%% *} s"
 
 # A team of three as the runner's team controller (a team of ROBOTNAV_ROBOTS), in a closed room of
-# 1.2 x 1.2 world units with two pillars: it explores the room together and then holds still,
-# the same way twice.
+# 0.9 x 0.9 world units with a pillar, on a map of coarse cells (0.015 units), which the robots
+# stamp wider than their axles: it explores the room together and then holds still, the same way
+# twice.
 TEAM_ROOM=$H_DIR/team-room.png
-make_map "$TEAM_ROOM" -size 200x200 xc:'rgb(0,0,255)' -fill 'rgb(0,0,0)' -draw 'rectangle 60,60 139,139' \
-    -fill 'rgb(0,0,255)' -draw 'rectangle 85,90 91,119' -draw 'rectangle 110,75 116,104'
-explore_twice team "$TEAM_ROOM" --robots 3 --start 1.1,1.1,0 --start 1.9,1.9,180 --start 1.1,1.9,0 \
-    --team-controller "'$ROBOTNAV_FRONTIER' --cells 200" --seconds 60
+make_map "$TEAM_ROOM" -size 200x200 xc:'rgb(0,0,255)' -fill 'rgb(0,0,0)' -draw 'rectangle 70,70 129,129' \
+    -fill 'rgb(0,0,255)' -draw 'rectangle 97,85 103,110'
+explore_twice team "$TEAM_ROOM" --robots 3 --start 1.2,1.2,0 --start 1.8,1.8,180 --start 1.2,1.8,0 \
+    --team-controller "'$ROBOTNAV_FRONTIER' --cells 200" --seconds 14
 note "the team's overlap: $(summary_value "$H_DIR/team1" overlap)"
 # Done, every robot stands still: in the last second's rows their speeds have decayed to
 # nothing; and each robot saw some of the room itself.
