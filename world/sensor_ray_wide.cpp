@@ -20,56 +20,128 @@ constexpr int PADDED_SAMPLES = (RAY_SAMPLE_COUNT + 7) / 8 * 8;
 constexpr unsigned OFF_MAP = 256;
 
 // The ray distances in whole eights. The distances past the last sample repeat it: their cells
-// are its cell, so they show no change of cell and are never looked up.
+// are its cell, so they show no change of cell and are never looked up. In pairs, each eight
+// lies in the order 0, 1, 4, 5, 2, 3, 6, 7: four results in the low halves of 64-bit lanes of
+// each half come out in order when the low halves of both are gathered (packLowHalves).
 struct BlockDistances {
     alignas(32) double r[PADDED_SAMPLES];
 };
 
-constexpr BlockDistances makeBlockDistances() {
+constexpr BlockDistances makeBlockDistances(bool inPairs) {
+    constexpr int PAIRED_ORDER[8] = {0, 1, 4, 5, 2, 3, 6, 7};
     BlockDistances distances{};
-    for (int i = 0; i < PADDED_SAMPLES; ++i)
-        distances.r[i] = RAY_DISTANCES.r[i < RAY_SAMPLE_COUNT ? i : RAY_SAMPLE_COUNT - 1];
+    for (int i = 0; i < PADDED_SAMPLES; ++i) {
+        const int sample = inPairs ? i / 8 * 8 + PAIRED_ORDER[i % 8] : i;
+        distances.r[i] = RAY_DISTANCES.r[sample < RAY_SAMPLE_COUNT ? sample : RAY_SAMPLE_COUNT - 1];
+    }
     return distances;
 }
 
-constexpr BlockDistances BLOCK_DISTANCES = makeBlockDistances();
+constexpr BlockDistances IN_ORDER = makeBlockDistances(false);
+constexpr BlockDistances IN_PAIRS = makeBlockDistances(true);
 
-struct FourCells {
-    __m128i column;
-    __m128i row;
+// How the cells along one coordinate of a ray are worked out, from the coordinate at the ray's
+// origin and its part of the ray's direction, over an edge of `count` cells.
+struct Axis {
+    enum Mode { CONVERSION, WHOLE_THIRDS, THIRDS } mode;
+    double origin;
+    double ray;
+    int count;
+    // For the integer modes: the coordinate's sign, the magic that narrows it, and the binade's
+    // unbiased exponent.
+    bool negative;
+    double magic;
+    int exponent;
 };
 
-// Narrowing a double to float and widening it again, by conversion: right for every double.
-struct NarrowByConversion {
-    __attribute__((target("avx2"))) __m256d operator()(__m256d v) const {
-        return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
-    }
-};
-
-// The same by addition, as narrowByAddition does it.
-struct NarrowByAddition {
-    __m256d magic;
-    __attribute__((target("avx2"))) __m256d operator()(__m256d v) const {
-        return _mm256_sub_pd(_mm256_add_pd(v, magic), magic);
-    }
-};
-
-// The cells of four samples at distances `r`, with the roundings of MapView::cellOf: each
-// coordinate is formed in double and narrowed to float, widened, multiplied by the cell count and
-// by the double nearest a third, and truncated. A truncation no int can hold gives INT_MIN, as
-// truncateToCell does.
-template <class NarrowX, class NarrowY>
-__attribute__((target("avx2"))) inline FourCells cellsAt(__m256d r, __m256d originX,
-                                                         __m256d originY, __m256d rayX,
-                                                         __m256d rayY, __m256d columns,
-                                                         __m256d rows, NarrowX narrowX,
-                                                         NarrowY narrowY) {
-    const __m256d third = _mm256_set1_pd(1.0 / 3.0);
-    const __m256d x = narrowX(_mm256_add_pd(originX, _mm256_mul_pd(rayX, r)));
-    const __m256d y = narrowY(_mm256_add_pd(originY, _mm256_mul_pd(rayY, r)));
-    return {_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_mul_pd(x, columns), third)),
-            _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_mul_pd(y, rows), third))};
+// A coordinate of positive doubles in [2^e, 2^(e+1)) narrows, by adding the magic M of
+// float_narrowing.h, to the multiple of 2^(e-23) that the low 32 bits of the sum count (the sum
+// lies in [2^(e+29), 2^(e+30)), whose doubles are 2^(e+29) plus such multiples, and M holds 2^51
+// of them above the binade). The cell, the integer part of that float times count / 3, is then
+// floor(steps * count / 3 / 2^(23 - e)), in integers. A negative coordinate narrows and
+// truncates as its magnitude does, and takes the cell's negative. Where one ray leaves the
+// binade, or the coordinate is zero, not normal or from 4 on, the conversion serves.
+Axis axisOf(float origin, float ray, int count) {
+    const double start = origin + ray * RAY_DISTANCES.r[0];
+    const double end = origin + ray * RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
+    const bool negative = start < 0.0;
+    const double magic = narrowingMagic(negative ? -start : start, negative ? -end : end);
+    const int exponent = int(signAndExponent(start) & 0x7FF) - 1023;
+    // Coordinates below 4 from a cell count below 2^26: every product below fits the integers.
+    constexpr int LARGEST_EXPONENT = 1;
+    constexpr int SMALLEST_EXPONENT = -40;
+    constexpr int LARGEST_COUNT = 1 << 26;
+    Axis axis{Axis::CONVERSION, origin, ray, count, negative, magic, exponent};
+    if (magic != 0.0 && exponent <= LARGEST_EXPONENT && exponent >= SMALLEST_EXPONENT &&
+        count < LARGEST_COUNT)
+        axis.mode = count % 3 == 0 ? Axis::WHOLE_THIRDS : Axis::THIRDS;
+    return axis;
 }
+
+// The cells along one coordinate of eight samples from sample i on, with the roundings of
+// MapView::cellOf: the coordinate formed in double and narrowed to float by two conversions,
+// widened, multiplied by the cell count and by the double nearest a third, and truncated. A
+// truncation no int can hold gives INT_MIN, as truncateToCell does.
+struct CellsByConversion {
+    __m256d origin;
+    __m256d ray;
+    __m256d count;
+
+    __attribute__((target("avx2"))) explicit CellsByConversion(const Axis& axis)
+        : origin(_mm256_set1_pd(axis.origin)),
+          ray(_mm256_set1_pd(axis.ray)),
+          count(_mm256_set1_pd(double(axis.count))) {}
+
+    __attribute__((target("avx2"))) __m128i four(const double* r) const {
+        const __m256d v = _mm256_add_pd(origin, _mm256_mul_pd(ray, _mm256_load_pd(r)));
+        const __m256d narrowed = _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+        return _mm256_cvttpd_epi32(
+            _mm256_mul_pd(_mm256_mul_pd(narrowed, count), _mm256_set1_pd(1.0 / 3.0)));
+    }
+
+    __attribute__((target("avx2"))) __m256i operator()(int i) const {
+        return _mm256_set_m128i(four(IN_ORDER.r + i + 4), four(IN_ORDER.r + i));
+    }
+};
+
+// The same cells by the integers of axisOf, for a ray whose coordinate stays in one binade.
+// WHOLE: the cell count is a multiple of 3, so that count / 3 is the factor and no division
+// remains; otherwise the quotient by 3 is floor(n * (2^32 + 2) / 3 / 2^32), right for every n
+// below 2^31.
+template <bool WHOLE>
+struct CellsByInteger {
+    __m256d origin;
+    __m256d ray;
+    __m256d magic;
+    __m256i factor;
+    __m128i shift;
+    __m256i sign;  // all ones for a negative coordinate
+
+    __attribute__((target("avx2"))) explicit CellsByInteger(const Axis& axis)
+        : origin(_mm256_set1_pd(axis.negative ? -axis.origin : axis.origin)),
+          ray(_mm256_set1_pd(axis.negative ? -axis.ray : axis.ray)),
+          magic(_mm256_set1_pd(axis.magic)),
+          factor(_mm256_set1_epi64x(WHOLE ? axis.count / 3 : axis.count)),
+          shift(_mm_set_epi64x(0, 23 - axis.exponent)),
+          sign(_mm256_set1_epi32(axis.negative ? -1 : 0)) {}
+
+    // Four cells, each in the low half of a 64-bit lane.
+    __attribute__((target("avx2"))) __m256i four(const double* r) const {
+        const __m256d steps =
+            _mm256_add_pd(_mm256_add_pd(origin, _mm256_mul_pd(ray, _mm256_load_pd(r))), magic);
+        const __m256i n =
+            _mm256_srl_epi64(_mm256_mul_epu32(_mm256_castpd_si256(steps), factor), shift);
+        if (WHOLE) return n;
+        return _mm256_srli_epi64(_mm256_mul_epu32(n, _mm256_set1_epi64x(0x55555556)), 32);
+    }
+
+    __attribute__((target("avx2"))) __m256i operator()(int i) const {
+        const __m256i packed = _mm256_castps_si256(
+            _mm256_shuffle_ps(_mm256_castsi256_ps(four(IN_PAIRS.r + i)),
+                              _mm256_castsi256_ps(four(IN_PAIRS.r + i + 4)), 0x88));
+        return _mm256_sub_epi32(_mm256_xor_si256(packed, sign), sign);
+    }
+};
 
 // Each of eight cells beside the cell before it: the last of `before`, then the first seven of
 // `cells`.
@@ -77,17 +149,12 @@ __attribute__((target("avx2"))) inline __m256i previousCells(__m256i cells, __m2
     return _mm256_alignr_epi8(cells, _mm256_permute2x128_si256(before, cells, 0x21), 12);
 }
 
-template <class NarrowX, class NarrowY>
-__attribute__((target("avx2"))) double castRayNarrowing(MapView map, MarkGrid& grid, Vec2 origin,
-                                                        Vec2 ray, NarrowX narrowX,
-                                                        NarrowY narrowY) {
+template <class Columns, class Rows>
+__attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid, const Axis& x,
+                                                    const Axis& y) {
     const std::uint8_t* const cells = grid.cells.data();
-    const __m256d originX = _mm256_set1_pd(origin.x);
-    const __m256d originY = _mm256_set1_pd(origin.y);
-    const __m256d rayX = _mm256_set1_pd(ray.x);
-    const __m256d rayY = _mm256_set1_pd(ray.y);
-    const __m256d columns = _mm256_set1_pd(double(map.width));
-    const __m256d rows = _mm256_set1_pd(double(map.height));
+    const Columns columnsAt(x);
+    const Rows rowsAt(y);
 
     // The cells of a block's samples, and in lane 7 the cell of the sample before those in hand.
     alignas(32) int column[BLOCK];
@@ -105,13 +172,8 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, MarkGrid& g
         // Bit i: sample first + i lies in another cell than the sample before it.
         std::uint64_t changes = block == 0 ? 1 : 0;
         for (int i = 0; i < count; i += 8) {
-            const double* r = BLOCK_DISTANCES.r + first + i;
-            const FourCells low = cellsAt(_mm256_load_pd(r), originX, originY, rayX, rayY, columns,
-                                          rows, narrowX, narrowY);
-            const FourCells high = cellsAt(_mm256_load_pd(r + 4), originX, originY, rayX, rayY,
-                                           columns, rows, narrowX, narrowY);
-            const __m256i cellColumn = _mm256_set_m128i(high.column, low.column);
-            const __m256i cellRow = _mm256_set_m128i(high.row, low.row);
+            const __m256i cellColumn = columnsAt(first + i);
+            const __m256i cellRow = rowsAt(first + i);
             _mm256_store_si256(reinterpret_cast<__m256i*>(column + i), cellColumn);
             _mm256_store_si256(reinterpret_cast<__m256i*>(row + i), cellRow);
             const __m256i same = _mm256_and_si256(
@@ -157,25 +219,37 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, MarkGrid& g
     return RAY_BOUND;
 }
 
+template <class Columns>
+__attribute__((target("avx2"))) double castRayAlong(MapView map, MarkGrid& grid, const Axis& x,
+                                                    const Axis& y) {
+    switch (y.mode) {
+        case Axis::WHOLE_THIRDS:
+            return castRayCells<Columns, CellsByInteger<true>>(map, grid, x, y);
+        case Axis::THIRDS:
+            return castRayCells<Columns, CellsByInteger<false>>(map, grid, x, y);
+        case Axis::CONVERSION:
+            break;
+    }
+    return castRayCells<Columns, CellsByConversion>(map, grid, x, y);
+}
+
 }  // namespace
 
 // Along a ray each coordinate runs monotonely from its first sample to its last, so where both
 // ends share a binade every sample does.
 __attribute__((target("avx2"))) double castRayWide(MapView map, MarkGrid& grid, Vec2 origin,
                                                    Vec2 ray) {
-    const double last = RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
-    const double magicX =
-        narrowingMagic(origin.x + ray.x * RAY_DISTANCES.r[0], origin.x + ray.x * last);
-    const double magicY =
-        narrowingMagic(origin.y + ray.y * RAY_DISTANCES.r[0], origin.y + ray.y * last);
-    const NarrowByAddition byAdditionX{_mm256_set1_pd(magicX)};
-    const NarrowByAddition byAdditionY{_mm256_set1_pd(magicY)};
-    const NarrowByConversion byConversion;
-    if (magicX != 0.0)
-        return magicY != 0.0 ? castRayNarrowing(map, grid, origin, ray, byAdditionX, byAdditionY)
-                             : castRayNarrowing(map, grid, origin, ray, byAdditionX, byConversion);
-    return magicY != 0.0 ? castRayNarrowing(map, grid, origin, ray, byConversion, byAdditionY)
-                         : castRayNarrowing(map, grid, origin, ray, byConversion, byConversion);
+    const Axis x = axisOf(origin.x, ray.x, map.width);
+    const Axis y = axisOf(origin.y, ray.y, map.height);
+    switch (x.mode) {
+        case Axis::WHOLE_THIRDS:
+            return castRayAlong<CellsByInteger<true>>(map, grid, x, y);
+        case Axis::THIRDS:
+            return castRayAlong<CellsByInteger<false>>(map, grid, x, y);
+        case Axis::CONVERSION:
+            break;
+    }
+    return castRayAlong<CellsByConversion>(map, grid, x, y);
 }
 
 bool wideRaysAvailable() {
