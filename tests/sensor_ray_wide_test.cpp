@@ -176,18 +176,23 @@ TEST(WideRayTest, MatchesThePlainRayForPosesFarOffOrNotFinite) {
 TEST(WideRayTest, MatchesThePlainRayOnAndAcrossPowersOfTwo) {
     if (!wideRaysAvailable()) GTEST_SKIP() << "this processor has no wide rays";
     std::mt19937 random(7u);
+    // Cell counts that 3 divides and that it does not: the cells' thirds are whole or not.
+    auto thirds = wallsWorld(600, 900, 0, random);
     auto world = wallsWorld(599, 601, 0, random);
-    for (const float edge : {0.25f, 0.5f, 1.0f, 2.0f}) {
-        const float below = std::nextafter(edge, 0.0f);
-        const float above = std::nextafter(edge, 4.0f);
-        for (const float at : {edge - 0.2f, edge - 0.1f, below, edge, above, edge + 0.1f}) {
-            const Vec2 origins[] = {{at, 1.3f}, {2.7f, at}, {at, at}};
-            for (const Vec2& origin : origins)
-                for (double heading : {0.0, 0.5, 1.5707963267948966, 2.5, 3.141592653589793, 4.5})
-                    ASSERT_TRUE(sameFan(*world, origin, unit(heading), unit(heading - 1.6)))
-                        << "from (" << origin.x << ", " << origin.y << ") heading " << heading;
+    for (const RobotWorld* w : {thirds.get(), world.get()})
+        for (const float edge : {0.25f, 0.5f, 1.0f, 2.0f}) {
+            const float below = std::nextafter(edge, 0.0f);
+            const float above = std::nextafter(edge, 4.0f);
+            for (const float at : {edge - 0.2f, edge - 0.1f, below, edge, above, edge + 0.1f}) {
+                const Vec2 origins[] = {{at, 1.3f}, {2.7f, at}, {at, at}};
+                for (const Vec2& origin : origins)
+                    for (double heading :
+                         {0.0, 0.5, 1.5707963267948966, 2.5, 3.141592653589793, 4.5})
+                        ASSERT_TRUE(sameFan(*w, origin, unit(heading), unit(heading - 1.6)))
+                            << w->width << " x " << w->height << " from (" << origin.x << ", "
+                            << origin.y << ") heading " << heading;
+            }
         }
-    }
     struct Case {
         const char* name;
         Vec2 origin, forward, axle;
@@ -245,10 +250,10 @@ double fromBits(std::uint64_t bits) {
     return v;
 }
 
-// Narrowing by addition against narrowing by conversion in every binade it serves, of both signs:
-// doubles anywhere in it, the doubles halfway between neighbouring floats (ties broken either way),
-// and its last double, which rounds up to the next binade.
-TEST(NarrowingByAdditionTest, NarrowsAsTheConversionDoes) {
+// The float steps of the addition against narrowing by conversion in every binade it serves, of
+// both signs (by the magnitude): doubles anywhere in it, the doubles halfway between neighbouring
+// floats (ties broken either way), and its last double, which rounds up to the next binade.
+TEST(NarrowingByAdditionTest, CountsTheStepsOfTheConversion) {
     std::mt19937_64 random(3u);
     for (int exponent = -126; exponent <= 126; ++exponent)
         for (const std::uint64_t sign : {std::uint64_t(0), std::uint64_t(1) << 63}) {
@@ -262,13 +267,14 @@ TEST(NarrowingByAdditionTest, NarrowsAsTheConversionDoes) {
                                           (random() & mantissa & ~((std::uint64_t(1) << 29) - 1)) |
                                           std::uint64_t(1) << 28));
             }
-            const double magic = narrowingMagic(values[0], values[1]);
+            const double magic = narrowingMagic(std::fabs(values[0]), std::fabs(values[1]));
             ASSERT_NE(magic, 0.0) << "binade 2^" << exponent;
             for (const double v : values) {
                 const double converted = float(v);
-                const double added = narrowByAddition(v, magic);
-                ASSERT_EQ(0, std::memcmp(&converted, &added, sizeof added))
-                    << v << " narrows to " << converted << ", not " << added;
+                const double counted = std::copysign(
+                    std::ldexp(double(floatSteps(std::fabs(v), magic)), exponent - 23), v);
+                ASSERT_EQ(0, std::memcmp(&converted, &counted, sizeof counted))
+                    << v << " narrows to " << converted << ", not " << counted;
             }
         }
 }

@@ -54,13 +54,11 @@ struct Axis {
     int exponent;
 };
 
-// A coordinate of positive doubles in [2^e, 2^(e+1)) narrows, by adding the magic M of
-// float_narrowing.h, to the multiple of 2^(e-23) that the low 32 bits of the sum count (the sum
-// lies in [2^(e+29), 2^(e+30)), whose doubles are 2^(e+29) plus such multiples, and M holds 2^51
-// of them above the binade). The cell, the integer part of that float times count / 3, is then
-// floor(steps * count / 3 / 2^(23 - e)), in integers. A negative coordinate narrows and
-// truncates as its magnitude does, and takes the cell's negative. Where one ray leaves the
-// binade, or the coordinate is zero, not normal or from 4 on, the conversion serves.
+// A coordinate of positive doubles in one binade [2^e, 2^(e+1)) narrows to floatSteps(v, magic)
+// steps of 2^(e-23) (float_narrowing.h). The cell, the integer part of that float times
+// count / 3, is then floor(steps * count / 3 / 2^(23 - e)), in integers. A negative coordinate
+// narrows and truncates as its magnitude does, and takes the cell's negative. Where a ray leaves
+// the binade, or the coordinate is zero, not normal or from 4 on, the conversion serves.
 Axis axisOf(float origin, float ray, int count) {
     const double start = origin + ray * RAY_DISTANCES.r[0];
     const double end = origin + ray * RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
@@ -104,7 +102,8 @@ struct CellsByConversion {
     }
 };
 
-// The same cells by the integers of axisOf, for a ray whose coordinate stays in one binade.
+// The same cells by the integers of axisOf, for a ray whose coordinate stays in one binade: each
+// lane does floatSteps, scales and shifts.
 // WHOLE: the cell count is a multiple of 3, so that count / 3 is the factor and no division
 // remains; otherwise the quotient by 3 is floor(n * (2^32 + 2) / 3 / 2^32), right for every n
 // below 2^31.
