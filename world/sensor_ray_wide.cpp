@@ -21,8 +21,8 @@ constexpr unsigned OFF_MAP = 256;
 
 // The ray distances in whole eights. The distances past the last sample repeat it: their cells
 // are its cell, so they show no change of cell and are never looked up. In pairs, each eight
-// lies in the order 0, 1, 4, 5, 2, 3, 6, 7: four results in the low halves of 64-bit lanes of
-// each half come out in order when the low halves of both are gathered (packLowHalves).
+// lies in the order 0, 1, 4, 5, 2, 3, 6, 7: four results in the high halves of 64-bit lanes
+// of each half come out in order when those of both are shuffled together.
 struct BlockDistances {
     alignas(32) double r[PADDED_SAMPLES];
 };
@@ -52,23 +52,29 @@ struct Axis {
     bool negative;
     double magic;
     int exponent;
+
+    // The cell numbers from 0 below this lie on the map. A negative coordinate's cells are
+    // worked out as its magnitude's, of which only cell 0 is the map's (truncation toward zero
+    // puts the coordinates just below 0 in it); the others lie off the map whatever they are.
+    unsigned limit() const { return mode != CONVERSION && negative ? 1 : unsigned(count); }
 };
 
 // A coordinate of positive doubles in one binade [2^e, 2^(e+1)) narrows to floatSteps(v, magic)
 // steps of 2^(e-23) (float_narrowing.h). The cell, the integer part of that float times
-// count / 3, is then floor(steps * count / 3 / 2^(23 - e)), in integers. A negative coordinate
-// narrows and truncates as its magnitude does, and takes the cell's negative. Where a ray leaves
-// the binade, or the coordinate is zero, not normal or from 4 on, the conversion serves.
+// count / 3, is then floor(steps * count / 3 / 2^(23 - e)): the high 32 bits of the steps times
+// count / 3 * 2^(9 + e), in integers. A negative coordinate narrows and truncates as its
+// magnitude does. Where a ray leaves the binade, or the coordinate is zero, not normal, below
+// 2^-9 or from 4 on, the conversion serves.
 Axis axisOf(float origin, float ray, int count) {
     const double start = origin + ray * RAY_DISTANCES.r[0];
     const double end = origin + ray * RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
     const bool negative = start < 0.0;
     const double magic = narrowingMagic(negative ? -start : start, negative ? -end : end);
     const int exponent = int(signAndExponent(start) & 0x7FF) - 1023;
-    // Coordinates below 4 from a cell count below 2^26: every product below fits the integers.
+    // With these, the scaled factor stays below 2^32 and the steps times it below 2^64.
     constexpr int LARGEST_EXPONENT = 1;
-    constexpr int SMALLEST_EXPONENT = -40;
-    constexpr int LARGEST_COUNT = 1 << 26;
+    constexpr int SMALLEST_EXPONENT = -9;
+    constexpr int LARGEST_COUNT = 1 << 22;
     Axis axis{Axis::CONVERSION, origin, ray, count, negative, magic, exponent};
     if (magic != 0.0 && exponent <= LARGEST_EXPONENT && exponent >= SMALLEST_EXPONENT &&
         count < LARGEST_COUNT)
@@ -103,42 +109,36 @@ struct CellsByConversion {
 };
 
 // The same cells by the integers of axisOf, for a ray whose coordinate stays in one binade: each
-// lane does floatSteps, scales and shifts.
-// WHOLE: the cell count is a multiple of 3, so that count / 3 is the factor and no division
-// remains; otherwise the quotient by 3 is floor(n * (2^32 + 2) / 3 / 2^32), right for every n
-// below 2^31.
+// lane does floatSteps and keeps the high half of its product with the scaled factor. WHOLE: the
+// cell count is a multiple of 3, so that count / 3 is the factor and no division remains;
+// otherwise the quotient by 3 is floor(n * (2^32 + 2) / 3 / 2^32), right for every n below 2^31.
 template <bool WHOLE>
 struct CellsByInteger {
     __m256d origin;
     __m256d ray;
     __m256d magic;
     __m256i factor;
-    __m128i shift;
-    __m256i sign;  // all ones for a negative coordinate
 
     __attribute__((target("avx2"))) explicit CellsByInteger(const Axis& axis)
         : origin(_mm256_set1_pd(axis.negative ? -axis.origin : axis.origin)),
           ray(_mm256_set1_pd(axis.negative ? -axis.ray : axis.ray)),
           magic(_mm256_set1_pd(axis.magic)),
-          factor(_mm256_set1_epi64x(WHOLE ? axis.count / 3 : axis.count)),
-          shift(_mm_set_epi64x(0, 23 - axis.exponent)),
-          sign(_mm256_set1_epi32(axis.negative ? -1 : 0)) {}
+          factor(_mm256_set1_epi64x(std::int64_t(WHOLE ? axis.count / 3 : axis.count)
+                                    << (9 + axis.exponent))) {}
 
-    // Four cells, each in the low half of a 64-bit lane.
+    // Four cells, each in the high half of a 64-bit lane.
     __attribute__((target("avx2"))) __m256i four(const double* r) const {
         const __m256d steps =
             _mm256_add_pd(_mm256_add_pd(origin, _mm256_mul_pd(ray, _mm256_load_pd(r))), magic);
-        const __m256i n =
-            _mm256_srl_epi64(_mm256_mul_epu32(_mm256_castpd_si256(steps), factor), shift);
+        const __m256i n = _mm256_mul_epu32(_mm256_castpd_si256(steps), factor);
         if (WHOLE) return n;
-        return _mm256_srli_epi64(_mm256_mul_epu32(n, _mm256_set1_epi64x(0x55555556)), 32);
+        return _mm256_mul_epu32(_mm256_srli_epi64(n, 32), _mm256_set1_epi64x(0x55555556));
     }
 
     __attribute__((target("avx2"))) __m256i operator()(int i) const {
-        const __m256i packed = _mm256_castps_si256(
-            _mm256_shuffle_ps(_mm256_castsi256_ps(four(IN_PAIRS.r + i)),
-                              _mm256_castsi256_ps(four(IN_PAIRS.r + i + 4)), 0x88));
-        return _mm256_sub_epi32(_mm256_xor_si256(packed, sign), sign);
+        return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(four(IN_PAIRS.r + i)),
+                                                     _mm256_castsi256_ps(four(IN_PAIRS.r + i + 4)),
+                                                     0xDD));
     }
 };
 
@@ -160,8 +160,8 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
     alignas(32) int row[BLOCK];
     __m256i lastColumn = _mm256_setzero_si256();
     __m256i lastRow = _mm256_setzero_si256();
-    const unsigned width = unsigned(map.width);
-    const unsigned height = unsigned(map.height);
+    const unsigned columnLimit = x.limit();
+    const unsigned rowLimit = y.limit();
     double sum = 0.0;
     // The blue of the cell in hand, or OFF_MAP.
     unsigned blue = 0;
@@ -201,8 +201,8 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
             sample = next;
             const unsigned c = unsigned(column[next - first]);
             const unsigned r = unsigned(row[next - first]);
-            if (c < width && r < height) {
-                const std::size_t index = std::size_t(r) * width + c;
+            if (c < columnLimit && r < rowLimit) {
+                const std::size_t index = std::size_t(r) * unsigned(map.width) + c;
                 blue = map.blue[index];
                 const std::uint8_t mark = cells[index];
                 if (blue >= BLOCKED_BLUE) {
