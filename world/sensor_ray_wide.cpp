@@ -18,6 +18,8 @@ constexpr int PADDED_SAMPLES = (RAY_SAMPLE_COUNT + 7) / 8 * 8;
 
 // Stands for the blue of a cell off the map, which reads as 1.0, blocked.
 constexpr unsigned OFF_MAP = 256;
+// The index of every cell off the map; a grid holds fewer cells.
+constexpr std::uint32_t OFF_GRID = 0xFFFFFFFF;
 
 // The ray distances in whole eights. The distances past the last sample repeat it: their cells
 // are its cell, so they show no change of cell and are never looked up. In pairs, each eight
@@ -148,20 +150,23 @@ __attribute__((target("avx2"))) inline __m256i previousCells(__m256i cells, __m2
     return _mm256_alignr_epi8(cells, _mm256_permute2x128_si256(before, cells, 0x21), 12);
 }
 
-template <class Columns, class Rows>
+// ON_MAP: every sample of the ray lies on the map.
+template <class Columns, class Rows, bool ON_MAP>
 __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid, const Axis& x,
                                                     const Axis& y) {
     const std::uint8_t* const cells = grid.cells.data();
+    const std::uint8_t* const blues = map.blue;
     const Columns columnsAt(x);
     const Rows rowsAt(y);
 
-    // The cells of a block's samples, and in lane 7 the cell of the sample before those in hand.
-    alignas(32) int column[BLOCK];
-    alignas(32) int row[BLOCK];
-    __m256i lastColumn = _mm256_setzero_si256();
-    __m256i lastRow = _mm256_setzero_si256();
-    const unsigned columnLimit = x.limit();
-    const unsigned rowLimit = y.limit();
+    // The grid index of each of a block's samples' cells, or OFF_GRID off the map, and in lane 7
+    // the index of the sample before those in hand. The cells off the map all read alike, so one
+    // index serves them all.
+    alignas(32) std::uint32_t index[BLOCK];
+    __m256i lastIndex = _mm256_setzero_si256();
+    const __m256i columnLimit = _mm256_set1_epi32(int(x.limit() - 1));
+    const __m256i rowLimit = _mm256_set1_epi32(int(y.limit() - 1));
+    const __m256i width = _mm256_set1_epi32(map.width);
     double sum = 0.0;
     // The blue of the cell in hand, or OFF_MAP.
     unsigned blue = 0;
@@ -171,16 +176,21 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
         // Bit i: sample first + i lies in another cell than the sample before it.
         std::uint64_t changes = block == 0 ? 1 : 0;
         for (int i = 0; i < count; i += 8) {
-            const __m256i cellColumn = columnsAt(first + i);
-            const __m256i cellRow = rowsAt(first + i);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(column + i), cellColumn);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(row + i), cellRow);
-            const __m256i same = _mm256_and_si256(
-                _mm256_cmpeq_epi32(cellColumn, previousCells(cellColumn, lastColumn)),
-                _mm256_cmpeq_epi32(cellRow, previousCells(cellRow, lastRow)));
+            const __m256i column = columnsAt(first + i);
+            const __m256i row = rowsAt(first + i);
+            __m256i cellIndex = _mm256_add_epi32(_mm256_mullo_epi32(row, width), column);
+            if (!ON_MAP) {
+                // Unsigned, a cell number off the map lies above the last one.
+                const __m256i onMap = _mm256_and_si256(
+                    _mm256_cmpeq_epi32(_mm256_min_epu32(column, columnLimit), column),
+                    _mm256_cmpeq_epi32(_mm256_min_epu32(row, rowLimit), row));
+                cellIndex =
+                    _mm256_or_si256(cellIndex, _mm256_xor_si256(onMap, _mm256_set1_epi32(-1)));
+            }
+            _mm256_store_si256(reinterpret_cast<__m256i*>(index + i), cellIndex);
+            const __m256i same = _mm256_cmpeq_epi32(cellIndex, previousCells(cellIndex, lastIndex));
             changes |= std::uint64_t(~_mm256_movemask_ps(_mm256_castsi256_ps(same)) & 0xFF) << i;
-            lastColumn = cellColumn;
-            lastRow = cellRow;
+            lastIndex = cellIndex;
         }
 
         // In sample order: a new cell is looked up and marked as MapView::markSeen marks it, and
@@ -188,6 +198,15 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
         // samples of a cell of blue 0 need no additions.
         int sample = first;
         for (;;) {
+            // Cell after cell of blue 0 already marked, behind a cell of blue 0: nothing to
+            // add and nothing to mark, so only whether the next cell is one needs looking up.
+            if (blue == 0)
+                while (changes != 0) {
+                    const std::uint32_t cell = index[__builtin_ctzll(changes)];
+                    if (!ON_MAP && cell == OFF_GRID) break;
+                    if ((blues[cell] | unsigned(cells[cell] < MARK_FREE)) != 0) break;
+                    changes &= changes - 1;
+                }
             const int next = changes != 0 ? first + __builtin_ctzll(changes) : first + count;
             if (blue != 0) {
                 const double value = blue == OFF_MAP ? 1.0 : blue * (1.0 / 255.0);
@@ -199,37 +218,42 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
             if (changes == 0) break;
             changes &= changes - 1;
             sample = next;
-            const unsigned c = unsigned(column[next - first]);
-            const unsigned r = unsigned(row[next - first]);
-            if (c < columnLimit && r < rowLimit) {
-                const std::size_t index = std::size_t(r) * unsigned(map.width) + c;
-                blue = map.blue[index];
-                const std::uint8_t mark = cells[index];
-                if (blue >= BLOCKED_BLUE) {
-                    if (mark != MARK_OBSTACLE) grid.mark(index, MARK_OBSTACLE, false);
-                } else if (mark < MARK_FREE) {
-                    grid.mark(index, MARK_FREE, true);
-                }
-            } else {
+            const std::uint32_t cell = index[next - first];
+            if (!ON_MAP && cell == OFF_GRID) {
                 blue = OFF_MAP;
+                continue;
+            }
+            blue = blues[cell];
+            const std::uint8_t mark = cells[cell];
+            if (blue >= BLOCKED_BLUE) {
+                if (mark != MARK_OBSTACLE) grid.mark(cell, MARK_OBSTACLE, false);
+            } else if (mark < MARK_FREE) {
+                grid.mark(cell, MARK_FREE, true);
             }
         }
     }
     return RAY_BOUND;
 }
 
+template <class Columns, class Rows>
+__attribute__((target("avx2"))) double castRayIn(MapView map, MarkGrid& grid, const Axis& x,
+                                                 const Axis& y, bool onMap) {
+    return onMap ? castRayCells<Columns, Rows, true>(map, grid, x, y)
+                 : castRayCells<Columns, Rows, false>(map, grid, x, y);
+}
+
 template <class Columns>
 __attribute__((target("avx2"))) double castRayAlong(MapView map, MarkGrid& grid, const Axis& x,
-                                                    const Axis& y) {
+                                                    const Axis& y, bool onMap) {
     switch (y.mode) {
         case Axis::WHOLE_THIRDS:
-            return castRayCells<Columns, CellsByInteger<true>>(map, grid, x, y);
+            return castRayIn<Columns, CellsByInteger<true>>(map, grid, x, y, onMap);
         case Axis::THIRDS:
-            return castRayCells<Columns, CellsByInteger<false>>(map, grid, x, y);
+            return castRayIn<Columns, CellsByInteger<false>>(map, grid, x, y, onMap);
         case Axis::CONVERSION:
             break;
     }
-    return castRayCells<Columns, CellsByConversion>(map, grid, x, y);
+    return castRayIn<Columns, CellsByConversion>(map, grid, x, y, onMap);
 }
 
 }  // namespace
@@ -240,15 +264,22 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, MarkGrid& grid, 
                                                    Vec2 ray) {
     const Axis x = axisOf(origin.x, ray.x, map.width);
     const Axis y = axisOf(origin.y, ray.y, map.height);
+    // Each coordinate runs monotonely along the ray, and so does its cell: where the first and
+    // the last sample lie on the map, every sample does.
+    const bool onMap =
+        map.contains(map.cellOf(float(origin.x + ray.x * RAY_DISTANCES.r[0]),
+                                float(origin.y + ray.y * RAY_DISTANCES.r[0]))) &&
+        map.contains(map.cellOf(float(origin.x + ray.x * RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1]),
+                                float(origin.y + ray.y * RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1])));
     switch (x.mode) {
         case Axis::WHOLE_THIRDS:
-            return castRayAlong<CellsByInteger<true>>(map, grid, x, y);
+            return castRayAlong<CellsByInteger<true>>(map, grid, x, y, onMap);
         case Axis::THIRDS:
-            return castRayAlong<CellsByInteger<false>>(map, grid, x, y);
+            return castRayAlong<CellsByInteger<false>>(map, grid, x, y, onMap);
         case Axis::CONVERSION:
             break;
     }
-    return castRayAlong<CellsByConversion>(map, grid, x, y);
+    return castRayAlong<CellsByConversion>(map, grid, x, y, onMap);
 }
 
 bool wideRaysAvailable() {
