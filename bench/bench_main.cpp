@@ -1,7 +1,7 @@
 // The benchmarks of the world's operations.
 //   robotnav_bench [benchmark flags] [--bundled-map=FILE] [--plan=FILE]... [--jpeg=FILE]...
-// --bundled-map adds the step, the coverage bookkeeping and the frontier explorer's answers on
-// that map from the start pose; each --plan adds the step and the coverage bookkeeping on that
+// --bundled-map adds the step, the coverage bookkeeping, the frontier explorer's answers and a
+// team's step on that map; each --plan adds the step and the coverage bookkeeping on that
 // map (the bundled plan drawn at another size), named by its width; each --jpeg adds the world's
 // construction from that file against decoding it alone.
 #include <benchmark/benchmark.h>
@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     registerCoverageBenchmarks(bundledMap, planFiles);
     registerFrontierBenchmarks(bundledMap);
     registerNoiseBenchmarks(bundledMap);
+    registerTeamBenchmarks(bundledMap);
     registerTextureBenchmarks();
     registerConstructionBenchmarks(jpegFiles);
     benchmark::RunSpecifiedBenchmarks();

@@ -11,5 +11,6 @@ void registerCoverageBenchmarks(const std::string& bundledMap,
                                 const std::vector<std::string>& planFiles);
 void registerFrontierBenchmarks(const std::string& bundledMap);
 void registerNoiseBenchmarks(const std::string& bundledMap);
+void registerTeamBenchmarks(const std::string& bundledMap);
 void registerTextureBenchmarks();
 void registerConstructionBenchmarks(const std::vector<std::string>& jpegFiles);

@@ -6,6 +6,7 @@
 // (run_recorder.h) keeps the record and leaves the outputs, whole, in the output folder.
 
 #include <string>
+#include <vector>
 
 #include "headless/run_options.h"
 #include "session/drive_file.h"
@@ -14,11 +15,12 @@
 
 struct RobotWorld;
 
-// The course of a run, worked out from the command line before it: how many steps it goes, and the
-// drive file's timeline.
+// The course of a run, worked out from the command line before it: how many steps it goes, and
+// the drive files' timelines and controllers.
 struct RunCourse {
     long long steps = 0;
-    DriveTimeline* timeline = nullptr;  // null: no drive file
+    std::vector<DriveTimeline*> timelines;  // one a robot (shared or not); empty: no drive file
+    std::vector<std::string> controllers;   // one a robot; empty: no controller
 };
 
 // How a run ended: after how many steps and how much wall time, and what ended it ("completed",
@@ -29,9 +31,10 @@ struct RunEnd {
     std::string ended;
 };
 
-// Runs the steps of `course` on `world`, with the controller of `options` if it names one, each
-// kept by `recorder`, and fills `end`. Returns the exit status the run earned: completed, a
-// controller fault (end.ended says what and at which step) or interrupted (a stop request, heard
-// between steps and in every wait for the controller).
+// Runs the steps of `course` on `world`, with the keys of its drive files, its controllers or the
+// team controller of `options`, each step kept by `recorder`, and fills `end`. In a team, a
+// fault is said of the robot it came from ("robot 2: controller fault at step N: ..."). Returns the
+// exit status the run earned: completed, a controller fault (end.ended says what and at which step)
+// or interrupted (a stop request, heard between steps and in every wait for the controller).
 int runSteps(RobotWorld& world, const RunOptions& options, const RunCourse& course,
              RunRecorder& recorder, RunEnd& end);

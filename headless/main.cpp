@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "headless/headless_run.h"
 #include "headless/run_options.h"
@@ -43,19 +46,27 @@ int main(int argc, char** argv) {
         return finishStandardOutput("robotnav-headless", EXIT_COMPLETED);
     }
 
-    DriveTimeline timeline;
+    // One timeline a drive file, shared by the robots it drives: they read it at the same steps.
+    std::vector<std::unique_ptr<DriveTimeline>> timelines;
     RunCourse course;
     course.steps = options.steps;
-    if (!options.drivePath.empty()) {
-        std::string problem = readDriveFile(options.drivePath, timeline);
+    for (const std::string& path : options.drivePaths) {
+        timelines.push_back(std::make_unique<DriveTimeline>());
+        std::string problem = readDriveFile(path, *timelines.back());
         if (problem.empty())
-            problem =
-                checkReplaySettings(timeline, options.drivePath, options.realism, options.seed);
+            problem = checkReplaySettings(*timelines.back(), path, options.realism, options.seed);
         if (!problem.empty()) return refuse(problem);
-        course.timeline = &timeline;
-        if (course.steps < 0) {
-            course.steps = timeline.endStep;
-            if (!timeline.endWarning.empty()) say("warning: " + timeline.endWarning);
+    }
+    for (int k = 0; k < options.robots && !timelines.empty(); ++k)
+        course.timelines.push_back(timelines[timelines.size() == 1 ? 0 : std::size_t(k)].get());
+    for (int k = 0; k < options.robots && !options.controllers.empty(); ++k)
+        course.controllers.push_back(
+            options.controllers[options.controllers.size() == 1 ? 0 : std::size_t(k)]);
+    if (course.steps < 0 && !timelines.empty()) {
+        // To the end of the longest.
+        for (const std::unique_ptr<DriveTimeline>& timeline : timelines) {
+            course.steps = std::max(course.steps, timeline->endStep);
+            if (!timeline->endWarning.empty()) say("warning: " + timeline->endWarning);
         }
     }
     if (course.steps < 0) course.steps = DEFAULT_RUN_STEPS;
@@ -81,25 +92,36 @@ int main(int argc, char** argv) {
             " units on a side");
     RobotWorld world{SensorImage(std::move(decoded))};
 
-    StartPose start;
+    const std::string teamProblem = world.teamProblem(options.robots);
+    if (!teamProblem.empty()) return refuse(teamProblem);
+    world.setRobotCount(options.robots);
+    std::vector<StartPose> starts;
     std::string startWarning;
     const std::string startRefusal =
-        applyStart(world, options.start, options.seed, start, startWarning);
+        applyTeamStarts(world, options.starts, options.seed, starts, startWarning);
     // In the window's words, but for the start drawn, which goes to standard output here.
     if (!startRefusal.empty()) return refuse("can't start there: " + startRefusal);
     if (!startWarning.empty()) say("warning: the default start is blocked: " + startWarning);
     world.realism = worldRealism(options.realism, options.seed);
-    if (options.start.random) {
-        // The start drawn, as --start takes it, so that the run can be repeated from it.
-        std::printf("the start drawn from seed %s: --start %s\n",
-                    std::to_string(options.seed).c_str(), startText(start).c_str());
+    const bool drawn =
+        options.robots == 1
+            ? options.start.random
+            : std::size_t(options.robots) != options.starts.size() ||
+                  std::any_of(options.starts.begin(), options.starts.end(),
+                              [](const StartChoice& choice) { return choice.random; });
+    if (drawn) {
+        // The starts drawn, as --start takes them, so that the run can be repeated from them.
+        std::string words;
+        for (const StartPose& pose : starts) words += " --start " + startText(pose);
+        std::printf("the start%s drawn from seed %s:%s\n", options.robots == 1 ? "" : "s",
+                    std::to_string(options.seed).c_str(), words.c_str());
         std::fflush(stdout);
     }
     // Before the first step: the reachable cells are counted from where the robot starts.
     RunRecorder recorder({options.recordPath, options.drivePath, options.outDir,
                           realismArguments(options.realism, options.seed)},
-                         course.steps);
-    recorder.begin(world, start, options.seed, options.realism);
+                         course.steps, options.robots);
+    recorder.begin(world, starts, options.seed, options.realism);
 
     // From here on a signal ends the run with its outputs, not the program at once.
     beginRun();

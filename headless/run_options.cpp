@@ -12,6 +12,7 @@ std::string runUsage() {
            "random]\n"
            "         [--seed N] [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
            "         [--slip SIGMA] [--walls spec|hold]\n"
+           "         [--robots N [--team-controller CMD]]\n"
            "\n"
            "Runs the robot on the map image MAP in steps of 0.01 simulated seconds, without a\n"
            "window, as fast as it can, and writes learnt.png, overlay.png, track.csv,\n"
@@ -41,6 +42,11 @@ std::string runUsage() {
            "  --seed N           the draw of --start random and of the noise, 0 to 2^64-1\n"
            "                     (default: 1)\n" +
            REALISM_USAGE +
+           "  --robots N         a team of N robots (1 to 256) in one world, learning one grid;\n"
+           "                     --start, --drive and --controller once for all or once per\n"
+           "                     robot; robots not given a start are drawn from --seed\n"
+           "  --team-controller CMD  one program for the whole team: it reads the robots'\n"
+           "                     state lines and answers one line of keys a robot\n" +
            "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"
@@ -64,6 +70,12 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
             return std::string();
         };
     };
+    for (OptionRule& rule : teamChoiceRules(options)) rules.push_back(std::move(rule));
+    rules.push_back({{"--team-controller"}, true, [&options](const std::string& value) {
+                         options.teamController = value;
+                         return value.empty() ? std::string("--team-controller needs a command")
+                                              : std::string();
+                     }});
     rules.push_back({{"--occupancy"}, false, flag(options.occupancy)});
     rules.push_back({{"--help", "-h"}, false, flag(options.help), true});
     rules.push_back({{"--version"}, false, flag(options.version), true});
@@ -72,6 +84,16 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
     if (!problem.empty() || options.help || options.version) return problem;
     problem = checkRunChoices(options);
     if (!problem.empty()) return problem;
+    if (!options.teamController.empty() &&
+        (!options.drivePath.empty() || !options.controller.empty()))
+        return "--team-controller drives every robot: it takes no --drive or --controller beside "
+               "it";
+    if (options.robots > 1 &&
+        (options.realism.settings.draws() || options.realism.settings.walls != WallMode::SPEC))
+        return "noise, slip and walls that hold take a robot alone; a team's step has none";
+    if (options.robots > 1 && !options.recordPath.empty())
+        return "--record keeps the keys of a robot alone; a team's run is repeated from its "
+               "drive files or controllers";
     if (maps.empty()) return "no map given";
     if (maps.size() > 1) return "more than one map given: '" + printableName(maps[1].text) + "'";
     options.mapPath = maps[0].text;

@@ -11,7 +11,8 @@ struct RunOptions : RunChoices {
     RunOptions() { outDir = "robotnav-out"; }
 
     std::string mapPath;
-    bool occupancy = false;  // MAP is an occupancy map (dark = occupied) or its YAML file
+    std::string teamController;  // empty: none; else one program drives every robot
+    bool occupancy = false;      // MAP is an occupancy map (dark = occupied) or its YAML file
     bool help = false;
     bool version = false;
 };

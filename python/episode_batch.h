@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "python/explore_episode.h"
-#include "python/step_pool.h"
+#include "world/step_pool.h"
 
 // What a step leaves for each episode, in arrays of as many episodes as it reports on (obs
 // count x OBSERVATION_SIZE).

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <stdexcept>
@@ -41,13 +42,18 @@ void tellWheels(const RobotWorld& world, float (&told)[2][2]) {
 class World {
   public:
     World(py::handle map, py::handle occupancy, py::handle start, py::handle seed,
-          py::handle rangeNoise, py::handle odometryNoise, py::handle slip, py::handle walls)
-        : World(loadMapOrRaise(map, flagOf(occupancy, "occupancy")), startChoiceOf(start),
-                seedOf(seed), realismOf(rangeNoise, odometryNoise, slip, walls)) {}
+          py::handle rangeNoise, py::handle odometryNoise, py::handle slip, py::handle walls,
+          py::handle robots, py::handle starts)
+        : World(loadMapOrRaise(map, flagOf(occupancy, "occupancy")), robotsOf(robots),
+                startChoicesOf(start, starts, robotsOf(robots)), seedOf(seed),
+                realismOf(rangeNoise, odometryNoise, slip, walls)) {}
 
     // An independent copy of `other` as it stands.
     explicit World(const World& other)
-        : world_(copyWorld(*other.world_)), steps_(other.steps_), start_(other.start_) {
+        : world_(copyWorld(*other.world_)),
+          steps_(other.steps_),
+          starts_(other.starts_),
+          team_(other.team_) {
         tellWheels();
     }
 
@@ -56,31 +62,37 @@ class World {
         return std::make_unique<World>(*this);
     }
 
-    bool step(py::handle keys) {
-        const DriveKeys held = keys_.keysOf(keys);
+    py::object step(py::handle keys) {
+        if (!isTeam()) {
+            const DriveKeys held = keys_.keysOf(keys);
+            const Busy busy(busy_);
+            bool collided;
+            {
+                const py::gil_scoped_release release;
+                collided = world_->advance(STEP_SECONDS, held);
+            }
+            ++steps_;
+            tellWheels();
+            return py::bool_(collided);
+        }
+        const std::vector<DriveKeys> held = teamKeysOf(keys);
         const Busy busy(busy_);
-        bool collided;
+        std::vector<Contact> contacts(held.size());
         {
             const py::gil_scoped_release release;
-            collided = world_->advance(STEP_SECONDS, held);
+            world_->advanceTeam(STEP_SECONDS, held.data(), contacts.data());
+            team_.refresh(*world_);
         }
         ++steps_;
-        tellWheels();
-        return collided;
+        py::array_t<bool> collided(py::ssize_t(held.size()));
+        for (std::size_t k = 0; k < held.size(); ++k) collided.mutable_at(k) = contacts[k].any();
+        return std::move(collided);
     }
 
-    long long run(py::handle keys, py::handle steps) {
+    py::object run(py::handle keys, py::handle steps) {
+        const long long count = stepCountOf(steps);
+        if (isTeam()) return runTeam(teamKeysOf(keys), count);
         const DriveKeys held = keys_.keysOf(keys);
-        if (!PyLong_Check(steps.ptr()) || PyBool_Check(steps.ptr()))
-            throw py::type_error("steps must be an int, not " +
-                                 std::string(Py_TYPE(steps.ptr())->tp_name));
-        const long long count = PyLong_AsLongLong(steps.ptr());
-        if (PyErr_Occurred()) {
-            PyErr_Clear();
-            throw py::value_error("steps must be at most 2**63-1");
-        }
-        if (count < 0)
-            throw py::value_error("steps must not be negative, not " + std::to_string(count));
         const Busy busy(busy_);
         long long collisions = 0;
         for (long long done = 0; done < count;) {
@@ -95,8 +107,10 @@ class World {
             tellWheels();
             if (PyErr_CheckSignals() != 0) throw py::error_already_set();
         }
-        return collisions;
+        return py::int_(collisions);
     }
+
+    bool isTeam() const { return world_->robotCount() > 1; }
 
     const RobotWorld& world() const { return *world_; }
     // The wheels as the world tells them: its own, or with the odometry's drift.
@@ -104,7 +118,31 @@ class World {
         return world_->realism.odometryNoise() ? toldWheels_[0] : &world_->leftWheel.x;
     }
     long long steps() const { return steps_; }
-    const StartPose& start() const { return start_; }
+    const StartPose& start() const { return starts_[0]; }
+    const std::vector<StartPose>& starts() const { return starts_; }
+    // A team's state, robot by robot in rows, copied from its robots after every step: numpy
+    // views need one stride from a robot to the next.
+    struct TeamState {
+        std::vector<double> ranges;  // N x FAN_RAY_COUNT
+        std::vector<float> wheels;   // N x 2 x 2
+        std::vector<float> speeds;   // N x 2
+        void refresh(const RobotWorld& world) {
+            const std::size_t count = std::size_t(world.robotCount());
+            ranges.resize(count * FAN_RAY_COUNT);
+            wheels.resize(count * 4);
+            speeds.resize(count * 2);
+            for (std::size_t k = 0; k < count; ++k) {
+                const Robot& r = world.robot(int(k));
+                std::copy(r.rayRanges.begin(), r.rayRanges.end(), &ranges[k * FAN_RAY_COUNT]);
+                const float w[] = {r.leftWheel.x, r.leftWheel.y, r.rightWheel.x, r.rightWheel.y};
+                std::copy(w, w + 4, &wheels[k * 4]);
+                speeds[k * 2] = r.leftSpeed;
+                speeds[k * 2 + 1] = r.rightSpeed;
+            }
+        }
+    };
+    const TeamState& team() const { return team_; }
+
     // Made at the first call: the map never changes.
     const std::vector<std::uint8_t>& blocked() {
         if (blocked_.empty()) blocked_ = blockedCells(*world_);
@@ -128,24 +166,121 @@ class World {
         std::atomic<bool>& flag_;
     };
 
-    World(std::unique_ptr<SensorImage> map, const StartChoice& choice, std::uint64_t seed,
-          const Realism& realism)
+    World(std::unique_ptr<SensorImage> map, int robots, const std::vector<StartChoice>& choices,
+          std::uint64_t seed, const Realism& realism)
         : world_(std::make_unique<RobotWorld>(std::move(*map))) {
+        const std::string teamProblem = world_->teamProblem(robots);
+        if (!teamProblem.empty()) throw py::value_error(teamProblem);
+        if (robots > 1 && (realism.draws() || realism.walls != WallMode::SPEC))
+            throw py::value_error("noise, slip and walls that hold take a robot alone");
+        world_->setRobotCount(robots);
         std::string warning;
-        const std::string problem = applyStart(*world_, choice, seed, start_, warning);
+        const std::string problem = applyTeamStarts(*world_, choices, seed, starts_, warning);
         if (!problem.empty()) throw py::value_error("start refused: " + problem);
         if (!warning.empty() && PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0)
             throw py::error_already_set();
         world_->realism = realism;
         world_->realism.seed = seed;
         tellWheels();
+        if (isTeam()) team_.refresh(*world_);
+    }
+    static int robotsOf(py::handle robots) {
+        if (!PyLong_Check(robots.ptr()) || PyBool_Check(robots.ptr()))
+            throw py::type_error("robots must be an int, not " +
+                                 std::string(Py_TYPE(robots.ptr())->tp_name));
+        const long long count = PyLong_AsLongLong(robots.ptr());
+        if (PyErr_Occurred()) PyErr_Clear();
+        if (count < 1 || count > MAX_ROBOTS)
+            throw py::value_error("robots must be from 1 to " + std::to_string(MAX_ROBOTS) +
+                                  ", not " + py::str(robots).cast<std::string>());
+        return int(count);
+    }
+
+    // start for one robot (or "random" for all), or starts, one a robot.
+    static std::vector<StartChoice> startChoicesOf(py::handle start, py::handle starts,
+                                                   int robots) {
+        if (starts.is_none()) {
+            if (start.is_none()) return {};
+            const StartChoice choice = startChoiceOf(start);
+            if (robots > 1 && !choice.random)
+                throw py::value_error("start names one robot's start; give a team of " +
+                                      std::to_string(robots) +
+                                      " starts=, one a robot, or "
+                                      "start=\"random\"");
+            return {choice};
+        }
+        if (!start.is_none()) throw py::value_error("give start or starts, not both");
+        if (!PyList_Check(starts.ptr()) && !PyTuple_Check(starts.ptr()))
+            throw py::type_error("starts must be a list or tuple, not " +
+                                 std::string(Py_TYPE(starts.ptr())->tp_name));
+        const py::sequence sequence = py::reinterpret_borrow<py::sequence>(starts);
+        if (py::ssize_t(sequence.size()) != robots)
+            throw py::value_error(std::to_string(sequence.size()) + " starts given for " +
+                                  std::to_string(robots) + " robots: give one for each");
+        std::vector<StartChoice> choices;
+        for (const py::handle item : sequence) choices.push_back(startChoiceOf(item));
+        return choices;
+    }
+
+    // A team's keys: a list or tuple of one word a robot.
+    std::vector<DriveKeys> teamKeysOf(py::handle keys) {
+        const std::size_t count = std::size_t(world_->robotCount());
+        if (!PyList_Check(keys.ptr()) && !PyTuple_Check(keys.ptr()))
+            throw py::type_error("a team's keys are a list or tuple of " + std::to_string(count) +
+                                 " words, not " + Py_TYPE(keys.ptr())->tp_name);
+        const py::sequence sequence = py::reinterpret_borrow<py::sequence>(keys);
+        if (sequence.size() != count)
+            throw py::value_error(std::to_string(sequence.size()) + " key words given for " +
+                                  std::to_string(count) + " robots");
+        std::vector<DriveKeys> held;
+        for (const py::handle word : sequence) held.push_back(keys_.keysOf(word));
+        return held;
+    }
+
+    static long long stepCountOf(py::handle steps) {
+        if (!PyLong_Check(steps.ptr()) || PyBool_Check(steps.ptr()))
+            throw py::type_error("steps must be an int, not " +
+                                 std::string(Py_TYPE(steps.ptr())->tp_name));
+        const long long count = PyLong_AsLongLong(steps.ptr());
+        if (PyErr_Occurred()) {
+            PyErr_Clear();
+            throw py::value_error("steps must be at most 2**63-1");
+        }
+        if (count < 0)
+            throw py::value_error("steps must not be negative, not " + std::to_string(count));
+        return count;
+    }
+
+    // `count` steps of the team with `held`; the steps each robot collided in.
+    py::object runTeam(const std::vector<DriveKeys>& held, long long count) {
+        const Busy busy(busy_);
+        std::vector<Contact> contacts(held.size());
+        py::array_t<long long> collisions(py::ssize_t(held.size()));
+        std::vector<long long> counts(held.size(), 0);
+        for (long long done = 0; done < count;) {
+            const long long chunk = std::min(count - done, STEPS_BETWEEN_SIGNAL_CHECKS);
+            {
+                const py::gil_scoped_release release;
+                for (long long i = 0; i < chunk; ++i) {
+                    world_->advanceTeam(STEP_SECONDS, held.data(), contacts.data());
+                    for (std::size_t k = 0; k < held.size(); ++k) counts[k] += contacts[k].any();
+                }
+                team_.refresh(*world_);
+            }
+            done += chunk;
+            steps_ += chunk;
+            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        }
+        for (std::size_t k = 0; k < held.size(); ++k) collisions.mutable_at(k) = counts[k];
+        return std::move(collisions);
     }
 
     void tellWheels() { ::tellWheels(*world_, toldWheels_); }
 
     const std::unique_ptr<RobotWorld> world_;
     long long steps_ = 0;
-    StartPose start_;
+    std::vector<StartPose> starts_;
+    TeamState team_;
     KeyWords keys_;
     std::atomic<bool> busy_{false};
     std::vector<std::uint8_t> blocked_;
@@ -190,10 +325,34 @@ py::array rangesView(py::handle owner, const std::array<double, FAN_RAY_COUNT>& 
                         {py::ssize_t(sizeof(double))}, ranges.data());
 }
 
-const char* const WORLD_DOC = R"(The simulated world of one robot on a map, stepped from Python.
+// A team's views, one row a robot: (robots, 133) ranges, (robots, 2, 2) wheels, (robots, 2)
+// speeds.
+// A team's arrays, which a World refreshes after every step; null for a robot alone and for an
+// episode's world.
+const World::TeamState* teamOf(const World& world) {
+    return world.isTeam() ? &world.team() : nullptr;
+}
+const World::TeamState* teamOf(const WorldView&) {
+    return nullptr;
+}
+
+py::array teamRangesView(py::handle owner, const RobotWorld& w, const World::TeamState& team) {
+    const py::ssize_t d = sizeof(double);
+    return readOnlyView(owner, py::dtype::of<double>(), {w.robotCount(), FAN_RAY_COUNT},
+                        {d * FAN_RAY_COUNT, d}, team.ranges.data());
+}
+
+py::array teamWheelsView(py::handle owner, const RobotWorld& w, const World::TeamState& team) {
+    const py::ssize_t f = sizeof(float);
+    return readOnlyView(owner, py::dtype::of<float>(), {w.robotCount(), 2, 2}, {4 * f, 2 * f, f},
+                        team.wheels.data());
+}
+
+const char* const WORLD_DOC =
+    R"(The simulated world of a robot, or a team, on a map, stepped from Python.
 
 World(map, *, occupancy=False, start=None, seed=1, range_noise=0, odometry_noise=0, slip=0,
-      walls="spec")
+      walls="spec", robots=1, starts=None)
 
 map: a path (str, bytes or os.PathLike) to a map image in any format the programs read, loaded
 with their limits; with occupancy=True an occupancy image or map-server YAML file, converted as
@@ -216,7 +375,16 @@ wheel, columns x and y; with the odometry's drift), true_ranges and true_wheels 
 noise), speeds (2 float32: left,
 right), learnt ((height, width) uint8 marks: 0 unknown, 2 seen free, 3 crossed by the axle, 8 seen
 blocked; rows top first like the map image). blocked ((height, width) bool, top row first) is the
-map's obstacle cells, made once.)";
+map's obstacle cells, made once.
+
+robots: a team of 1 to 256 robots learning into one grid (robotnav-headless --robots), without
+noise, slip or walls that hold. starts: a list of one start a robot, each as start takes it; or
+start="random" draws them all from seed; with neither, robot 1 stands at the default start and
+the others are drawn. A team's step and run take a list of one key word a robot; step returns a
+(robots,) bool array of the robots that collided, run a (robots,) int64 array of the steps each
+collided in. A team's ranges are (robots, 133), wheels (robots, 2, 2) and speeds (robots, 2),
+robot 1 first: read-only arrays the world refreshes after every step; starts gives every robot's
+start.)";
 
 const char* const WORLD_VIEW_DOC =
     R"(An exploration episode's world, read only: the arrays of World (ranges, true_ranges, wheels,
@@ -229,28 +397,43 @@ void defineState(py::class_<Holder>& holder) {
     holder
         .def_property_readonly("ranges",
                                [](py::object self) {
-                                   return rangesView(
-                                       self, self.cast<const Holder&>().world().toldRanges());
+                                   const Holder& h = self.cast<const Holder&>();
+                                   if (const auto* team = teamOf(h))
+                                       return teamRangesView(self, h.world(), *team);
+                                   return rangesView(self, h.world().toldRanges());
                                })
         .def_property_readonly("true_ranges",
                                [](py::object self) {
-                                   return rangesView(self,
-                                                     self.cast<const Holder&>().world().rayRanges);
+                                   const Holder& h = self.cast<const Holder&>();
+                                   if (const auto* team = teamOf(h))
+                                       return teamRangesView(self, h.world(), *team);
+                                   return rangesView(self, h.world().rayRanges);
                                })
         .def_property_readonly("wheels",
                                [](py::object self) {
-                                   Holder& world = self.cast<Holder&>();
-                                   return wheelsView(self, world.world(), world.toldWheels());
+                                   Holder& h = self.cast<Holder&>();
+                                   if (const auto* team = teamOf(h))
+                                       return teamWheelsView(self, h.world(), *team);
+                                   return wheelsView(self, h.world(), h.toldWheels());
                                })
         .def_property_readonly("true_wheels",
                                [](py::object self) {
-                                   const RobotWorld& w = self.cast<const Holder&>().world();
+                                   const Holder& h = self.cast<const Holder&>();
+                                   if (const auto* team = teamOf(h))
+                                       return teamWheelsView(self, h.world(), *team);
+                                   const RobotWorld& w = h.world();
                                    return wheelsView(self, w, &w.leftWheel.x);
                                })
         .def_property_readonly(
             "speeds",
             [](py::object self) {
-                const RobotWorld& w = self.cast<const Holder&>().world();
+                const Holder& h = self.cast<const Holder&>();
+                const RobotWorld& w = h.world();
+                if (const auto* team = teamOf(h))
+                    return readOnlyView(
+                        self, py::dtype::of<float>(), {w.robotCount(), 2},
+                        {py::ssize_t(2 * sizeof(float)), py::ssize_t(sizeof(float))},
+                        team->speeds.data());
                 const py::ssize_t between = reinterpret_cast<const char*>(&w.rightSpeed) -
                                             reinterpret_cast<const char*>(&w.leftSpeed);
                 return readOnlyView(self, py::dtype::of<float>(), {2}, {between}, &w.leftSpeed);
@@ -333,10 +516,11 @@ void bindWorld(py::module_& module) {
     py::class_<World> world(module, "World", WORLD_DOC);
     world
         .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
-                      py::handle, py::handle>(),
+                      py::handle, py::handle, py::handle, py::handle>(),
              py::arg("map"), py::kw_only(), py::arg("occupancy") = false,
              py::arg("start") = py::none(), py::arg("seed") = 1, py::arg("range_noise") = 0,
-             py::arg("odometry_noise") = 0, py::arg("slip") = 0, py::arg("walls") = "spec")
+             py::arg("odometry_noise") = 0, py::arg("slip") = 0, py::arg("walls") = "spec",
+             py::arg("robots") = 1, py::arg("starts") = py::none())
         .def("step", &World::step, py::arg("keys") = "",
              "Runs one step of 0.01 s with `keys` held (the drive files' words: \"uo\", \"l\", "
              "\"-\" "
@@ -353,7 +537,18 @@ void bindWorld(py::module_& module) {
             "Simulated seconds so far: steps x 0.01, as the runner counts them.")
         .def_property_readonly(
             "start", [](const World& world) { return startTuple(world.start()); },
-            "The start the robot was put at: (x, y, degrees).");
+            "The start the robot (robot 1 of a team) was put at: (x, y, degrees).")
+        .def_property_readonly(
+            "starts",
+            [](const World& world) {
+                py::list starts;
+                for (const StartPose& pose : world.starts()) starts.append(startTuple(pose));
+                return starts;
+            },
+            "Every robot's start, robot 1 first: a list of (x, y, degrees).")
+        .def_property_readonly(
+            "robots", [](const World& world) { return world.world().robotCount(); },
+            "How many robots the world holds.");
     defineState(world);
 
     py::class_<WorldView> view(module, "WorldView", WORLD_VIEW_DOC);

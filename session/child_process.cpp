@@ -12,6 +12,11 @@ pid_t startChild(const ChildLaunch& launch) {
     std::vector<char*> argv;
     for (const std::string& word : launch.words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> variables;
+    for (char** v = environ; *v; ++v) variables.push_back(*v);
+    for (const std::string& v : launch.environment)
+        variables.push_back(const_cast<char*>(v.c_str()));
+    variables.push_back(nullptr);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -28,7 +33,7 @@ pid_t startChild(const ChildLaunch& launch) {
         for (int i = 0; i < 3; ++i)
             if (sources[i] >= 0 && dup2(sources[i], targets[i]) < 0) _exit(127);
         if (!launch.folder.empty() && chdir(launch.folder.c_str()) != 0) _exit(127);
-        execv(launch.program.c_str(), argv.data());
+        execve(launch.program.c_str(), argv.data(), variables.data());
         if (launch.sayWhyNotRun) {
             const char* why = strerror(errno);
             const ssize_t written [[maybe_unused]] = write(2, why, strlen(why));

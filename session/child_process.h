@@ -18,6 +18,8 @@ struct ChildLaunch {
     int output = -1;
     int error = -1;
     std::string folder;  // where it runs; empty: this process's folder
+    // "NAME=VALUE" each, added to this process's environment for the child.
+    std::vector<std::string> environment;
     int parentDeathSignal = SIGKILL;
     // Whether a program that cannot be run says why on its descriptor 2 before it ends (with
     // status 127, as it always does then).

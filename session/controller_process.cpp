@@ -103,7 +103,32 @@ std::string secondsText(double seconds) {
 
 }  // namespace
 
-std::string ControllerProcess::launch(const std::string& command) {
+namespace {
+
+// The controllers running, by process id: what one controller's reaping and ending of leftovers
+// must spare.
+std::vector<pid_t>& runningControllers() {
+    static std::vector<pid_t> running;
+    return running;
+}
+
+bool isController(pid_t pid) {
+    const std::vector<pid_t>& running = runningControllers();
+    return std::find(running.begin(), running.end(), pid) != running.end();
+}
+
+// Whether `pid` is another controller or in one's group.
+bool isOtherControllers(pid_t pid, pid_t own) {
+    if (pid == own) return false;
+    if (isController(pid)) return true;
+    const pid_t group = getpgid(pid);
+    return group != own && isController(group);
+}
+
+}  // namespace
+
+std::string ControllerProcess::launch(const std::string& command,
+                                      const std::vector<std::string>& environment) {
     // What the controller starts and leaves behind comes back to this process when its parent
     // ends, so that ending the controller's group leaves no process unreaped.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -124,6 +149,7 @@ std::string ControllerProcess::launch(const std::string& command) {
     ChildLaunch launch;
     launch.program = "/bin/sh";
     launch.words = {"sh", "-c", command};
+    launch.environment = environment;
     launch.input = input[0];
     launch.output = output[1];
     // A runner killed outright (SIGKILL) takes its controller with it, which would otherwise run
@@ -136,6 +162,7 @@ std::string ControllerProcess::launch(const std::string& command) {
         return std::string("cannot start a process: ") + std::strerror(error);
     }
     pid_ = pid;
+    runningControllers().push_back(pid);
     close(input[0]);
     close(output[1]);
     toChild_ = input[1];
@@ -166,13 +193,13 @@ void ControllerProcess::reapOrphans() {
         // process id keeps naming its group.
         siginfo_t info{};
         if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) return;
-        if (info.si_pid != pid_) {
+        if (!isController(info.si_pid)) {
             waitpid(info.si_pid, nullptr, WNOHANG);
             continue;
         }
-        // The controller has ended and hides the others from waitid: each is looked for by name.
+        // A controller has ended and hides the others from waitid: each is looked for by name.
         for (const pid_t child : childrenOfThisProcess())
-            if (child != pid_) waitpid(child, nullptr, WNOHANG);
+            if (!isController(child)) waitpid(child, nullptr, WNOHANG);
         return;
     }
 }
@@ -262,6 +289,8 @@ void ControllerProcess::stop(double grace) {
     int status = 0;
     while (waitpid(-pid_, &status, 0) > 0 || errno == EINTR) {
     }
+    std::vector<pid_t>& running = runningControllers();
+    running.erase(std::remove(running.begin(), running.end(), pid_), running.end());
     endLeftovers();
     closeFd(fromChild_);
     pid_ = -1;
@@ -273,11 +302,28 @@ void ControllerProcess::endLeftovers() {
     // number of rounds, against a leftover that forks as fast as it is ended.
     constexpr int ROUNDS = 100;
     for (int round = 0; round < ROUNDS; ++round) {
-        const std::vector<pid_t> children = childrenOfThisProcess();
+        std::vector<pid_t> children = childrenOfThisProcess();
+        children.erase(
+            std::remove_if(children.begin(), children.end(),
+                           [this](pid_t child) { return isOtherControllers(child, pid_); }),
+            children.end());
         if (children.empty()) return;
         for (const pid_t child : children) kill(child, SIGKILL);
         for (const pid_t child : children)
             while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
             }
+    }
+}
+
+bool ControllerProcess::answeredAhead() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fromChild_, buffer, sizeof buffer);
+        if (n > 0 && pending_.size() <= MAX_ANSWER) {
+            pending_.append(buffer, std::size_t(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return !pending_.empty();
     }
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 // A program at the wheel: a child process started with /bin/sh -c, its standard input and output
 // on pipes, that answers each line of state with one line. It runs in a process group of its own;
@@ -18,8 +19,14 @@ class ControllerProcess {
     ControllerProcess& operator=(const ControllerProcess&) = delete;
     ~ControllerProcess() { stop(0.0); }
 
-    // Launches `command`. Returns an empty string, or why it could not be started.
-    std::string launch(const std::string& command);
+    // Launches `command`, with `environment` ("NAME=VALUE" each) added to this process's
+    // environment. Returns an empty string, or why it could not be started. Several controllers
+    // may run side by side (a team's, one a robot): each reaps and ends only what is neither
+    // another controller nor in another controller's group.
+    std::string launch(const std::string& command,
+                       const std::vector<std::string>& environment = {});
+    // Whether the controller has written more than it was asked for: an answer not yet taken.
+    bool answeredAhead();
 
     // Begins an exchange: `line` (which ends in a newline) goes to the controller, whose answer
     // is due within `timeout` seconds. awaitAnswer then carries it on, in as many waits as its

@@ -43,10 +43,12 @@ namespace {
 std::string readRunChoice(const std::string& name, const std::string& value, RunChoices& choices) {
     if (name == "--drive") {
         if (value.empty()) return "--drive needs a file";
-        choices.drivePath = value;
+        if (choices.drivePaths.empty()) choices.drivePath = value;
+        choices.drivePaths.push_back(value);
     } else if (name == "--controller") {
         if (value.empty()) return "--controller needs a command";
-        choices.controller = value;
+        if (choices.controllers.empty()) choices.controller = value;
+        choices.controllers.push_back(value);
     } else if (name == "--record") {
         if (value.empty()) return "--record needs a file";
         choices.recordPath = value;
@@ -61,8 +63,11 @@ std::string readRunChoice(const std::string& name, const std::string& value, Run
     } else if (name == "--timeout") {
         return readAnswerTimeout(value, choices.answerTimeout);
     } else if (name == "--start") {
-        const std::string problem = parseStart(value, choices.start);
+        StartChoice start;
+        const std::string problem = parseStart(value, start);
         if (!problem.empty()) return "--start: " + problem;
+        if (choices.starts.empty()) choices.start = start;
+        choices.starts.push_back(start);
     } else if (name == "--seed") {
         const std::string problem = parseSeed(value, choices.seed);
         if (!problem.empty()) return "--seed: " + problem;
@@ -90,9 +95,45 @@ std::vector<OptionRule> runChoiceRules(RunChoices& choices) {
     return rules;
 }
 
+std::vector<OptionRule> teamChoiceRules(RunChoices& choices) {
+    // A whole number from 1 to `most`, or the message of `name`.
+    const auto count = [](const char* name, int most, int& value) {
+        return [name, most, &value](const std::string& text) -> std::string {
+            long long number = 0;
+            if (!parseCount(text, number) || number < 1 || number > most)
+                return std::string(name) + " takes a whole number from 1 to " +
+                       std::to_string(most) + ", not '" + printableText(text) + "'";
+            value = int(number);
+            return "";
+        };
+    };
+    return {{{"--robots"}, true, count("--robots", MAX_ROBOTS, choices.robots)}};
+}
+
+namespace {
+
+std::string robotsText(int robots) {
+    return std::to_string(robots) + (robots == 1 ? " robot" : " robots");
+}
+
+}  // namespace
+
 std::string checkRunChoices(const RunChoices& choices) {
     if (!choices.drivePath.empty() && !choices.controller.empty())
         return "--drive and --controller exclude each other: either a timeline or a program holds "
                "the keys";
+    const std::size_t robots = std::size_t(choices.robots);
+    const auto count = [&](const char* option, std::size_t given) -> std::string {
+        if (given <= 1 || given == robots) return "";
+        return std::to_string(given) + " " + option + " given for " + robotsText(choices.robots) +
+               ": give one for all of them or one for each";
+    };
+    std::string problem = count("--drive", choices.drivePaths.size());
+    if (problem.empty()) problem = count("--controller", choices.controllers.size());
+    if (!problem.empty()) return problem;
+    const std::size_t starts = choices.starts.size();
+    if (starts > 0 && starts != robots && !(starts == 1 && choices.start.random))
+        return std::to_string(starts) + " --start given for " + robotsText(choices.robots) +
+               ": give one for each, or --start random";
     return "";
 }

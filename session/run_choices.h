@@ -31,11 +31,20 @@ struct RunChoices {
     std::uint64_t seed = 1;       // what --start random draws from
     bool seedGiven = false;
     RealismChoice realism;  // noise, slip and the walls' mode
+    int robots = 1;         // --robots: how many robots the world holds
+    int threads = 1;        // --threads: how many threads step them
+    // Every --drive, --controller and --start in the order given, the first also in the field
+    // above: one for all the robots, or one a robot.
+    std::vector<std::string> drivePaths;
+    std::vector<std::string> controllers;
+    std::vector<StartChoice> starts;
 };
 
 // The options of RunChoices (--drive, --controller, --seconds, ...), each taking a value, as
 // rules of the command line (command_line.h) that read into `choices`.
 std::vector<OptionRule> runChoiceRules(RunChoices& choices);
+// The options of a team (--robots), for the programs that run one.
+std::vector<OptionRule> teamChoiceRules(RunChoices& choices);
 
 // What the options given ask that cannot be done together.
 std::string checkRunChoices(const RunChoices& choices);

@@ -39,6 +39,19 @@ std::string kindProblem(const SummaryForm& form, const json& value) {
             return member + " is not {\"range\": [sigma, proportional], \"odometry\": sigma, " +
                    "\"slip\": sigma}";
         }
+        case SummaryKind::ROBOTS:
+            if (!value.is_array() || value.empty()) return member + " is not a list of robots";
+            for (const json& robot : value) {
+                if (!robot.is_object()) return member + " holds a robot that is not an object";
+                for (const SummaryForm& part : ROBOT_FORMS) {
+                    const auto found = robot.find(part.name);
+                    if (found == robot.end())
+                        return member + " holds a robot without " + quotedName(part.name);
+                    const std::string problem = kindProblem(part, *found);
+                    if (!problem.empty()) return std::string(form.name) + ": " + problem;
+                }
+            }
+            return "";
         case SummaryKind::SHARE_TIMES:
             if (!value.is_object()) return member + " is not an object";
             for (const ShareMark& mark : SHARE_MARKS) {
@@ -56,10 +69,12 @@ std::string kindProblem(const SummaryForm& form, const json& value) {
 
 }  // namespace
 
-std::string coverageHeader() {
+std::string coverageHeader(int robots) {
     std::string header;
     for (const char* column : COVERAGE_COLUMNS)
         header += (header.empty() ? "" : ",") + std::string(column);
+    for (int k = 1; robots > 1 && k <= robots; ++k)
+        header += ",robot_" + std::to_string(k) + "_seen_share";
     return header;
 }
 
@@ -71,8 +86,9 @@ std::string decimalText(double value, int decimals) {
     return std::string(text, end.ptr);
 }
 
-std::string summaryValueText(SummaryMember member, const json& value) {
-    const SummaryForm& form = summaryForm(member);
+namespace {
+
+std::string formValueText(const SummaryForm& form, const json& value) {
     switch (form.kind) {
         case SummaryKind::COUNT:
             return std::to_string(value.get<unsigned long long>());
@@ -106,8 +122,26 @@ std::string summaryValueText(SummaryMember member, const json& value) {
             }
             return text + "}";
         }
+        case SummaryKind::ROBOTS: {
+            // A robot a line.
+            std::string text = "[";
+            for (std::size_t k = 0; k < value.size(); ++k) {
+                text += std::string(k > 0 ? "," : "") + "\n    {";
+                for (std::size_t i = 0; i < ROBOT_FORMS.size(); ++i)
+                    text += std::string(i > 0 ? ", " : "") + json(ROBOT_FORMS[i].name).dump() +
+                            ": " + formValueText(ROBOT_FORMS[i], value[k].at(ROBOT_FORMS[i].name));
+                text += "}";
+            }
+            return text + "\n  ]";
+        }
     }
     return value.dump();
+}
+
+}  // namespace
+
+std::string summaryValueText(SummaryMember member, const json& value) {
+    return formValueText(summaryForm(member), value);
 }
 
 std::string summaryFileText(const json& summary) {

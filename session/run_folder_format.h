@@ -22,6 +22,9 @@ constexpr std::array<const char*, 5> RUN_OUTPUTS{
 
 constexpr const char* TRACK_HEADER =
     "step,time,left_x,left_y,right_x,right_y,left_speed,right_speed,collided";
+// A team's track.csv: a row a robot and step, the robot (1 to N) after the time.
+constexpr const char* TEAM_TRACK_HEADER =
+    "step,time,robot,left_x,left_y,right_x,right_y,left_speed,right_speed,collided";
 
 // coverage.csv's columns, in their order.
 enum class CoverageColumn {
@@ -39,8 +42,13 @@ constexpr std::array<const char*, 7> COVERAGE_COLUMNS{{"time", "cells_free", "ce
 constexpr std::size_t coverageIndex(CoverageColumn column) {
     return static_cast<std::size_t>(column);
 }
-// The columns' names joined by commas, without the line's end.
-std::string coverageHeader();
+// The columns' names joined by commas, without the line's end. A team of `robots` has a column
+// of each robot's own reachable seen share after them: "robot_1_seen_share", ...
+std::string coverageHeader(int robots = 1);
+// How many columns a row of coverage.csv has for a team of `robots`.
+constexpr std::size_t coverageColumnCount(int robots) {
+    return COVERAGE_COLUMNS.size() + (robots > 1 ? std::size_t(robots) : 0);
+}
 
 // The shares of the reachable cells whose first times summary.json reports, as exact fractions,
 // with the names it gives them.
@@ -74,8 +82,10 @@ enum class SummaryMember {
     SECONDS_TO_SHARE,
     START,
     SEED,
-    NOISE,  // only when the run was given a noise option
-    WALLS,  // only when the run was given --walls
+    NOISE,    // only when the run was given a noise option
+    WALLS,    // only when the run was given --walls
+    ROBOTS,   // only a team's: each robot's start and counts (ROBOT_FORMS)
+    OVERLAP,  // only a team's
     ENDED,
 };
 
@@ -87,6 +97,7 @@ enum class SummaryKind {
     POSE,         // [x, y, deg], as --start takes them
     NOISE,        // {"range": [sigma, proportional], "odometry": sigma, "slip": sigma}
     TEXT,         // a string
+    ROBOTS,       // [{...}, ...]: an object a robot, robot 1 first, of ROBOT_FORMS' members
 };
 
 // The members of NOISE's object.
@@ -105,7 +116,17 @@ struct SummaryForm {
 // written with six decimals, in coverage.csv and summary.json alike.
 constexpr int PATH_DECIMALS = 6;
 
-constexpr std::array<SummaryForm, 18> SUMMARY_FORMS{{
+// The members of each robot's object in ROBOTS, in their order.
+constexpr std::array<SummaryForm, 6> ROBOT_FORMS{{
+    {"robot", SummaryKind::COUNT, 0, false},
+    {"start", SummaryKind::POSE, SHORTEST, false},
+    {"wall_collisions", SummaryKind::COUNT, 0, false},
+    {"robot_collisions", SummaryKind::COUNT, 0, false},
+    {"path_length", SummaryKind::DECIMAL, PATH_DECIMALS, false},
+    {"reachable_seen_share", SummaryKind::DECIMAL, 6, false},
+}};
+
+constexpr std::array<SummaryForm, 20> SUMMARY_FORMS{{
     {"steps", SummaryKind::COUNT, 0, false},
     {"sim_seconds", SummaryKind::DECIMAL, TIME_DECIMALS, false},
     {"wall_seconds", SummaryKind::DECIMAL, 6, false},
@@ -123,6 +144,8 @@ constexpr std::array<SummaryForm, 18> SUMMARY_FORMS{{
     {"seed", SummaryKind::COUNT, 0, false},
     {"noise", SummaryKind::NOISE, SHORTEST, true},
     {"walls", SummaryKind::TEXT, 0, true},
+    {"robots", SummaryKind::ROBOTS, 0, true},
+    {"overlap", SummaryKind::DECIMAL, 6, true},
     {"ended", SummaryKind::TEXT, 0, false},
 }};
 static_assert(static_cast<std::size_t>(SummaryMember::ENDED) + 1 == SUMMARY_FORMS.size(),

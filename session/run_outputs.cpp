@@ -57,9 +57,43 @@ std::string summaryJson(const RunSummary& s) {
                                    {NOISE_ODOMETRY, realism.odometrySigma},
                                    {NOISE_SLIP, realism.slipSigma}});
     if (s.realism.wallsGiven) set(SummaryMember::WALLS, wallModeName(realism.walls));
+    if (!s.robots.empty()) {
+        nlohmann::json robots = nlohmann::json::array();
+        for (std::size_t k = 0; k < s.robots.size(); ++k) {
+            const RobotSummary& r = s.robots[k];
+            robots.push_back({{"robot", k + 1},
+                              {"start", {r.start.x, r.start.y, r.start.degrees}},
+                              {"wall_collisions", r.wallCollisions},
+                              {"robot_collisions", r.robotCollisions},
+                              {"path_length", r.pathLength},
+                              {"reachable_seen_share", r.reachableSeenShare}});
+        }
+        set(SummaryMember::ROBOTS, robots);
+        set(SummaryMember::OVERLAP, s.overlap);
+    }
     set(SummaryMember::ENDED, s.ended);
     return summaryFileText(summary);
 }
+
+namespace {
+
+// A team's line for each robot and its overlap; nothing for a robot alone.
+std::string robotsText(const RunSummary& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.robots.size(); ++i) {
+        const RobotSummary& r = s.robots[i];
+        out += "robot " + std::to_string(i + 1) + ": " + std::to_string(r.wallCollisions) +
+               " steps collided with walls, " + std::to_string(r.robotCollisions) +
+               " with robots, path " + number("%.3f", r.pathLength) + ", " +
+               number("%.1f", r.reachableSeenShare * 100.0) + "% of the reachable floor seen\n";
+    }
+    if (!s.robots.empty())
+        out += "overlap " + number("%.1f", s.overlap * 100.0) + "%: the share of the team's " +
+               "seen floor seen more than once\n";
+    return out;
+}
+
+}  // namespace
 
 std::string summaryText(const RunSummary& s, const std::string& outDir) {
     return std::to_string(s.steps) + " steps, " + simulatedTime(s.steps) + " s simulated in " +
@@ -68,6 +102,6 @@ std::string summaryText(const RunSummary& s, const std::string& outDir) {
            std::to_string(s.cellsFree) + " free, " + std::to_string(s.cellsTrack) + " track and " +
            std::to_string(s.cellsObstacle) +
            " obstacle cells: " + number("%.1f", s.freeSeenShare * 100.0) +
-           "% of the free floor seen\n" + "ended: " + s.ended + "\n" + "outputs in " +
-           printableName(outDir) + "\n";
+           "% of the free floor seen\n" + robotsText(s) + "ended: " + s.ended + "\n" +
+           "outputs in " + printableName(outDir) + "\n";
 }

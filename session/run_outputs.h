@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "session/realism_options.h"
 #include "session/run_folder_format.h"
@@ -10,12 +11,22 @@
 
 struct RobotWorld;
 
+// What summary.json reports of each robot of a team.
+struct RobotSummary {
+    StartPose start;
+    long long wallCollisions = 0;     // steps whose axle sweep met a blocked cell or the map's edge
+    long long robotCollisions = 0;    // steps whose axle met another robot
+    double pathLength = 0.0;          // of the axle's midpoint, step by step
+    double reachableSeenShare = 0.0;  // of the reachable cells, the share it marked itself
+};
+
 // The counts summary.json and the closing lines report.
 struct RunSummary {
     long long steps = 0;
     double wallSeconds = 0.0;
     long long collisions = 0;
-    double pathLength = 0.0;  // the axle midpoint's, in world units (coverage_file.h)
+    // The axle midpoint's, in world units (coverage_file.h); a team's, its robots' added up.
+    double pathLength = 0.0;
     long long cellsFree = 0;
     long long cellsTrack = 0;
     long long cellsObstacle = 0;
@@ -29,6 +40,12 @@ struct RunSummary {
     // where it never did.
     std::array<long long, SHARE_MARKS.size()> stepsToShare{-1, -1, -1};
     std::string ended;  // "completed", or what ended the run early
+    // A team's robots, robot 1 first; empty for a robot alone, whose summary has neither these
+    // nor the overlap.
+    std::vector<RobotSummary> robots;
+    // The robots' own reachable seen cells added up, over the team's, minus 1: the share of the
+    // team's work done more than once.
+    double overlap = 0.0;
 };
 
 // Counts the marks of `world` into `summary`.

@@ -5,8 +5,8 @@
 #include "session/output_files.h"
 #include "world/robot_world.h"
 
-RunRecorder::RunRecorder(const RecorderPaths& paths, long long steps)
-    : paths_(paths), steps_(steps) {}
+RunRecorder::RunRecorder(const RecorderPaths& paths, long long steps, int robots)
+    : paths_(paths), steps_(steps), track_(robots), coverage_(robots) {}
 
 std::string RunRecorder::open() {
     if (!paths_.record.empty()) {
@@ -37,6 +37,33 @@ void RunRecorder::begin(const RobotWorld& world, const StartPose& start, std::ui
     if (!paths_.outDir.empty()) coverage_.begin(world);
 }
 
+void RunRecorder::begin(const RobotWorld& world, const std::vector<StartPose>& starts,
+                        std::uint64_t seed, const RealismChoice& realism) {
+    begin(world, starts[0], seed, realism);
+    if (starts.size() < 2) return;
+    for (const StartPose& start : starts) summary_.robots.push_back({start, 0, 0, 0.0, 0.0});
+}
+
+void RunRecorder::step(const RobotWorld& world, long long n, const DriveKeys* keys,
+                       const Contact* contacts) {
+    if (summary_.robots.empty()) {
+        step(world, n, keys[0], contacts[0].any());
+        return;
+    }
+    for (std::size_t k = 0; k < summary_.robots.size(); ++k) {
+        const Robot& robot = world.robot(int(k));
+        const bool collided = contacts[k].any();
+        RobotSummary& counts = summary_.robots[k];
+        summary_.collisions += collided;
+        counts.wallCollisions += contacts[k].wall;
+        counts.robotCollisions += contacts[k].robot;
+        if (paths_.outDir.empty()) continue;
+        track_.add(robot, n, collided, int(k));
+        layer_->add(world, n, collided, int(k));
+    }
+    if (!paths_.outDir.empty()) coverage_.add(world, n);
+}
+
 void RunRecorder::step(const RobotWorld& world, long long n, DriveKeys keys, bool collided) {
     summary_.collisions += collided;
     if (!paths_.outDir.empty()) {
@@ -56,7 +83,7 @@ std::vector<std::string> RunRecorder::finish(const RobotWorld& world, long long 
     std::vector<std::string> problems;
     if (!paths_.outDir.empty()) {
         countMarks(world, summary_);
-        coverage_.report(summary_);
+        coverage_.report(world, summary_);
         for (const std::string& why :
              writeRunOutputs(folder_, track_, coverage_, *layer_, world, summary_))
             problems.push_back("can't write the outputs: " + why);

@@ -12,7 +12,9 @@
 #include "session/track_outputs.h"
 #include "world/drive_keys.h"
 #include "world/start_pose.h"
+#include "world/vec3.h"
 
+struct Contact;
 struct RobotWorld;
 
 // Where a run's record and outputs go, each empty for none.
@@ -28,8 +30,9 @@ struct RecorderPaths {
 // step by step, and finished at the end whatever ended the run.
 class RunRecorder {
   public:
-    // `steps`: how many steps the run goes, TrackLayer::UNKNOWN_STEPS when only its end tells.
-    RunRecorder(const RecorderPaths& paths, long long steps);
+    // `steps`: how many steps the run goes, TrackLayer::UNKNOWN_STEPS when only its end tells;
+    // `robots`: the team's size.
+    RunRecorder(const RecorderPaths& paths, long long steps, int robots = 1);
     RunRecorder(const RunRecorder&) = delete;
     RunRecorder& operator=(const RunRecorder&) = delete;
 
@@ -44,8 +47,13 @@ class RunRecorder {
     // open.
     void begin(const RobotWorld& world, const StartPose& start, std::uint64_t seed,
                const RealismChoice& realism);
+    // The same for a team, robot k + 1 at starts[k].
+    void begin(const RobotWorld& world, const std::vector<StartPose>& starts, std::uint64_t seed,
+               const RealismChoice& realism);
     // Step n has run with `keys` held; `collided` says whether it collided.
     void step(const RobotWorld& world, long long n, DriveKeys keys, bool collided);
+    // Step n of a team has run, robot k + 1 with keys[k] held, meeting contacts[k].
+    void step(const RobotWorld& world, long long n, const DriveKeys* keys, const Contact* contacts);
     // The run's end after `steps` steps and `wallSeconds` of wall time, `ended` saying what ended
     // it ("completed", or what ended it early): the record's last line, every output written and
     // put in place, and the summary's lines on standard output. Returns what could not be

@@ -81,3 +81,47 @@ std::string applyStart(RobotWorld& world, const StartChoice& choice, std::uint64
     warning = where + " (the robot starts there all the same)";
     return "";
 }
+
+std::string applyTeamStarts(RobotWorld& world, const std::vector<StartChoice>& starts,
+                            std::uint64_t seed, std::vector<StartPose>& used,
+                            std::string& warning) {
+    const int count = world.robotCount();
+    used.assign(std::size_t(count), StartPose{});
+    warning.clear();
+    const bool allRandom = starts.size() == 1 && starts[0].random;
+    if (count == 1 || !allRandom) {
+        const StartChoice first = starts.empty() ? StartChoice{} : starts[0];
+        const std::string problem = applyStart(world, first, seed, used[0], warning);
+        if (!problem.empty()) return count == 1 ? problem : "robot 1: " + problem;
+    }
+    std::uint64_t state = seed;
+    for (int k = allRandom ? 0 : 1; k < count; ++k) {
+        const std::size_t at = std::size_t(k);
+        const bool given = at < starts.size() && !starts[at].random && starts.size() > 1;
+        if (given) {
+            used[at] = starts[at].pose;
+            placeRobot(world.robot(k), used[at]);
+            const std::string problem = startProblem(world, used[at]);
+            if (!problem.empty())
+                return "robot " + std::to_string(k + 1) + ": the start " + startText(used[at]) +
+                       ": " + problem;
+            continue;
+        }
+        const auto apart = [&](const StartPose& pose) {
+            for (int j = 0; j < k; ++j)
+                if (startsTouch(world, pose, used[std::size_t(j)])) return false;
+            return true;
+        };
+        if (!drawStart(world, state, used[at], apart))
+            return "no free start for robot " + std::to_string(k + 1) + " in " +
+                   std::to_string(startDraws()) + " draws";
+        placeRobot(world.robot(k), used[at]);
+    }
+    for (int a = 0; a < count; ++a)
+        for (int b = a + 1; b < count; ++b)
+            if (startsTouch(world, used[std::size_t(a)], used[std::size_t(b)]))
+                return "robots " + std::to_string(a + 1) + " and " + std::to_string(b + 1) +
+                       " touch at their starts " + startText(used[std::size_t(a)]) + " and " +
+                       startText(used[std::size_t(b)]);
+    return "";
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "world/start_pose.h"
 
@@ -29,3 +30,12 @@ std::string parseSeed(const std::string& text, std::uint64_t& seed);
 // reason instead, and the robot stays there.
 std::string applyStart(RobotWorld& world, const StartChoice& choice, std::uint64_t seed,
                        StartPose& used, std::string& warning);
+
+// Puts the robots of a fresh world (setRobotCount done) where `starts` says and fills `used`, one
+// a robot: with none given, robot 1 at the default start; with one "random", every robot drawn
+// from `seed` (robot 1 where a robot alone would be drawn); otherwise one a robot, each given or
+// "random". The robots not given are drawn from `seed`, each on free cells and touching none
+// placed before it. Returns the reason to refuse, else empty; a default start that touches an
+// obstacle gives `warning` as applyStart does.
+std::string applyTeamStarts(RobotWorld& world, const std::vector<StartChoice>& starts,
+                            std::uint64_t seed, std::vector<StartPose>& used, std::string& warning);

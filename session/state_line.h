@@ -10,5 +10,5 @@ struct RobotWorld;
 // a newline. The time is n x 0.01 s, the wheels and speeds those after the previous step (floats
 // as 9 significant digits), collided 1 when that step collided, else 0. The ranges are those of
 // its sensor fan with three decimals; before the first step no fan has been cast and every
-// range reads the full 0.200.
-std::string stateLine(const RobotWorld& world, long long n, bool collided);
+// range reads the full 0.200. In a team, the line of robot k + 1.
+std::string stateLine(const RobotWorld& world, long long n, bool collided, int k = 0);

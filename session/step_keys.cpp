@@ -6,18 +6,18 @@
 #include "session/state_line.h"
 #include "session/stop_request.h"
 
-namespace {
-
-std::string faultAt(long long n, const std::string& problem) {
+std::string controllerFaultAt(long long n, const std::string& problem) {
     return "controller fault at step " + std::to_string(n) + ": " + problem;
 }
 
-}  // namespace
+std::vector<std::string> teamEnvironment(int k, int robots) {
+    return {"ROBOTNAV_ROBOT=" + std::to_string(k + 1), "ROBOTNAV_ROBOTS=" + std::to_string(robots)};
+}
 
 std::string StepKeys::launchController() {
     if (source_.controller.empty()) return "";
-    const std::string problem = controller_.launch(source_.controller);
-    return problem.empty() ? "" : faultAt(0, problem);
+    const std::string problem = controller_.launch(source_.controller, environment_);
+    return problem.empty() ? "" : controllerFaultAt(0, problem);
 }
 
 StepKeys::Outcome StepKeys::keysFor(const RobotWorld& world, long long n, bool collided,
@@ -32,7 +32,8 @@ StepKeys::Outcome StepKeys::keysFor(const RobotWorld& world, long long n, bool c
         }
     }
     if (!source_.controller.empty() && n % source_.exchangeEvery == 0) {
-        if (asked_ != n) controller_.ask(stateLine(world, n, collided), source_.answerTimeout);
+        if (asked_ != n)
+            controller_.ask(stateLine(world, n, collided, robot_), source_.answerTimeout);
         asked_ = n;
         std::string answer;
         std::string problem;
@@ -50,7 +51,7 @@ StepKeys::Outcome StepKeys::keysFor(const RobotWorld& world, long long n, bool c
         asked_ = -1;
         if (!problem.empty() && stopRequested()) return Outcome::INTERRUPTED;
         if (!problem.empty()) {
-            fault = faultAt(n, problem);
+            fault = controllerFaultAt(n, problem);
             return Outcome::FAULT;
         }
     }
@@ -75,6 +76,6 @@ bool endedByInterruption(const std::string& ended) {
 std::string unansweredAtEnd(long long n, double seconds) {
     char waited[32];
     std::snprintf(waited, sizeof waited, "%.1f", seconds);
-    return faultAt(n, std::string("no answer after ") + waited +
-                          " s, when the run was ended (did it flush its answer?)");
+    return controllerFaultAt(n, std::string("no answer after ") + waited +
+                                    " s, when the run was ended (did it flush its answer?)");
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "session/controller_process.h"
 #include "session/drive_file.h"
@@ -26,7 +28,10 @@ class StepKeys {
   public:
     enum class Outcome { KEYS, WAITING, FAULT, INTERRUPTED };
 
-    explicit StepKeys(const KeySource& source) : source_(source) {}
+    // `environment` is added to the controller's ("NAME=VALUE" each): teamEnvironment in a team,
+    // whose robot k + 1 these keys drive.
+    explicit StepKeys(const KeySource& source, std::vector<std::string> environment = {}, int k = 0)
+        : source_(source), environment_(std::move(environment)), robot_(k) {}
 
     // Whether the keys come from a drive file or a controller rather than the caller.
     bool drives() const { return source_.timeline || !source_.controller.empty(); }
@@ -52,6 +57,8 @@ class StepKeys {
 
   private:
     KeySource source_;
+    std::vector<std::string> environment_;
+    int robot_;
     ControllerProcess controller_;
     DriveKeys held_;        // the keys of the last line or answer, held on between exchanges
     long long asked_ = -1;  // the step whose answer is awaited, -1 while none is
@@ -65,3 +72,9 @@ bool endedByInterruption(const std::string& ended);
 // The fault of a controller whose answer to step n had not come `seconds` after it was asked
 // when the run was ended by other means (a window's Escape).
 std::string unansweredAtEnd(long long n, double seconds);
+
+// What a team's robot k + 1 of `robots` tells its controller: ROBOTNAV_ROBOT and ROBOTNAV_ROBOTS.
+std::vector<std::string> teamEnvironment(int k, int robots);
+
+// "controller fault at step N: PROBLEM".
+std::string controllerFaultAt(long long n, const std::string& problem);

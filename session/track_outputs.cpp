@@ -27,9 +27,45 @@ constexpr Rgb TRACK_LAST{230, 40, 230};
 constexpr Rgb COLLISION{255, 0, 0};
 
 // The axle's midpoint after a step, as the step computes it.
-Cell midpointCell(const RobotWorld& world) {
-    const Vec2 midpoint = world.axleMidpoint();
+Cell midpointCell(const RobotWorld& world, const Robot& robot) {
+    const Vec2 midpoint = robot.axleMidpoint();
     return world.view().cellOf(midpoint.x, midpoint.y);
+}
+
+// Robot k + 1's track in a team's overlay: hues a golden angle apart from today's blue, away
+// from the collisions' red, from dark at the first step to full at the last.
+Rgb teamTrack(int k, double t) {
+    double hue = std::fmod(220.0 + 137.508 * k, 360.0);
+    if (hue < 30.0 || hue > 330.0) hue = std::fmod(hue + 60.0, 360.0);
+    const double value = 0.45 + 0.55 * t;
+    const double saturation = 0.85;
+    const double h = hue / 60.0;
+    const double chroma = value * saturation;
+    const double x = chroma * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
+    double r = 0.0, g = 0.0, b = 0.0;
+    switch (int(h)) {
+        case 0:
+            r = chroma, g = x;
+            break;
+        case 1:
+            r = x, g = chroma;
+            break;
+        case 2:
+            g = chroma, b = x;
+            break;
+        case 3:
+            g = x, b = chroma;
+            break;
+        case 4:
+            r = x, b = chroma;
+            break;
+        default:
+            r = chroma, b = x;
+            break;
+    }
+    const double m = value - chroma;
+    const auto byte = [m](double c) { return std::uint8_t(std::lround((c + m) * 255.0)); };
+    return {byte(r), byte(g), byte(b)};
 }
 
 std::uint8_t mix(std::uint8_t a, std::uint8_t b, double t) {
@@ -63,11 +99,13 @@ std::uint8_t shadeOf(long long n, long long steps) {
 
 }  // namespace
 
-void TrackLayer::add(const RobotWorld& world, long long n, bool collided) {
-    const Cell cell = midpointCell(world);
+void TrackLayer::add(const RobotWorld& world, long long n, bool collided, int k) {
+    const Cell cell = midpointCell(world, world.robot(k));
     if (!world.view().contains(cell)) return;
     const std::size_t index = world.view().index(cell);
     if (collided) collided_[index] = 1;
+    if (world.robotCount() > 1 && robot_.empty()) robot_.assign(shade_.size(), 0);
+    if (!robot_.empty()) robot_[index] = std::uint16_t(k);
     if (steps_ != UNKNOWN_STEPS) {
         shade_[index] = shadeOf(n, steps_);
         return;
@@ -104,8 +142,10 @@ std::vector<std::uint8_t> TrackLayer::overlay(const RobotWorld& world) const {
             const std::uint8_t shade = trackShade[map.index({x, y})];
             if (shade) {
                 const double t = (shade - 1) / 253.0;
-                c = {mix(TRACK_FIRST.r, TRACK_LAST.r, t), mix(TRACK_FIRST.g, TRACK_LAST.g, t),
-                     mix(TRACK_FIRST.b, TRACK_LAST.b, t)};
+                c = robot_.empty() ? Rgb{mix(TRACK_FIRST.r, TRACK_LAST.r, t),
+                                         mix(TRACK_FIRST.g, TRACK_LAST.g, t),
+                                         mix(TRACK_FIRST.b, TRACK_LAST.b, t)}
+                                   : teamTrack(robot_[map.index({x, y})], t);
             }
             paint(x, y, c);
         }
@@ -125,14 +165,15 @@ void TrackFile::open(std::FILE* file) {
     file_ = file;
     buffer_.resize(TRACK_BUFFER);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-    std::fprintf(file_, "%s\n", TRACK_HEADER);
+    std::fprintf(file_, "%s\n", team_ ? TEAM_TRACK_HEADER : TRACK_HEADER);
 }
 
-void TrackFile::add(const RobotWorld& world, long long n, bool collided) {
-    std::fprintf(file_, "%lld,%s,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%d\n", n,
-                 simulatedTime(n + 1).c_str(), double(world.leftWheel.x), double(world.leftWheel.y),
-                 double(world.rightWheel.x), double(world.rightWheel.y), double(world.leftSpeed),
-                 double(world.rightSpeed), collided ? 1 : 0);
+void TrackFile::add(const Robot& robot, long long n, bool collided, int k) {
+    std::fprintf(file_, "%lld,%s,", n, simulatedTime(n + 1).c_str());
+    if (team_) std::fprintf(file_, "%d,", k + 1);
+    std::fprintf(file_, "%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%d\n", double(robot.leftWheel.x),
+                 double(robot.leftWheel.y), double(robot.rightWheel.x), double(robot.rightWheel.y),
+                 double(robot.leftSpeed), double(robot.rightSpeed), collided ? 1 : 0);
     if (++rows_ % TRACK_FLUSH_ROWS == 0) std::fflush(file_);
 }
 

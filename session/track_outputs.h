@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+struct Robot;
 struct RobotWorld;
 
 // What a run leaves of its path: track.csv, a row a step, and the layer of the overlay picture
@@ -21,8 +22,8 @@ class TrackLayer {
     // only its end tells (a run in the window until Escape), and then the last step that ran is.
     static constexpr long long UNKNOWN_STEPS = -1;
     TrackLayer(int width, int height, long long steps);
-    // Records the state after step n.
-    void add(const RobotWorld& world, long long n, bool collided);
+    // Records the state of robot k + 1 after step n.
+    void add(const RobotWorld& world, long long n, bool collided, int k = 0);
     // The map dimmed, with the marks, the track and the collisions over it: RGB, top row first.
     std::vector<std::uint8_t> overlay(const RobotWorld& world) const;
 
@@ -32,6 +33,9 @@ class TrackLayer {
     long long steps_;
     std::vector<std::uint8_t> shade_;  // 0 where the midpoint never was, else 1 + when (to 254)
     std::vector<std::uint8_t> collided_;
+    // In a team's run, whose midpoint passed each cell last (the robot's index); its track is
+    // drawn in that robot's hue. Empty while only robot 1 has moved.
+    std::vector<std::uint16_t> robot_;
     // With UNKNOWN_STEPS: the cells the midpoint passed, each with the last step of a stay there.
     struct Visit {
         std::size_t index;
@@ -44,15 +48,16 @@ class TrackLayer {
 // track.csv: its header, then one row a step.
 class TrackFile {
   public:
-    TrackFile() = default;
+    // With a robot column for a team of `robots`.
+    explicit TrackFile(int robots = 1) : team_(robots > 1) {}
     TrackFile(const TrackFile&) = delete;
     TrackFile& operator=(const TrackFile&) = delete;
     ~TrackFile() { close(); }
 
     // Takes `file`, open for writing, and writes the header into it.
     void open(std::FILE* file);
-    // The row of the state after step n.
-    void add(const RobotWorld& world, long long n, bool collided);
+    // The row of the state of `robot`, robot k + 1, after step n.
+    void add(const Robot& robot, long long n, bool collided, int k = 0);
     // Returns an empty string, or why the rows could not all be written (the reason alone).
     std::string close();
 
@@ -60,4 +65,5 @@ class TrackFile {
     std::FILE* file_ = nullptr;
     std::vector<char> buffer_;
     long long rows_ = 0;
+    bool team_;
 };

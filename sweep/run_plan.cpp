@@ -55,6 +55,7 @@ std::vector<std::string> runnerWords(const std::string& runner, const SweepOptio
         words.insert(words.end(), {"--controller", options.controller});
     if (!options.drivePath.empty())
         words.insert(words.end(), {"--drive", absolutePath(options.drivePath)});
+    if (!options.robots.empty()) words.insert(words.end(), {"--robots", options.robots});
     if (options.occupancy) words.push_back("--occupancy");
     words.insert(words.end(), options.realismWords.begin(), options.realismWords.end());
     words.insert(words.end(), {"--out", folder, "--", absolutePath(map)});

@@ -103,7 +103,11 @@ std::string readCoverage(const std::string& path, RunRecord& record) {
     std::string text;
     std::string problem = readText(path, MAX_COVERAGE_BYTES, text);
     if (!problem.empty()) return problem;
-    const std::string header = coverageHeader();
+    // A team's file has a column a robot after the team's.
+    const auto robots = record.summary.find(summaryName(SummaryMember::ROBOTS));
+    const int team = robots == record.summary.end() ? 1 : int(robots->size());
+    const std::string header = coverageHeader(team);
+    const std::size_t columns = coverageColumnCount(team);
     std::size_t at = 0;
     int line = 0;
     while (at < text.size()) {
@@ -130,9 +134,9 @@ std::string readCoverage(const std::string& path, RunRecord& record) {
             if (comma == std::string::npos) break;
             from = comma + 1;
         }
-        if (fields.size() != COVERAGE_COLUMNS.size())
-            return "line " + std::to_string(line) + " has not " +
-                   std::to_string(COVERAGE_COLUMNS.size()) + " fields";
+        if (fields.size() != columns)
+            return "line " + std::to_string(line) + " has not " + std::to_string(columns) +
+                   " fields";
         const double time = fields[coverageIndex(CoverageColumn::TIME)];
         if (!record.coverage.empty() && time < record.coverage.back().first)
             return "line " + std::to_string(line) + ": time goes back";

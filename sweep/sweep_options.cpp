@@ -10,6 +10,7 @@
 #include "session/command_line.h"
 #include "session/decimal_seconds.h"
 #include "session/usable_processors.h"
+#include "world/robot_world.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ std::string quoted(const std::string& text) {
 std::string sweepUsage() {
     return std::string(SWEEP_USAGE_LINE) +
            "Options: [--runs N] [--seed S] [--jobs J] [--seconds T]\n"
-           "         [--controller CMD | --drive FILE] [--occupancy] [--list | --resume]\n"
+           "         [--controller CMD | --drive FILE] [--robots N] [--occupancy]\n"
+           "         [--list | --resume]\n"
            "         [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
            "         [--slip SIGMA] [--walls spec|hold]\n"
            "\n"
@@ -49,6 +51,8 @@ std::string sweepUsage() {
            "  --seconds T        each run's simulated seconds (default: the runner's)\n"
            "  --controller CMD   the program at the wheel of every run\n"
            "  --drive FILE       the drive file of every run\n"
+           "  --robots N         a team of N robots in every run, each robot with the\n"
+           "                     controller or drive file, all from random starts\n"
            "  --occupancy        the maps are occupancy maps (dark = occupied)\n"
            "  --range-noise, --odometry-noise, --slip, --walls\n"
            "                     handed to every run, as robotnav-headless takes them; the\n"
@@ -135,6 +139,15 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
                [&](const std::string& value) {
                    seenDrive = true;
                    return text("--drive", "a file", options.drivePath)(value);
+               }),
+        valued({"--robots"},
+               [&](const std::string& value) {
+                   unsigned long long number = 0;
+                   if (!parseDigits(value, number) || number < 1 || number > MAX_ROBOTS)
+                       return "--robots " + quoted(value) + ": a team is 1 to " +
+                              std::to_string(MAX_ROBOTS) + " robots";
+                   options.robots = std::to_string(number);
+                   return std::string();
                }),
         valued({"--out"}, text("--out", "a folder", options.outDir)),
         {{"--collect"}, true, text("--collect", "a folder", options.collectDir)},

@@ -13,6 +13,7 @@ struct SweepOptions {
     std::string seconds;          // handed to every run as written; empty: the runner's default
     std::string drivePath;        // empty: no drive file
     std::string controller;       // empty: no controller
+    std::string robots;           // each run's --robots, as written; empty: a robot alone
     bool occupancy = false;
     // --range-noise, --odometry-noise, --slip and --walls: read as the runner reads them, and
     // handed to every run as written.

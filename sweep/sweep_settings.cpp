@@ -35,6 +35,8 @@ ordered_json sweepSettings(const SweepOptions& options, const std::vector<SweepM
     settings["controller"] = textOrNull(options.controller);
     settings["drive"] =
         textOrNull(options.drivePath.empty() ? "" : absolutePath(options.drivePath));
+    // Only a team's: a robot alone's settings are as they always were.
+    if (!options.robots.empty()) settings["robots"] = std::stoi(options.robots);
     settings["occupancy"] = options.occupancy;
     settings["realism"] = options.realismWords;
     return settings;

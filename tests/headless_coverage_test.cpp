@@ -230,7 +230,7 @@ TEST(CoverageFileTest, TheSharesAreReachedOfTheCellsJoinedToTheStartAtTheirFirst
         }
         ASSERT_EQ(coverage.close(world, static_cast<long long>(marked.size())), "");
         RunSummary summary;
-        coverage.report(summary);
+        coverage.report(world, summary);
         EXPECT_EQ(summary.reachableCells, c.reachable);
         EXPECT_EQ(summary.stepsToShare, c.steps);
         EXPECT_DOUBLE_EQ(summary.reachableSeenShare,
@@ -279,7 +279,7 @@ TEST(CoverageFileTest, HasARowEachSecondAndOneAtTheEnd) {
         }
         ASSERT_EQ(coverage.close(world, c.steps), "");
         RunSummary summary;
-        coverage.report(summary);
+        coverage.report(world, summary);
         EXPECT_EQ(summary.pathLength, 1.25 * double(c.steps));
         const std::string text = file.text();
         ASSERT_EQ(text.compare(0, std::string(HEADER).size(), HEADER), 0) << text;

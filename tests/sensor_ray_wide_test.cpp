@@ -14,37 +14,50 @@
 #include "world/float_narrowing.h"
 #include "world/robot_world.h"
 #include "world/sensor_fan.h"
+#include "world/team_view.h"
 
 namespace {
 
 const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
 const float INFINITE = std::numeric_limits<float>::infinity();
 
-// What a whole fan leaves: the grid (its counts and the cells it saw first too) and the range of
-// every ray.
+// What a whole fan leaves: the grid (its counts and the cells it saw first too), the range of
+// every ray and the team's record of the cells seen.
 struct FanResult {
     MarkGrid grid;
     std::array<double, FAN_RAY_COUNT> ranges;
+    std::vector<std::uint8_t> seen;
+};
+
+// A team about the fan, for robot 1: a robots layer and a record of the cells seen, or none.
+struct TeamLayers {
+    std::vector<std::uint16_t> robots;
+    std::vector<std::uint8_t> seen;
 };
 
 template <class CastRay>
-FanResult castFan(const RobotWorld& world, Vec2 forward, Vec2 axle, CastRay castRay) {
-    FanResult result{world.known, {}};
+FanResult castFan(const RobotWorld& world, const TeamLayers* layers, Vec2 forward, Vec2 axle,
+                  CastRay castRay) {
+    FanResult result{world.known, {}, layers ? layers->seen : std::vector<std::uint8_t>{}};
+    const TeamView team =
+        layers ? TeamView{layers->robots.data(), 1, result.seen.data()} : TeamView{};
     for (int k = 0; k < FAN_RAY_COUNT; ++k)
-        result.ranges[k] = castRay(world.view(), result.grid, fanRay(k, forward, axle));
+        result.ranges[k] = castRay(world.view(), result.grid, fanRay(k, forward, axle), team);
     return result;
 }
 
 // The first ray, if any, whose marks or range differ, with what each cast gave.
-::testing::AssertionResult sameFan(const RobotWorld& world, Vec2 origin, Vec2 forward, Vec2 axle) {
+::testing::AssertionResult sameFan(const RobotWorld& world, Vec2 origin, Vec2 forward, Vec2 axle,
+                                   const TeamLayers* layers = nullptr) {
     const FanResult plain =
-        castFan(world, forward, axle, [origin](MapView map, MarkGrid& grid, Vec2 ray) {
-            return castRayPlain(map, grid, origin, ray, IgnoreSamples{});
-        });
-    const FanResult wide =
-        castFan(world, forward, axle, [origin](MapView map, MarkGrid& grid, Vec2 ray) {
-            return castRayWide(map, grid, origin, ray);
-        });
+        castFan(world, layers, forward, axle,
+                [origin](MapView map, MarkGrid& grid, Vec2 ray, TeamView team) {
+                    return castRayPlain(map, grid, origin, ray, IgnoreSamples{}, team);
+                });
+    const FanResult wide = castFan(world, layers, forward, axle,
+                                   [origin](MapView map, MarkGrid& grid, Vec2 ray, TeamView team) {
+                                       return castRayWide(map, grid, origin, ray, team);
+                                   });
     for (int k = 0; k < FAN_RAY_COUNT; ++k)
         if (std::memcmp(&plain.ranges[k], &wide.ranges[k], sizeof(double)) != 0)
             return ::testing::AssertionFailure()
@@ -58,6 +71,8 @@ FanResult castFan(const RobotWorld& world, Vec2 forward, Vec2 axle, CastRay cast
         return ::testing::AssertionFailure() << "the counts differ";
     if (plain.grid.newlySeen != wide.grid.newlySeen)
         return ::testing::AssertionFailure() << "the cells seen first differ";
+    if (plain.seen != wide.seen)
+        return ::testing::AssertionFailure() << "the team's record differs";
     return ::testing::AssertionSuccess();
 }
 
@@ -124,13 +139,21 @@ TEST(WideRayTest, MatchesThePlainRayOnEveryKindOfMap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RobotWorld& world = *c.world;
+        // A team whose robots cover a cell in 50, some of them robot 1 itself, some several.
+        const std::uint16_t robots[] = {NO_ROBOT, 1, 2, SEVERAL_ROBOTS};
+        TeamLayers team;
+        for (std::size_t i = 0; i < world.known.cells.size(); ++i)
+            team.robots.push_back(random() % 50 == 0 ? robots[1 + random() % 3] : NO_ROBOT);
+        team.seen.assign((world.known.cells.size() + 7) / 8, 0);
+        for (std::uint8_t& bits : team.seen) bits = std::uint8_t(random() & random());
         for (int pose = 0; pose < 40; ++pose) {
             const Vec2 origin{place(random), place(random)};
             const double heading = turn(random);
             const Vec2 forward = unit(heading);
             const Vec2 axle = unit(heading - 1.5707963267948966);
-            ASSERT_TRUE(sameFan(world, origin, forward, axle))
-                << "from (" << origin.x << ", " << origin.y << ") heading " << heading;
+            ASSERT_TRUE(sameFan(world, origin, forward, axle, pose % 4 == 3 ? &team : nullptr))
+                << "from (" << origin.x << ", " << origin.y << ") heading " << heading
+                << (pose % 4 == 3 ? " in a team" : "");
         }
         // Corners of cells along the diagonal and along the map's top and right edges, where a
         // coordinate of exactly 3 lies just off the map.
@@ -233,8 +256,8 @@ TEST(WideRayTest, TheStepsFanLeavesWhatThePlainFanLeaves) {
     const Vec2 origin{1.5f, 1.5f};
     const Vec2 forward = unit(0.3);
     const Vec2 axle = unit(0.3 - 1.5707963267948966);
-    const FanResult plain =
-        castFan(*world, forward, axle, [origin](MapView map, MarkGrid& grid, Vec2 ray) {
+    const FanResult plain = castFan(
+        *world, nullptr, forward, axle, [origin](MapView map, MarkGrid& grid, Vec2 ray, TeamView) {
             return castRayPlain(map, grid, origin, ray, IgnoreSamples{});
         });
     world->sweepSensors(origin, forward, axle);

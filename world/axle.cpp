@@ -1,8 +1,14 @@
+#include <algorithm>
+#include <cmath>
+
 #include "world/robot_world.h"
 
 namespace {
 
 constexpr double SWEEP_INCREMENT = 0.01;
+// A robot is stamped where its axle was at the step's end and at poses a cell apart back to where
+// it began; a pose that jumped further than this many cells (a wild speed) is stamped at its end.
+constexpr int MAX_SUB_POSES = 64;
 
 // Calls visit(t, cell, value) for each sample of the sweep along the axle line, from before the
 // left wheel to beyond the right one.
@@ -30,17 +36,78 @@ bool RobotWorld::axleTouches(Vec2 leftWheelPoint, Vec2 movedAxle) const {
 }
 
 bool RobotWorld::sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle) {
+    return sweepAxle(TeamView{}, leftWheelPoint, movedAxle).any();
+}
+
+Contact RobotWorld::sweepAxle(TeamView team, Vec2 leftWheelPoint, Vec2 movedAxle) {
     const MapView map = view();
-    bool collided = false;
+    Contact contact;
     sweepAxleLine(map, leftWheelPoint, movedAxle, [&](double t, Cell cell, double value) {
         if (isAxleProper(t)) {
             // The axle proper: its track is marked before its obstacle test.
-            if (map.contains(cell) && known.cells[map.index(cell)] < MARK_ROBOT)
-                known.mark(map.index(cell), MARK_ROBOT, !blocked(value));
-            if (blocked(value)) collided = true;
+            if (map.contains(cell)) {
+                const std::size_t at = map.index(cell);
+                if (known.cells[at] < MARK_ROBOT) known.mark(at, MARK_ROBOT, !blocked(value));
+                team.saw(at);
+            }
+            if (blocked(value)) contact.wall = true;
         } else {
             map.markSeen(known, cell, value);
+            if (map.contains(cell) && !blocked(value)) team.saw(map.index(cell));
         }
     });
-    return collided;
+    return contact;
+}
+
+void RobotWorld::stampRobots(const std::vector<Robot>& before, Contact* contacts) {
+    for (const std::size_t at : stamped_) robotCells[at] = NO_ROBOT;
+    stamped_.clear();
+    const MapView map = view();
+    const int count = robotCount();
+    // Each robot's cells, robot by robot, with where each robot's begin.
+    std::vector<std::size_t> cells;
+    std::vector<std::size_t> firsts;
+    // Cells a sub-pose apart at most, so that two robots crossing in one step meet.
+    const double cellEdge = double(size) / std::max(width, height);
+    for (int k = 0; k < count; ++k) {
+        firsts.push_back(cells.size());
+        const Robot& from = before[std::size_t(k)];
+        const Robot& to = robot(k);
+        const std::uint16_t self = std::uint16_t(k + 1);
+        const double moved = std::max(std::hypot(double(to.leftWheel.x) - from.leftWheel.x,
+                                                 double(to.leftWheel.y) - from.leftWheel.y),
+                                      std::hypot(double(to.rightWheel.x) - from.rightWheel.x,
+                                                 double(to.rightWheel.y) - from.rightWheel.y));
+        // Spans of a cell at most from the end back to the start, or the end alone.
+        const int spans = moved < cellEdge * MAX_SUB_POSES ? 1 + int(moved / cellEdge) : 0;
+        for (int p = spans; p >= 0; --p) {
+            const double f = spans > 0 ? double(p) / spans : 1.0;
+            const Vec3 left =
+                plusScaled(from.leftWheel, difference(to.leftWheel, from.leftWheel), f);
+            const Vec3 right =
+                plusScaled(from.rightWheel, difference(to.rightWheel, from.rightWheel), f);
+            const Vec3 axle = difference(right, left);
+            sweepAxleLine(map, {left.x, left.y}, {axle.x, axle.y},
+                          [&](double t, Cell cell, double) {
+                              if (!isAxleProper(t) || !map.contains(cell)) return;
+                              const std::size_t at = map.index(cell);
+                              cells.push_back(at);
+                              std::uint16_t& mark = robotCells[at];
+                              if (mark == NO_ROBOT) {
+                                  mark = self;
+                                  stamped_.push_back(at);
+                              } else if (mark != self) {
+                                  mark = SEVERAL_ROBOTS;
+                              }
+                          });
+        }
+    }
+    firsts.push_back(cells.size());
+    // The layer is whole: a robot met another where a cell of its own is not its alone.
+    for (int k = 0; k < count; ++k) {
+        const std::uint16_t self = std::uint16_t(k + 1);
+        contacts[k] = Contact{};
+        for (std::size_t i = firsts[std::size_t(k)]; i < firsts[std::size_t(k) + 1]; ++i)
+            if (robotCells[cells[i]] != self) contacts[k].robot = true;
+    }
 }

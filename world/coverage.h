@@ -11,7 +11,8 @@ struct RobotWorld;
 
 class Coverage {
   public:
-    // The robot where it starts, before any step.
+    // The robots where they start, before any step: the reachable cells are those reachable from
+    // any of them.
     explicit Coverage(const RobotWorld& world);
 
     long long reachableCells() const { return reachable_count_; }
@@ -23,6 +24,12 @@ class Coverage {
     // grid's list of the cells it saw first (MarkGrid::newlySeen), whatever the map's size.
     // Returns how many the step added.
     long long update(const RobotWorld& world);
+    // Of the reachable cells, the share robot k + 1 of a team marked free or track itself (its
+    // bits in RobotWorld::seenBits); 0 when there are no reachable cells.
+    double reachableSeenShareBy(const RobotWorld& world, int k) const;
+    // How many reachable cells the robots saw each themselves, added up: the team's reachable
+    // seen cells, and more where robots saw the same cell.
+    long long reachableSeenByEach(const RobotWorld& world) const;
     // The same count over the whole grid: the reference update is held to.
     long long countSeenPlain(const RobotWorld& world) const;
 
@@ -30,7 +37,11 @@ class Coverage {
     const std::vector<std::uint8_t>& reachable() const { return reachable_; }
 
   private:
+    long long reachableSeenBy(const RobotWorld& world, int k) const;
+
     std::vector<std::uint8_t> reachable_;
+    // reachable_ a bit a cell, as RobotWorld::seenBits holds a robot's cells.
+    std::vector<std::uint64_t> reachableBits_;
     // 1 a reachable cell not yet seen: a seen reachable cell stays seen, for the marks free and
     // track only ever rise and never to an obstacle's on a free cell.
     std::vector<std::uint8_t> unseen_;

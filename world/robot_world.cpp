@@ -27,7 +27,8 @@ RobotWorld::RobotWorld() : RobotWorld(SensorImage(MAP_FILE)) {
 }
 
 RobotWorld::RobotWorld(SensorImage loaded)
-    : map(std::move(loaded)),
+    : Robot{},
+      map(std::move(loaded)),
       width(map.width),
       height(map.height),
       known{std::vector<std::uint8_t>(std::size_t(map.width) * map.height, MARK_UNKNOWN),
@@ -38,13 +39,50 @@ RobotWorld::RobotWorld(SensorImage loaded)
       texture(std::size_t(height) * width, 0),
       size(WORLD_SIZE),
       time(0.0),
-      leftWheel{},
-      rightWheel{},
-      leftSpeed(0.0f),
-      rightSpeed(0.0f),
       blueBytes(blueInGridOrder(map)) {
     for (const std::uint8_t blue : blueBytes) known.counts.floor += blue < BLOCKED_BLUE;
     placeRobot(*this, StartPose{});
+}
+
+namespace {
+
+// A robot's row of seenBits: a bit a cell, in whole cache lines, so that threads stepping robots
+// side by side never write the same line.
+std::size_t seenRowBytes(std::size_t cells) {
+    return (cells / 8 + 64) / 64 * 64;
+}
+
+// What a team's layers take: the robots layer and a row of seenBits for each robot.
+std::size_t teamBytes(std::size_t cells, int count) {
+    if (count == 1) return 0;
+    return cells * sizeof(std::uint16_t) + seenRowBytes(cells) * std::size_t(count);
+}
+
+}  // namespace
+
+std::string RobotWorld::teamProblem(int count) const {
+    const std::size_t bytes = teamBytes(known.cells.size(), count);
+    if (bytes <= MAX_TEAM_BYTES) return "";
+    return "a team of " + std::to_string(count) + " robots on a map of " + std::to_string(width) +
+           " x " + std::to_string(height) + " cells would take " + std::to_string(bytes >> 20) +
+           " MiB to keep which robot saw what, more than " + std::to_string(MAX_TEAM_BYTES >> 20) +
+           " MiB";
+}
+
+void RobotWorld::setRobotCount(int count) {
+    Robot placed;
+    placeRobot(placed, StartPose{});
+    others.assign(std::size_t(count) - 1, placed);
+    stamped_.clear();
+    if (count == 1) {
+        robotCells = {};
+        seenBits = {};
+        seenStride = 0;
+        return;
+    }
+    robotCells.assign(known.cells.size(), NO_ROBOT);
+    seenStride = seenRowBytes(known.cells.size());
+    seenBits.assign(seenStride * std::size_t(count), 0);
 }
 
 double RobotWorld::obstacleValue(int x, int y) const {

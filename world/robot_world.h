@@ -17,9 +17,15 @@
 #include "world/mark_grid.h"
 #include "world/marks.h"
 #include "world/realism.h"
+#include "world/robot.h"
 #include "world/sensor_fan.h"
 #include "world/sensor_image.h"
+#include "world/team_view.h"
 #include "world/vec3.h"
+
+// The most robots a world holds, and the most memory its team's layers may take.
+constexpr int MAX_ROBOTS = 256;
+constexpr std::size_t MAX_TEAM_BYTES = std::size_t(1) << 31;
 
 // The simulation advances in steps of a hundredth of a second.
 constexpr int STEPS_PER_SECOND = 100;
@@ -47,10 +53,18 @@ constexpr double AXLE_LENGTH = 0.1;
 constexpr float AXLE_SWEEP_FIRST = -0.2f;
 constexpr double AXLE_SWEEP_BOUND = 1.2;
 
+// What one robot's step met: a blocked cell or the map's edge, another robot's axle.
+struct Contact {
+    bool wall = false;
+    bool robot = false;
+    bool any() const { return wall || robot; }
+};
+
 // Everything the simulation knows: the obstacle map, the learnt grid, the texture bytes made
-// from both (display/map_texture.h composes them), the world's edge length, its clock and the
-// robot's two wheels.
-struct RobotWorld {
+// from both (display/map_texture.h composes them), the world's edge length, its clock and its
+// robots. The world is its first robot, robot 1 (the fields of Robot); a team's others follow in
+// `others`, and all of them learn into the one grid.
+struct RobotWorld : Robot {
     SensorImage map;
     int width;
     int height;
@@ -58,18 +72,18 @@ struct RobotWorld {
     std::vector<std::uint8_t> texture;
     float size;  // WORLD_SIZE, the edge the cell geometry of MapView is built for
     double time;
-    Vec3 leftWheel;
-    Vec3 rightWheel;
-    float leftSpeed;
-    float rightSpeed;
     // The map's blue bytes in the learnt grid's order (bottom row first, no gaps), all of the map
     // the simulation reads (MapView) and what the texture shows while the map blinks in: a third
     // of the pixels' bytes, in the order the marks lie. The map never changes.
     std::vector<std::uint8_t> blueBytes;
-    // Where each ray of the last sensor fan ended, in world units from the axle's midpoint, first
-    // ray on the left wheel's side, each next one further to the right: the distance of the
-    // sample at which its obstacle sum ran over, or the full range 0.2 where it saw nothing.
-    std::array<double, FAN_RAY_COUNT> rayRanges{};
+    // Robots 2 to N of a team, robot k + 1 at index k - 1: empty for a robot alone.
+    std::vector<Robot> others;
+    // The robots layer (team_view.h), one entry a grid cell; empty for a robot alone.
+    std::vector<std::uint16_t> robotCells;
+    // For each robot, one bit a grid cell: whether that robot marked the cell free or track, in
+    // rows of seenStride bytes, robot 1's first; empty for a robot alone.
+    std::vector<std::uint8_t> seenBits;
+    std::size_t seenStride = 0;
     // Noise, slip and the walls' mode (realism.h), set before the first step; all off by default.
     Realism realism;
     // Steps advanced so far: the step every draw of the next one is keyed by.
@@ -97,16 +111,34 @@ struct RobotWorld {
     std::string mapPicture() const;
     void printMapPicture() const;
 
-    // The axle's midpoint, from which the sensor fan looks out.
-    Vec2 axleMidpoint() const {
-        return {float((double(leftWheel.x) + rightWheel.x) * 0.5),
-                float((double(leftWheel.y) + rightWheel.y) * 0.5)};
+    // How many robots the world holds, 1 to MAX_ROBOTS, and robot k + 1.
+    int robotCount() const { return 1 + int(others.size()); }
+    Robot& robot(int k) { return k == 0 ? *this : others[std::size_t(k) - 1]; }
+    const Robot& robot(int k) const { return k == 0 ? *this : others[std::size_t(k) - 1]; }
+    // Makes the world hold `count` robots, robots 2 to `count` at the default pose (where robot 1
+    // is built), with the team's layers made, or dropped for one robot. Before the first step,
+    // before the robots are placed.
+    void setRobotCount(int count);
+    // Empty, or why a team of `count` robots cannot be held on this map: the layers that keep
+    // which robot saw what would take more than MAX_TEAM_BYTES.
+    std::string teamProblem(int count) const;
+    // The cells robot k + 1 marked free or track (its row of seenBits); null for a robot alone.
+    const std::uint8_t* seenBy(int k) const {
+        return seenBits.empty() ? nullptr : seenBits.data() + std::size_t(k) * seenStride;
     }
 
-    // One simulation step (step.cpp) of `dt` seconds, STEP_SECONDS in every program, with `keys`
-    // held: drive, sensor fan, axle sweep and collision response. Returns whether the axle
-    // collided; draws and prints nothing.
+    // One simulation step (step.cpp) of `dt` seconds, STEP_SECONDS in every program, of a world
+    // with one robot, with `keys` held: drive, sensor fan, axle sweep and collision response.
+    // Returns whether the axle collided; draws and prints nothing.
     bool advance(double dt, DriveKeys keys);
+    // One step of every robot, robot k + 1 with keys[k] held, its contacts into contacts[k].
+    // Every robot drives, then the robots layer is stamped with the cells their axles passed in
+    // the drive (robots that touch there collide), then each robot senses and sweeps its axle
+    // against the map and the layer: what a robot meets of the others is where they went in this
+    // step's drive, and the grid's writes only raise marks, so the result is the same in any
+    // order of the robots.
+    void advanceTeam(double dt, const DriveKeys* keys, Contact* contacts);
+    // Robot 1's sweeps, as its step makes them in a world of one robot.
     void sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirection);
     // Returns whether the axle proper touches a blocked cell or leaves the map.
     bool sweepAxle(Vec2 leftWheelPoint, Vec2 movedAxle);
@@ -122,6 +154,22 @@ struct RobotWorld {
     Vec3 toldRightWheel() const { return toldOdometry() ? toldWheels_[1] : rightWheel; }
 
   private:
+    // What robot k + 1's sweeps see of the team.
+    TeamView teamView(int k);
+    // Clears the robots layer of the last step and stamps into it every robot's axle proper as
+    // it moved from `before` (the robots at the step's start) to where it stands; contacts[k]
+    // says whether robot k + 1's cells met another's.
+    void stampRobots(const std::vector<Robot>& before, Contact* contacts);
+    // `robot`'s sensor fan and axle sweep after its drive, with the heading it drove from, and
+    // the collision response, for its wall contact and `contact`'s robot contact.
+    Contact sense(Robot& robot, TeamView team, Contact contact, Vec2 forwardDirection,
+                  Vec2 axleDirection);
+    void sweepSensors(Robot& robot, TeamView team, Vec2 origin, Vec2 forwardDirection,
+                      Vec2 axleDirection);
+    Contact sweepAxle(TeamView team, Vec2 leftWheelPoint, Vec2 movedAxle);
+    // The cells stampRobots stamped, to clear.
+    std::vector<std::size_t> stamped_;
+
     bool toldOdometry() const { return realism.odometryNoise() && stepCount > 0; }
     // Each wheel's advance this step is scaled by these (slip's draws).
     void slipFactors(double& left, double& right) const;

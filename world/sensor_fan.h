@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "world/map_view.h"
+#include "world/team_view.h"
 #include "world/vec3.h"
 
 // The sensor fan: rays from -0.33 turns (a float) in steps of 0.005 added in double while the
@@ -54,9 +55,12 @@ struct IgnoreSamples {
 
 // One ray from `origin` along `ray`: marks the cells its samples fall in and returns the distance
 // of the sample that ended it, or RAY_BOUND. `visit(i, cell)` sees every sample taken, in order.
-// This is the reference the wide ray is held to.
+// The first sample in a cell of another robot of `team` ends the ray at once, and that cell is
+// not marked: a robot is in the way, but it is no part of the map. This is the reference the wide
+// ray is held to.
 template <class Visit>
-double castRayPlain(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray, Visit&& visit) {
+double castRayPlain(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray, Visit&& visit,
+                    TeamView team = {}) {
     double sum = 0.0;
     // A ray takes several samples in each cell it crosses: the value is the cell's, and marking
     // the cell again changes nothing, so only a new cell is looked up and marked.
@@ -68,7 +72,9 @@ double castRayPlain(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray, Visit&& 
         visit(i, cell);
         if (i == 0 || !(cell == last)) {
             value = map.obstacleValue(cell);
+            if (map.contains(cell) && team.othersAt(map.index(cell))) return r;
             map.markSeen(grid, cell, value);
+            if (map.contains(cell) && !blocked(value)) team.saw(map.index(cell));
             last = cell;
         }
         sum = sum + value;
@@ -79,7 +85,7 @@ double castRayPlain(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray, Visit&& 
 
 // The same ray, with every result and mark of castRayPlain, computing the cells of its samples
 // several at a time. Only where wideRaysAvailable().
-double castRayWide(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray);
+double castRayWide(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray, TeamView team = {});
 
 // Whether this processor runs castRayWide.
 bool wideRaysAvailable();

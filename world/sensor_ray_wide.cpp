@@ -150,10 +150,12 @@ __attribute__((target("avx2"))) inline __m256i previousCells(__m256i cells, __m2
     return _mm256_alignr_epi8(cells, _mm256_permute2x128_si256(before, cells, 0x21), 12);
 }
 
-// ON_MAP: every sample of the ray lies on the map.
-template <class Columns, class Rows, bool ON_MAP>
+// ALONE_ON_MAP: every sample of the ray lies on the map, and `team` has no other robot and keeps
+// no record of the cells seen.
+template <class Columns, class Rows, bool ALONE_ON_MAP>
 __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid, const Axis& x,
-                                                    const Axis& y) {
+                                                    const Axis& y, TeamView team) {
+    const bool alone = ALONE_ON_MAP || (!team.robotCells && !team.seen);
     const std::uint8_t* const cells = grid.cells.data();
     const std::uint8_t* const blues = map.blue;
     const Columns columnsAt(x);
@@ -179,7 +181,7 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
             const __m256i column = columnsAt(first + i);
             const __m256i row = rowsAt(first + i);
             __m256i cellIndex = _mm256_add_epi32(_mm256_mullo_epi32(row, width), column);
-            if (!ON_MAP) {
+            if (!ALONE_ON_MAP) {
                 // Unsigned, a cell number off the map lies above the last one.
                 const __m256i onMap = _mm256_and_si256(
                     _mm256_cmpeq_epi32(_mm256_min_epu32(column, columnLimit), column),
@@ -200,10 +202,10 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
         for (;;) {
             // Cell after cell of blue 0 already marked, behind a cell of blue 0: nothing to
             // add and nothing to mark, so only whether the next cell is one needs looking up.
-            if (blue == 0)
+            if (alone && blue == 0)
                 while (changes != 0) {
                     const std::uint32_t cell = index[__builtin_ctzll(changes)];
-                    if (!ON_MAP && cell == OFF_GRID) break;
+                    if (!ALONE_ON_MAP && cell == OFF_GRID) break;
                     if ((blues[cell] | unsigned(cells[cell] < MARK_FREE)) != 0) break;
                     changes &= changes - 1;
                 }
@@ -219,16 +221,18 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
             changes &= changes - 1;
             sample = next;
             const std::uint32_t cell = index[next - first];
-            if (!ON_MAP && cell == OFF_GRID) {
+            if (!ALONE_ON_MAP && cell == OFF_GRID) {
                 blue = OFF_MAP;
                 continue;
             }
+            if (!ALONE_ON_MAP && team.othersAt(cell)) return RAY_DISTANCES.r[next];
             blue = blues[cell];
             const std::uint8_t mark = cells[cell];
             if (blue >= BLOCKED_BLUE) {
                 if (mark != MARK_OBSTACLE) grid.mark(cell, MARK_OBSTACLE, false);
-            } else if (mark < MARK_FREE) {
-                grid.mark(cell, MARK_FREE, true);
+            } else {
+                if (mark < MARK_FREE) grid.mark(cell, MARK_FREE, true);
+                if (!ALONE_ON_MAP) team.saw(cell);
             }
         }
     }
@@ -237,23 +241,23 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
 
 template <class Columns, class Rows>
 __attribute__((target("avx2"))) double castRayIn(MapView map, MarkGrid& grid, const Axis& x,
-                                                 const Axis& y, bool onMap) {
-    return onMap ? castRayCells<Columns, Rows, true>(map, grid, x, y)
-                 : castRayCells<Columns, Rows, false>(map, grid, x, y);
+                                                 const Axis& y, TeamView team, bool aloneOnMap) {
+    return aloneOnMap ? castRayCells<Columns, Rows, true>(map, grid, x, y, team)
+                      : castRayCells<Columns, Rows, false>(map, grid, x, y, team);
 }
 
 template <class Columns>
 __attribute__((target("avx2"))) double castRayAlong(MapView map, MarkGrid& grid, const Axis& x,
-                                                    const Axis& y, bool onMap) {
+                                                    const Axis& y, TeamView team, bool aloneOnMap) {
     switch (y.mode) {
         case Axis::WHOLE_THIRDS:
-            return castRayIn<Columns, CellsByInteger<true>>(map, grid, x, y, onMap);
+            return castRayIn<Columns, CellsByInteger<true>>(map, grid, x, y, team, aloneOnMap);
         case Axis::THIRDS:
-            return castRayIn<Columns, CellsByInteger<false>>(map, grid, x, y, onMap);
+            return castRayIn<Columns, CellsByInteger<false>>(map, grid, x, y, team, aloneOnMap);
         case Axis::CONVERSION:
             break;
     }
-    return castRayIn<Columns, CellsByConversion>(map, grid, x, y, onMap);
+    return castRayIn<Columns, CellsByConversion>(map, grid, x, y, team, aloneOnMap);
 }
 
 }  // namespace
@@ -261,25 +265,26 @@ __attribute__((target("avx2"))) double castRayAlong(MapView map, MarkGrid& grid,
 // Along a ray each coordinate runs monotonely from its first sample to its last, so where both
 // ends share a binade every sample does.
 __attribute__((target("avx2"))) double castRayWide(MapView map, MarkGrid& grid, Vec2 origin,
-                                                   Vec2 ray) {
+                                                   Vec2 ray, TeamView team) {
     const Axis x = axisOf(origin.x, ray.x, map.width);
     const Axis y = axisOf(origin.y, ray.y, map.height);
     // Each coordinate runs monotonely along the ray, and so does its cell: where the first and
     // the last sample lie on the map, every sample does.
-    const bool onMap =
+    const bool aloneOnMap =
+        !team.robotCells && !team.seen &&
         map.contains(map.cellOf(float(origin.x + ray.x * RAY_DISTANCES.r[0]),
                                 float(origin.y + ray.y * RAY_DISTANCES.r[0]))) &&
         map.contains(map.cellOf(float(origin.x + ray.x * RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1]),
                                 float(origin.y + ray.y * RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1])));
     switch (x.mode) {
         case Axis::WHOLE_THIRDS:
-            return castRayAlong<CellsByInteger<true>>(map, grid, x, y, onMap);
+            return castRayAlong<CellsByInteger<true>>(map, grid, x, y, team, aloneOnMap);
         case Axis::THIRDS:
-            return castRayAlong<CellsByInteger<false>>(map, grid, x, y, onMap);
+            return castRayAlong<CellsByInteger<false>>(map, grid, x, y, team, aloneOnMap);
         case Axis::CONVERSION:
             break;
     }
-    return castRayAlong<CellsByConversion>(map, grid, x, y, onMap);
+    return castRayAlong<CellsByConversion>(map, grid, x, y, team, aloneOnMap);
 }
 
 bool wideRaysAvailable() {
@@ -290,8 +295,8 @@ bool wideRaysAvailable() {
 #else
 
 // Elsewhere the wide ray is the plain one, and it is never picked.
-double castRayWide(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray) {
-    return castRayPlain(map, grid, origin, ray, IgnoreSamples{});
+double castRayWide(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray, TeamView team) {
+    return castRayPlain(map, grid, origin, ray, IgnoreSamples{}, team);
 }
 
 bool wideRaysAvailable() {

@@ -32,10 +32,16 @@ Vec2 fanRay(int k, Vec2 forwardDirection, Vec2 axleDirection) {
 }
 
 void RobotWorld::sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirection) {
+    sweepSensors(*this, TeamView{}, origin, forwardDirection, axleDirection);
+}
+
+void RobotWorld::sweepSensors(Robot& robot, TeamView team, Vec2 origin, Vec2 forwardDirection,
+                              Vec2 axleDirection) {
     const MapView map = view();
     for (int k = 0; k < FAN_RAY_COUNT; ++k) {
         const Vec2 ray = fanRay(k, forwardDirection, axleDirection);
-        rayRanges[k] = wideRays ? castRayWide(map, known, origin, ray)
-                                : castRayPlain(map, known, origin, ray, IgnoreSamples{});
+        robot.rayRanges[k] = wideRays
+                                 ? castRayWide(map, known, origin, ray, team)
+                                 : castRayPlain(map, known, origin, ray, IgnoreSamples{}, team);
     }
 }

@@ -1,5 +1,6 @@
 #include "world/start_pose.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "world/robot_world.h"
@@ -13,6 +14,9 @@ constexpr double START_HALF_AXLE = 0.03;
 constexpr double SETTLED_HALF_AXLE = AXLE_LENGTH / 2;
 constexpr double DEGREES_TO_RADIANS = 3.14159265358979323846 / 180.0;
 constexpr int RANDOM_DRAWS = 100000;
+// Two robots' settled axles closer than this many cells touch: their cells would meet, or lie
+// side by side, in the first steps.
+constexpr double TOUCH_CELLS = 2.0;
 
 // The unit vector from the midpoint toward the left wheel: the heading turned a quarter left.
 struct Across {
@@ -101,14 +105,14 @@ std::string roomProblem(const MapView& map, const StartPose& pose) {
 
 }  // namespace
 
-void placeRobot(RobotWorld& world, const StartPose& pose) {
+void placeRobot(Robot& robot, const StartPose& pose) {
     const Across across = acrossOf(pose.degrees);
     const Vec2 left = wheelAt(pose, across, START_HALF_AXLE);
     const Vec2 right = wheelAt(pose, across, -START_HALF_AXLE);
-    world.leftWheel = {left.x, left.y, 0.0f};
-    world.rightWheel = {right.x, right.y, 0.0f};
-    world.leftSpeed = 0.0f;
-    world.rightSpeed = 0.0f;
+    robot.leftWheel = {left.x, left.y, 0.0f};
+    robot.rightWheel = {right.x, right.y, 0.0f};
+    robot.leftSpeed = 0.0f;
+    robot.rightSpeed = 0.0f;
 }
 
 std::string startProblem(const RobotWorld& world, const StartPose& pose) {
@@ -116,21 +120,64 @@ std::string startProblem(const RobotWorld& world, const StartPose& pose) {
 }
 
 std::string randomStart(const RobotWorld& world, std::uint64_t seed, StartPose& pose) {
+    std::uint64_t state = seed;
+    if (drawStart(world, state, pose, [](const StartPose&) { return true; })) return "";
+    return "no free start found in " + std::to_string(RANDOM_DRAWS) +
+           " draws: the map has no room for the robot";
+}
+
+bool drawStart(const RobotWorld& world, std::uint64_t& state, StartPose& pose,
+               const std::function<bool(const StartPose&)>& accept) {
     // Whole thousandths across the world's edge, so the text of a drawn start is short and exact.
     const std::uint64_t positions = std::uint64_t(double(world.size) * 1000.0);
-    std::uint64_t state = seed;
     for (int draw = 0; draw < RANDOM_DRAWS; ++draw) {
         StartPose candidate;
         candidate.x = double(nextRandom(state) % positions) / 1000.0;
         candidate.y = double(nextRandom(state) % positions) / 1000.0;
         candidate.degrees = double(nextRandom(state) % 360);
         // The room a given start must have, or the robot would collide as soon as it starts.
-        if (!roomProblem(world.view(), candidate).empty()) continue;
+        if (!roomProblem(world.view(), candidate).empty() || !accept(candidate)) continue;
         pose = candidate;
-        return "";
+        return true;
     }
-    return "no free start found in " + std::to_string(RANDOM_DRAWS) +
-           " draws: the map has no room for the robot";
+    return false;
+}
+
+int startDraws() {
+    return RANDOM_DRAWS;
+}
+
+bool startsTouch(const RobotWorld& world, const StartPose& a, const StartPose& b) {
+    // The settled axles as segments from wheel to wheel; the distance of two segments that do
+    // not cross is that of an end of one from the other.
+    struct Segment {
+        double x0, y0, x1, y1;
+    };
+    const auto settled = [](const StartPose& pose) {
+        const Across across = acrossOf(pose.degrees);
+        return Segment{pose.x + across.x * SETTLED_HALF_AXLE, pose.y + across.y * SETTLED_HALF_AXLE,
+                       pose.x - across.x * SETTLED_HALF_AXLE,
+                       pose.y - across.y * SETTLED_HALF_AXLE};
+    };
+    const auto pointToSegment = [](double px, double py, const Segment& s) {
+        const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+        const double length2 = dx * dx + dy * dy;
+        double t = length2 > 0.0 ? ((px - s.x0) * dx + (py - s.y0) * dy) / length2 : 0.0;
+        t = t < 0.0 ? 0.0 : t > 1.0 ? 1.0 : t;
+        return std::hypot(px - (s.x0 + t * dx), py - (s.y0 + t * dy));
+    };
+    const auto side = [](double px, double py, const Segment& s) {
+        return (s.x1 - s.x0) * (py - s.y0) - (s.y1 - s.y0) * (px - s.x0);
+    };
+    const Segment p = settled(a), q = settled(b);
+    const bool cross = side(q.x0, q.y0, p) * side(q.x1, q.y1, p) < 0.0 &&
+                       side(p.x0, p.y0, q) * side(p.x1, p.y1, q) < 0.0;
+    const double distance =
+        cross ? 0.0
+              : std::min(std::min(pointToSegment(p.x0, p.y0, q), pointToSegment(p.x1, p.y1, q)),
+                         std::min(pointToSegment(q.x0, q.y0, p), pointToSegment(q.x1, q.y1, p)));
+    const double cell = double(world.size) / std::min(world.width, world.height);
+    return distance < TOUCH_CELLS * cell;
 }
 
 std::string startText(const StartPose& pose) {

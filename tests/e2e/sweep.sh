@@ -109,6 +109,15 @@ run_sweep twins --runs 1 --seconds 1 --out "$H_DIR/twins" "$ROOMS" "$H_DIR/other
 [ "$STATUS" -eq 0 ] && [ -s "$H_DIR/twins/two-rooms-2/1/summary.json" ] ||
     fail "the second two-rooms: status $STATUS, $(ls "$H_DIR/twins")"
 
+# A team in every run: the runner's own team for the seed, its team shares in the tables.
+run_sweep team --runs 2 --seconds 1 --robots 3 --drive "$H_DIR/drive.txt" --out "$H_DIR/team" "$ROOMS"
+[ "$STATUS" -eq 0 ] || fail "a team's sweep ended with $STATUS: $(cat "$H_DIR/team.stderr")"
+check_tables "$H_DIR/team" 2
+run_headless team-alone --robots 3 --start random --seed 2 --seconds 1 --drive "$H_DIR/drive.txt" \
+    --out "$H_DIR/team-alone" "$ROOMS"
+cmp -s "$H_DIR/team-alone/track.csv" "$H_DIR/team/two-rooms/2/track.csv" ||
+    fail "seed 2's team in the sweep is not the runner's own"
+
 # --- listed, spread by GNU parallel, collected -------------------------------------------------
 note "--list | parallel, then --collect"
 run_sweep list --list --runs 3 --seed 4 --seconds 2 --drive "$H_DIR/drive.txt" \

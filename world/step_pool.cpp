@@ -1,4 +1,4 @@
-#include "python/step_pool.h"
+#include "world/step_pool.h"
 
 namespace {
 

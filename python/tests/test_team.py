@@ -1,0 +1,96 @@
+"""A team in World: the runner's team to the bit for the same starts and keys, its views of one
+row a robot, and what a team's arguments and keys refuse."""
+
+import numpy as np
+import pytest
+
+import robotnav
+from conftest import BUNDLED_MAP, MARK_GREYS, drive_steps, grey_png, keys_at, run_runner, track_rows
+
+STARTS = ["1.5,1.5,0", "1.58,1.5,180", "1.2,1.2,90"]
+DRIVES = ["0 uo\n1 ul\n1.5 uo\n3 -\n", "0 uo\n2 jo\n3 -\n", "0 jo\n3 -\n"]
+
+
+def test_a_team_steps_as_the_runners_team_does(tmp_path):
+    files = []
+    for k, drive in enumerate(DRIVES):
+        files += ["--drive", tmp_path / f"drive{k}.txt"]
+        files[-1].write_text(drive)
+    out = tmp_path / "out"
+    run_runner("--robots", 3, *[w for s in STARTS for w in ("--start", s)], *files, "--out", out,
+               BUNDLED_MAP)
+    world = robotnav.World(BUNDLED_MAP, robots=3, starts=STARTS)
+    assert world.robots == 3
+    assert world.starts == [(1.5, 1.5, 0.0), (1.58, 1.5, 180.0), (1.2, 1.2, 90.0)]
+    timelines = [drive_steps(d) for d in DRIVES]
+    rows = track_rows(out / "track.csv")
+    end = max(t[1] for t in timelines)
+    assert len(rows) == 3 * end
+    met = 0
+    for n in range(end):
+        collided = world.step([keys_at(changes, n) for changes, _ in timelines])
+        assert collided.shape == (3,) and collided.dtype == bool
+        step_rows = rows[3 * n:3 * n + 3]
+        expected = np.array([[[r["left_x"], r["left_y"]], [r["right_x"], r["right_y"]]]
+                             for r in step_rows], dtype=np.float64).astype(np.float32)
+        assert np.array_equal(world.wheels, expected), f"wheels after step {n}"
+        speeds = np.array([[r["left_speed"], r["right_speed"]] for r in step_rows])
+        assert np.array_equal(world.speeds, speeds.astype(np.float32)), f"speeds after step {n}"
+        assert list(collided) == [r["collided"] == "1" for r in step_rows], f"step {n}"
+        met += collided[:2].sum()
+    assert met > 0, "robots 1 and 2, driving at each other, never met"
+    greys = np.vectorize(MARK_GREYS.get, otypes=[np.uint8])(world.learnt)
+    assert np.array_equal(greys, grey_png(out / "learnt.png"))
+
+
+def test_a_teams_views_and_run():
+    world = robotnav.World(BUNDLED_MAP, robots=4, start="random", seed=3)
+    assert world.ranges.shape == (4, 133) and world.ranges.dtype == np.float64
+    assert world.wheels.shape == (4, 2, 2) and world.wheels.dtype == np.float32
+    assert world.speeds.shape == (4, 2)
+    ranges = world.ranges
+    for view in (world.ranges, world.wheels, world.speeds):
+        assert not view.flags.writeable
+    copy = world.clone()
+    collisions = world.run(["uo", "ul", "jo", "-"], 300)
+    assert collisions.shape == (4,) and world.steps == 300
+    # The views are the world's, refreshed by its steps; the clone stayed where it was.
+    assert not np.array_equal(ranges, copy.ranges)
+    for _ in range(300):
+        copy.step(["uo", "ul", "jo", "-"])
+    assert np.array_equal(copy.wheels, world.wheels) and np.array_equal(copy.learnt, world.learnt)
+    # One robot is the World it always was.
+    alone = robotnav.World(BUNDLED_MAP)
+    assert alone.ranges.shape == (133,) and alone.step("uo") is False and alone.robots == 1
+
+
+@pytest.mark.parametrize("arguments, error, message", [
+    (dict(robots=0), ValueError, "robots must be from 1 to 256, not 0"),
+    (dict(robots=257), ValueError, "robots must be from 1 to 256, not 257"),
+    (dict(robots=True), TypeError, "robots must be an int, not bool"),
+    (dict(robots=2.0), TypeError, "robots must be an int, not float"),
+    (dict(robots=2, start="1,1,0"), ValueError, "give a team of 2 starts="),
+    (dict(robots=2, starts=["random"]), ValueError, "1 starts given for 2 robots"),
+    (dict(robots=2, starts="random"), TypeError, "starts must be a list or tuple, not str"),
+    (dict(robots=2, start="random", starts=["random", "random"]), ValueError, "not both"),
+    (dict(robots=2, starts=["1.5,1.5,0", "1.505,1.5,0"]), ValueError,
+     "robots 1 and 2 touch at their starts"),
+])
+def test_bad_team_arguments_are_refused(arguments, error, message):
+    with pytest.raises(error, match=message):
+        robotnav.World(BUNDLED_MAP, **arguments)
+
+
+@pytest.mark.parametrize("keys, error, message", [
+    ("uo", TypeError, "a team's keys are a list or tuple of 2 words, not str"),
+    (["uo"], ValueError, "1 key words given for 2 robots"),
+    (["uo", "x"], ValueError, "unknown key 'x'"),
+    (["uo", 5], TypeError, ""),
+])
+def test_bad_team_keys_are_refused(keys, error, message):
+    world = robotnav.World(BUNDLED_MAP, robots=2, start="random")
+    with pytest.raises(error, match=message):
+        world.step(keys)
+    with pytest.raises(error, match=message):
+        world.run(keys, 3)
+    assert world.steps == 0

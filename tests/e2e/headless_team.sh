@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# A team as a user of robotnav-headless meets it: --robots with its starts, drive files and
+# controllers, one for all or one a robot, and one team controller; the bad command lines and
+# the faults the team adds; the outputs of a team (track.csv's robot column, coverage.csv's
+# share a robot, summary.json's robots and overlap).
+source "$(dirname "$0")/headless_lib.sh"
+
+BUNDLED=$ROBOTNAV_SOURCE/maps/sensors.jpg
+EXPLORER="python3 $ROBOTNAV_SOURCE/examples/explorer.py"
+printf '0 uo\n1 ul\n1.5 uo\n3 -\n' >"$H_DIR/ahead.txt"
+printf '0 jo\n3 -\n' >"$H_DIR/turn.txt"
+# A floor of two cells by two, 0.15 units a side: room for one robot, not for two apart.
+make_map "$H_DIR/small.png" -size 40x40 xc:blue -fill black -draw 'rectangle 19,19 20,20'
+
+# json EXPRESSION DIR: a Python expression of summary.json's members (s), printed.
+json() {
+    python3 -c 'import json, sys; s = json.load(open(sys.argv[2] + "/summary.json")); print(eval(sys.argv[1]))' \
+        "$1" "$2"
+}
+# refused NAME MESSAGE ARGUMENTS...: the command line is refused with status 2, saying MESSAGE,
+# and leaves no output folder.
+refused() {
+    local name=$1 message=$2
+    shift 2
+    run_headless "$name" --out "$H_DIR/$name" "$@"
+    [ "$STATUS" -eq 2 ] || fail "$name: status $STATUS, not 2"
+    grep -qF -- "$message" "$H_DIR/$name.stderr" || fail "$name: stderr: $(cat "$H_DIR/$name.stderr")"
+    [ ! -e "$H_DIR/$name" ] || fail "$name: made the output folder"
+}
+
+# --- bad command lines and starts -----------------------------------------------------------------
+# name | message | arguments (split on spaces)
+while IFS='|' read -r name message arguments; do
+    [ -n "$name" ] || continue
+    # shellcheck disable=SC2086
+    refused "$name" "$message" $arguments "$BUNDLED"
+done <<ROWS
+robots-0|--robots takes a whole number from 1 to 256, not '0'|--robots 0
+robots-257|--robots takes a whole number from 1 to 256, not '257'|--robots 257
+robots-2x|--robots takes a whole number from 1 to 256, not '2x'|--robots 2x
+robots-empty|--robots takes a whole number from 1 to 256, not ''|--robots=
+starts|2 --start given for 3 robots: give one for each, or --start random|--robots 3 --start 1.5,1.5,0 --start 1,1,0
+starts-alone|2 --start given for 1 robot|--start 1.5,1.5,0 --start 1,1,0
+drives|2 --drive given for 3 robots: give one for all of them or one for each|--robots 3 --drive $H_DIR/ahead.txt --drive $H_DIR/turn.txt
+controllers|4 --controller given for 3 robots|--robots 3 --controller true --controller true --controller true --controller true
+touching|can't start there: robots 1 and 2 touch at their starts 1.5,1.5,0 and 1.505,1.5,0|--robots 2 --start 1.5,1.5,0 --start 1.505,1.5,0
+blocked|can't start there: robot 2: the start 0.01,0.01,0: |--robots 2 --start 1.5,1.5,0 --start 0.01,0.01,0
+team-and-drive|--team-controller drives every robot|--robots 2 --team-controller true --drive $H_DIR/ahead.txt
+record|--record keeps the keys of a robot alone|--robots 2 --record $H_DIR/record.txt
+ROWS
+refused no-room "can't start there: no free start for robot 2 in 100000 draws" \
+    --robots 2 --start random "$H_DIR/small.png"
+# A team whose layers would outgrow their bound on a large map is refused before it is made.
+python3 - "$H_DIR/large.png" <<'PY'
+import struct, sys, zlib
+side = 8192
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+pixels = zlib.compress((b"\0" + b"\0" * side) * side, 1)
+header = struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0)
+with open(sys.argv[1], "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
+PY
+refused too-large "a team of 256 robots on a map of 8192 x 8192 cells would take 2176 MiB to keep which robot saw what, more than 2048 MiB" \
+    --robots 256 "$H_DIR/large.png"
+
+# --- drive files and outputs ----------------------------------------------------------------------
+STARTS=(--start 1.5,1.5,0 --start 1.58,1.5,180 --start 1.2,1.2,90)
+run_headless drives --robots 3 "${STARTS[@]}" --drive "$H_DIR/ahead.txt" \
+    --drive "$H_DIR/ahead.txt" --drive "$H_DIR/turn.txt" --out "$H_DIR/drives" "$BUNDLED"
+[ "$STATUS" -eq 0 ] || fail "drives: status $STATUS: $(cat "$H_DIR/drives.stderr")"
+[ ! -s "$H_DIR/drives.stdout" ] || head -1 "$H_DIR/drives.stdout" | grep -qv 'drawn' ||
+    fail "given starts said as drawn: $(head -1 "$H_DIR/drives.stdout")"
+head -1 "$H_DIR/drives/track.csv" | grep -qx 'step,time,robot,left_x,left_y,right_x,right_y,left_speed,right_speed,collided' ||
+    fail "track.csv's header: $(head -1 "$H_DIR/drives/track.csv")"
+awk -F, 'NR > 1 && ($1 != int((NR - 2) / 3) || $3 != (NR - 2) % 3 + 1) { bad = NR } END { exit bad ? 1 : NR != 901 }' \
+    "$H_DIR/drives/track.csv" || fail "track.csv's rows are not three a step in robot order"
+head -1 "$H_DIR/drives/coverage.csv" | grep -q ',reachable_seen_share,path_length,robot_1_seen_share,robot_2_seen_share,robot_3_seen_share$' ||
+    fail "coverage.csv's header: $(head -1 "$H_DIR/drives/coverage.csv")"
+# Robots 1 and 2 stand face to face and drive at each other: both count the contact, and neither
+# wall; each robot's share is at most the team's, and the overlap adds them up.
+[ "$(json '[(r["robot_collisions"] > 0, r["wall_collisions"]) for r in s["robots"][:2]]' "$H_DIR/drives")" = \
+    "[(True, 0), (True, 0)]" ] || fail "the robots' contacts: $(cat "$H_DIR/drives/summary.json")"
+[ "$(json 'abs(sum(r["reachable_seen_share"] for r in s["robots"]) / s["reachable_seen_share"] - 1 - s["overlap"]) < 1e-4 and s["overlap"] > 0 and all(r["reachable_seen_share"] <= s["reachable_seen_share"] for r in s["robots"])' "$H_DIR/drives")" = True ] ||
+    fail "the shares and their overlap: $(cat "$H_DIR/drives/summary.json")"
+[ "$(json '[r["start"] for r in s["robots"]]' "$H_DIR/drives")" = "[[1.5, 1.5, 0], [1.58, 1.5, 180], [1.2, 1.2, 90]]" ] ||
+    fail "the robots' starts: $(json 's["robots"]' "$H_DIR/drives")"
+# The team's path is its robots' added up, in summary.json and in coverage.csv's last row.
+[ "$(json 's["robots"][2]["path_length"] < 0.05 < s["robots"][0]["path_length"] and abs(sum(r["path_length"] for r in s["robots"]) - s["path_length"]) < 1e-5' "$H_DIR/drives")" = True ] ||
+    fail "the robots' paths: $(json 's["robots"]' "$H_DIR/drives")"
+[ "$(tail -1 "$H_DIR/drives/coverage.csv" | cut -d, -f7)" = "$(json '"%.6f" % s["path_length"]' "$H_DIR/drives")" ] ||
+    fail "coverage.csv's path is not the summary's: $(tail -1 "$H_DIR/drives/coverage.csv")"
+# Robot 3 turns on the spot: its hue is in the overlay, beside today's colours.
+[ "$(convert "$H_DIR/drives/overlay.png" -format %k info:)" -gt 8 ] || fail "overlay.png has few colours"
+
+# One drive file for all, from drawn starts.
+hash_outputs() {
+    { cat "$1/learnt.png" "$1/overlay.png" "$1/track.csv" "$1/coverage.csv"
+      grep -v -e '"wall_seconds"' -e '"realtime_factor"' "$1/summary.json"; } | sha256sum
+}
+run_headless threads-1 --robots 12 --start random --seed 3 --drive "$H_DIR/ahead.txt" \
+    --out "$H_DIR/threads-1" "$BUNDLED"
+[ "$STATUS" -eq 0 ] || fail "drawn starts: status $STATUS: $(cat "$H_DIR/threads-1.stderr")"
+# The starts drawn are said in the words --start takes; given back, they run the same team.
+drawn=$(sed -n 's/^the starts drawn from seed 3: //p' "$H_DIR/threads-1.stdout")
+[ "$(wc -w <<<"$drawn")" -eq 24 ] || fail "the starts drawn: $(head -1 "$H_DIR/threads-1.stdout")"
+# shellcheck disable=SC2086
+run_headless given --robots 12 $drawn --seed 3 --drive "$H_DIR/ahead.txt" --out "$H_DIR/given" "$BUNDLED"
+[ "$(hash_outputs "$H_DIR/threads-1")" = "$(hash_outputs "$H_DIR/given")" ] ||
+    fail "the drawn starts given back ran another team"
+
+# --- controllers --------------------------------------------------------------------------------
+# One command for all: each robot's its own process, told which robot it drives; the example
+# explorer drives a robot of a team unchanged.
+run_headless told --robots 3 --start random --controller \
+    "echo \$ROBOTNAV_ROBOT/\$ROBOTNAV_ROBOTS >>'$H_DIR/told.txt'; exec $EXPLORER" \
+    --seconds 10 --out "$H_DIR/told" "$BUNDLED"
+[ "$STATUS" -eq 0 ] || fail "explorers: status $STATUS: $(cat "$H_DIR/told.stderr")"
+[ "$(sort "$H_DIR/told.txt" | tr '\n' ' ')" = "1/3 2/3 3/3 " ] ||
+    fail "the controllers were told: $(cat "$H_DIR/told.txt")"
+[ "$(json 'all(r["path_length"] > 0.3 for r in s["robots"])' "$H_DIR/told")" = True ] ||
+    fail "the explorers did not drive: $(json 's["robots"]' "$H_DIR/told")"
+
+# A robot's controller that fails ends the run with status 3, naming the robot and the step,
+# every output written.
+FAILING='read -r line; echo uo; read -r line; exit 4'
+run_headless failing --robots 2 --controller "while read -r line; do echo uo; done" \
+    --controller "$FAILING" --out "$H_DIR/failing" "$BUNDLED"
+[ "$STATUS" -eq 3 ] || fail "a failing robot's controller: status $STATUS"
+grep -qxF 'robotnav-headless: robot 2: controller fault at step 1: it ended (exit status 4) without answering' \
+    "$H_DIR/failing.stderr" || fail "a failing robot's controller: $(cat "$H_DIR/failing.stderr")"
+for output in learnt.png overlay.png track.csv coverage.csv; do
+    [ -s "$H_DIR/failing/$output" ] || fail "a failing robot's controller left no $output"
+done
+[ "$(json 's["steps"], s["ended"]' "$H_DIR/failing")" = \
+    "(1, 'robot 2: controller fault at step 1: it ended (exit status 4) without answering')" ] ||
+    fail "a failing robot's controller: $(cat "$H_DIR/failing/summary.json")"
+[ "$(wc -l <"$H_DIR/failing/track.csv")" -eq 3 ] || fail "track.csv of the step run: $(cat "$H_DIR/failing/track.csv")"
+
+# The team controller reads the robots' lines and answers a line a robot, robot 1 first.
+TEAM='[ "$ROBOTNAV_ROBOTS" = 3 ] || exit 9; while read -r a && read -r b && read -r c; do
+    [ "${a%% *}" = "${c%% *}" ] || exit 8; printf "uo\nul\njo\n"; done'
+run_headless team --robots 3 --start random --team-controller "$TEAM" --seconds 3 \
+    --out "$H_DIR/team" "$BUNDLED"
+[ "$STATUS" -eq 0 ] || fail "the team controller: status $STATUS: $(cat "$H_DIR/team.stderr")"
+awk -F, 'NR > 1 && $3 == 1 && $8 > 0 && $9 > 0 { ahead = 1 } NR > 1 && $3 == 2 && $8 > 0 && $9 < 0 { spin = 1 }
+    END { exit !(ahead && spin) }' "$H_DIR/team/track.csv" || fail "the team controller's keys were not each robot's"
+# Fewer answers than robots, or more: status 3, the robot and the step named, outputs written.
+while IFS='|' read -r name answers message; do
+    [ -n "$name" ] || continue
+    run_headless "$name" --robots 3 --timeout 0.5 --team-controller \
+        "while read -r a && read -r b && read -r c; do printf '$answers'; done" --out "$H_DIR/$name" "$BUNDLED"
+    [ "$STATUS" -eq 3 ] || fail "$name: status $STATUS"
+    grep -qxF "robotnav-headless: $message" "$H_DIR/$name.stderr" || fail "$name: $(cat "$H_DIR/$name.stderr")"
+    [ -s "$H_DIR/$name/summary.json" ] || fail "$name: no summary"
+done <<ROWS
+fewer|uo\\nuo\\n|robot 3: controller fault at step 0: no answer within 0.5 s (did it flush its answer?)
+more|uo\\nuo\\nuo\\nuo\\n|controller fault at step 1: it answered more lines than the 3 robots before this exchange
+ROWS
+note "team runs checked"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What a robot's sweeps know of its team during a step: the cells the other robots' axles cover
+// and where to note the cells this robot saw. A robot alone has neither.
+
+// The robots layer: for each cell 0, or the index + 1 of the one robot whose axle covers it, or
+// SEVERAL_ROBOTS. Stamped once a step, after every robot has moved, and read only after.
+constexpr std::uint16_t NO_ROBOT = 0;
+constexpr std::uint16_t SEVERAL_ROBOTS = 0xFFFF;
+
+struct TeamView {
+    const std::uint16_t* robotCells = nullptr;  // null: no other robot
+    std::uint16_t self = 0;                     // this robot's index + 1
+    // One bit a cell (bit i % 8 of byte i / 8), set where this robot marked the cell free or
+    // track; null where nobody asks.
+    std::uint8_t* seen = nullptr;
+
+    // Whether another robot's axle covers grid cell `i`.
+    bool othersAt(std::size_t i) const {
+        if (!robotCells) return false;
+        const std::uint16_t at = robotCells[i];
+        return at != NO_ROBOT && at != self;
+    }
+    void saw(std::size_t i) const {
+        if (seen) seen[i >> 3] |= std::uint8_t(1u << (i & 7));
+    }
+};
