@@ -71,11 +71,6 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
         };
     };
     for (OptionRule& rule : teamChoiceRules(options)) rules.push_back(std::move(rule));
-    rules.push_back({{"--team-controller"}, true, [&options](const std::string& value) {
-                         options.teamController = value;
-                         return value.empty() ? std::string("--team-controller needs a command")
-                                              : std::string();
-                     }});
     rules.push_back({{"--occupancy"}, false, flag(options.occupancy)});
     rules.push_back({{"--help", "-h"}, false, flag(options.help), true});
     rules.push_back({{"--version"}, false, flag(options.version), true});
@@ -84,16 +79,6 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
     if (!problem.empty() || options.help || options.version) return problem;
     problem = checkRunChoices(options);
     if (!problem.empty()) return problem;
-    if (!options.teamController.empty() &&
-        (!options.drivePath.empty() || !options.controller.empty()))
-        return "--team-controller drives every robot: it takes no --drive or --controller beside "
-               "it";
-    if (options.robots > 1 &&
-        (options.realism.settings.draws() || options.realism.settings.walls != WallMode::SPEC))
-        return "noise, slip and walls that hold take a robot alone; a team's step has none";
-    if (options.robots > 1 && !options.recordPath.empty())
-        return "--record keeps the keys of a robot alone; a team's run is repeated from its "
-               "drive files or controllers";
     if (maps.empty()) return "no map given";
     if (maps.size() > 1) return "more than one map given: '" + printableName(maps[1].text) + "'";
     options.mapPath = maps[0].text;
