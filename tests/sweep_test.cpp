@@ -295,6 +295,35 @@ TEST(RunPlanTest, NamedMethodsRunEveryStartEachIntoAFolderOfItsOwn) {
     }
 }
 
+TEST(SweepSettingsTest, RecordedMethodsAreTheSweepsFoldersOrNone) {
+    SweepOptions options;
+    ASSERT_EQ(parse({"--method", "f=robotnav-frontier", "--method", "e=python3 e.py", "--out", "/o",
+                     "/m/a.png", "/m/b.png"},
+                    options),
+              "");
+    const nlohmann::ordered_json settings = sweepSettings(options, nameMaps(options.maps));
+    EXPECT_EQ(settings["methods"], nlohmann::ordered_json::parse(
+                                       R"([{"name": "f", "command": "robotnav-frontier"},
+                                           {"name": "e", "command": "python3 e.py"}])"));
+    EXPECT_EQ(settings["controller"], nullptr);
+    EXPECT_EQ(settingsMethods(settings), (std::vector<std::string>{"f", "e"}));
+    EXPECT_EQ(settingsMapFolders(settings), (std::vector<std::string>{"a", "b"}));
+    // A sweep of one unnamed method records none, as it always has.
+    SweepOptions unnamed;
+    ASSERT_EQ(parse({"--controller", "c", "--out", "/o", "/m/a.png"}, unnamed), "");
+    EXPECT_FALSE(sweepSettings(unnamed, nameMaps(unnamed.maps)).contains("methods"));
+    // What a hand-edited settings.json names as methods is read only when each is a folder of
+    // the sweep's own naming, once: never "..", a path, or a name twice.
+    for (const char* methods :
+         {R"([{"name": ".."}])", R"([{"name": "a/b"}])", R"([{"name": "a"}, {"name": "a"}])",
+          R"([{"name": ""}])", R"([{"name": 3}])", R"([{"command": "x"}])", R"("a")"}) {
+        nlohmann::ordered_json edited = settings;
+        edited["methods"] = nlohmann::ordered_json::parse(methods);
+        EXPECT_EQ(settingsMethods(edited), std::vector<std::string>()) << methods;
+    }
+    EXPECT_EQ(settingsMethods(nullptr), std::vector<std::string>());
+}
+
 // A run folder of the runner's outputs, written here, damaged as each case asks.
 class RunFolderTest : public testing::Test {
   protected:
