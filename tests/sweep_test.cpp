@@ -742,7 +742,7 @@ TEST(ComparisonTest, MethodsAreComparedStartByStartOnTheStartsBothCompleted) {
         EXPECT_EQ(pair.p, pairs[i].p) << i;
     }
 
-    const std::string md = comparisonMarkdown(comparison);
+    const std::string md = comparisonMarkdown(comparison, nullptr);
     for (const char* line : {
              "| method | a | b |\n|---|---|---|\n| f | 4 of 4 | 2 of 3 (1 failed) |\n"
              "| e | 4 of 4 | 3 of 3 |\n",
@@ -755,6 +755,23 @@ TEST(ComparisonTest, MethodsAreComparedStartByStartOnTheStartsBothCompleted) {
              "| f | e | all maps | 6 of 7 | 4 | 1 | 1 | 0.375 |\n",
          })
         EXPECT_NE(md.find(line), std::string::npos) << line << "\n" << md;
+
+    EXPECT_NE(md.find("The sweep's settings are not recorded"), std::string::npos) << md;
+    // How the runs were made, from the sweep's settings.
+    SweepOptions options;
+    ASSERT_EQ(parse({"--runs", "4", "--seconds", "2.5", "--walls", "hold", "--method",
+                     "f=robotnav-frontier", "--method", "e=python3 `e`.py", "--out", "/o",
+                     "/m/a.png", "/m/b.png"},
+                    options),
+              "");
+    const std::string made = comparisonMarkdown(
+        comparison, nlohmann::json::parse(sweepSettings(options, nameMaps(options.maps)).dump()));
+    for (const std::string& line :
+         {"\nMade by robotnav-sweep " + std::string(ROBOTNAV_VERSION) +
+              ": 4 runs on each map from seed 1, 2.5 simulated seconds a run, with "
+              "`--walls hold`.\n",
+          std::string("| f | `robotnav-frontier` |\n| e | python3 `e`.py |\n")})
+        EXPECT_NE(made.find(line), std::string::npos) << line << "\n" << made;
 
     const std::string csv = comparisonCsv(comparison);
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
