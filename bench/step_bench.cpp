@@ -13,6 +13,7 @@
 
 #include "bench/bench_maps.h"
 #include "bench/bench_registry.h"
+#include "bench/fan_samples.h"
 #include "world/drive_keys.h"
 #include "world/robot_world.h"
 #include "world/sensor_fan.h"
@@ -27,18 +28,6 @@ constexpr int SETTLING_STEPS = 64;
 const Vec2 FAN_ORIGIN{1.5f, 1.5f};
 const Vec2 FAN_FORWARD{1.0f, 0.0f};
 const Vec2 FAN_AXLE{0.0f, -1.0f};
-
-// The samples a fan took, from where its rays ended.
-long fanSamples(const double* ranges) {
-    long samples = 0;
-    for (int k = 0; k < FAN_RAY_COUNT; ++k)
-        samples +=
-            ranges[k] == RAY_BOUND
-                ? RAY_SAMPLE_COUNT
-                : std::lower_bound(RAY_DISTANCES.r, RAY_DISTANCES.r + RAY_SAMPLE_COUNT, ranges[k]) -
-                      RAY_DISTANCES.r + 1;
-    return samples;
-}
 
 void setCounters(benchmark::State& state, long samples) {
     using benchmark::Counter;
@@ -95,6 +84,10 @@ double plainRay(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray) {
     return castRayPlain(map, grid, origin, ray, IgnoreSamples{});
 }
 
+double wideRay(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray) {
+    return castRayWide(map, grid, origin, ray);
+}
+
 // Where one sample touches memory: its grid cell and the blue byte of the map it reads, both at
 // one index.
 using SampleSite = std::size_t;
@@ -128,8 +121,8 @@ void registerCase(const std::string& name, const std::function<SensorImage()>& m
     benchmark::RegisterBenchmark(("fan/plain/" + name).c_str(), fanBenchmark<decltype(&plainRay)>,
                                  makeMap, &plainRay, false)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("fan/wide/" + name).c_str(), fanBenchmark<decltype(&castRayWide)>,
-                                 makeMap, &castRayWide, true)
+    benchmark::RegisterBenchmark(("fan/wide/" + name).c_str(), fanBenchmark<decltype(&wideRay)>,
+                                 makeMap, &wideRay, true)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("fan_baseline/" + name).c_str(), fanBaseline, makeMap)
         ->Unit(benchmark::kMicrosecond);

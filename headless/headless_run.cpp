@@ -10,6 +10,7 @@
 #include "session/stop_request.h"
 #include "session/team_keys.h"
 #include "world/robot_world.h"
+#include "world/team_threads.h"
 
 int runSteps(RobotWorld& world, const RunOptions& options, const RunCourse& course,
              RunRecorder& recorder, RunEnd& end) {
@@ -45,6 +46,8 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunCourse& cour
         const std::string problem = sources[std::size_t(k)]->launchController();
         if (!problem.empty()) fault(k, problem);
     }
+    std::unique_ptr<TeamThreads> threads;
+    if (team && options.threads > 1) threads = std::make_unique<TeamThreads>(options.threads);
     ProgressLine progress;
     const std::size_t robots = std::size_t(count);
     std::vector<DriveKeys> keys(robots);
@@ -81,7 +84,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunCourse& cour
                 if (outcome == StepKeys::Outcome::FAULT) fault(k, what);
             }
         if (status != EXIT_COMPLETED) break;
-        world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data());
+        world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data(), threads.get());
         recorder.step(world, n, keys.data(), contacts.data());
         progress.update(n + 1);
     }

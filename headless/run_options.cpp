@@ -3,6 +3,7 @@
 #include "image/printable_text.h"
 #include "session/command_line.h"
 #include "session/run_choices.h"
+#include "session/usable_processors.h"
 #include "world/robot_world.h"
 
 std::string runUsage() {
@@ -12,7 +13,7 @@ std::string runUsage() {
            "random]\n"
            "         [--seed N] [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
            "         [--slip SIGMA] [--walls spec|hold]\n"
-           "         [--robots N [--team-controller CMD]]\n"
+           "         [--robots N [--team-controller CMD] [--threads T]]\n"
            "\n"
            "Runs the robot on the map image MAP in steps of 0.01 simulated seconds, without a\n"
            "window, as fast as it can, and writes learnt.png, overlay.png, track.csv,\n"
@@ -46,7 +47,9 @@ std::string runUsage() {
            "                     --start, --drive and --controller once for all or once per\n"
            "                     robot; robots not given a start are drawn from --seed\n"
            "  --team-controller CMD  one program for the whole team: it reads the robots'\n"
-           "                     state lines and answers one line of keys a robot\n" +
+           "                     state lines and answers one line of keys a robot\n"
+           "  --threads T        sense a team's robots on T threads, 1 to the processors this\n"
+           "                     run may use (default: 1); the run is the same bytes with any T\n" +
            "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"
@@ -76,6 +79,8 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
                          return value.empty() ? std::string("--team-controller needs a command")
                                               : std::string();
                      }});
+    rules.push_back(
+        {{"--threads"}, true, countRule("--threads", int(usableProcessors()), options.threads)});
     rules.push_back({{"--occupancy"}, false, flag(options.occupancy)});
     rules.push_back({{"--help", "-h"}, false, flag(options.help), true});
     rules.push_back({{"--version"}, false, flag(options.version), true});
@@ -88,9 +93,6 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
         (!options.drivePath.empty() || !options.controller.empty()))
         return "--team-controller drives every robot: it takes no --drive or --controller beside "
                "it";
-    if (options.robots > 1 &&
-        (options.realism.settings.draws() || options.realism.settings.walls != WallMode::SPEC))
-        return "noise, slip and walls that hold take a robot alone; a team's step has none";
     if (options.robots > 1 && !options.recordPath.empty())
         return "--record keeps the keys of a robot alone; a team's run is repeated from its "
                "drive files or controllers";

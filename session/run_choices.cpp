@@ -95,19 +95,19 @@ std::vector<OptionRule> runChoiceRules(RunChoices& choices) {
     return rules;
 }
 
-std::vector<OptionRule> teamChoiceRules(RunChoices& choices) {
-    // A whole number from 1 to `most`, or the message of `name`.
-    const auto count = [](const char* name, int most, int& value) {
-        return [name, most, &value](const std::string& text) -> std::string {
-            long long number = 0;
-            if (!parseCount(text, number) || number < 1 || number > most)
-                return std::string(name) + " takes a whole number from 1 to " +
-                       std::to_string(most) + ", not '" + printableText(text) + "'";
-            value = int(number);
-            return "";
-        };
+std::function<std::string(const std::string&)> countRule(const char* name, int most, int& value) {
+    return [name, most, &value](const std::string& text) -> std::string {
+        long long number = 0;
+        if (!parseCount(text, number) || number < 1 || number > most)
+            return std::string(name) + " takes a whole number from 1 to " + std::to_string(most) +
+                   ", not '" + printableText(text) + "'";
+        value = int(number);
+        return "";
     };
-    return {{{"--robots"}, true, count("--robots", MAX_ROBOTS, choices.robots)}};
+}
+
+std::vector<OptionRule> teamChoiceRules(RunChoices& choices) {
+    return {{{"--robots"}, true, countRule("--robots", MAX_ROBOTS, choices.robots)}};
 }
 
 namespace {

@@ -32,7 +32,7 @@ struct RunChoices {
     bool seedGiven = false;
     RealismChoice realism;  // noise, slip and the walls' mode
     int robots = 1;         // --robots: how many robots the world holds
-    int threads = 1;        // --threads: how many threads step them
+    int threads = 1;        // --threads: how many threads sense a team's robots
     // Every --drive, --controller and --start in the order given, the first also in the field
     // above: one for all the robots, or one a robot.
     std::vector<std::string> drivePaths;
@@ -43,6 +43,9 @@ struct RunChoices {
 // The options of RunChoices (--drive, --controller, --seconds, ...), each taking a value, as
 // rules of the command line (command_line.h) that read into `choices`.
 std::vector<OptionRule> runChoiceRules(RunChoices& choices);
+// An option's value that must be a whole number from 1 to `most`, in at most 10 plain digits,
+// read into `value`; else "NAME takes a whole number from 1 to MOST, not 'TEXT'".
+std::function<std::string(const std::string&)> countRule(const char* name, int most, int& value);
 // The options of a team (--robots), for the programs that run one.
 std::vector<OptionRule> teamChoiceRules(RunChoices& choices);
 
