@@ -2,8 +2,9 @@
 // coverage plot. sweep_options.* reads the command line, run_plan.* names the maps' folders and
 // makes each run's command line, run_pool.* runs them a few at a time and ends them on a signal,
 // run_record.* reads what a run folder holds, sweep_settings.* records what the runs are made
-// with, sweep_tables.* makes sweep.csv and sweep.json and writes outputs whole, coverage_plot.*
-// draws coverage.png with gnuplot.
+// with, sweep_tables.* makes sweep.csv and sweep.json and writes outputs whole, comparison.*
+// sets named methods side by side (statistics.* holds its quantiles and its test),
+// coverage_plot.* draws coverage.png and coverage.svg with gnuplot.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "session/folder_lock.h"
 #include "session/standard_output.h"
 #include "session/step_keys.h"
+#include "sweep/comparison.h"
 #include "sweep/coverage_plot.h"
 #include "sweep/run_plan.h"
 #include "sweep/run_pool.h"
@@ -87,12 +89,12 @@ int checkMaps(const std::string& runner, const SweepOptions& options,
     }
     SweepOptions check = options;
     check.seconds = "0";
-    check.controller.clear();
     std::vector<Launch> launches;
     for (std::size_t m = 0; m < maps.size(); ++m) {
         const std::string folder = scratch + "/" + std::to_string(m);
-        launches.push_back(Launch{runnerWords(runner, check, maps[m].path, options.seed, folder),
-                                  folder + ".log", ""});
+        launches.push_back(
+            Launch{runnerWords(runner, check, "", maps[m].path, options.seed, folder),
+                   folder + ".log", ""});
     }
     int status = EXIT_COMPLETED;
     const bool whole =
@@ -116,33 +118,38 @@ int checkMaps(const std::string& runner, const SweepOptions& options,
     return status;
 }
 
-// Writes the three outputs into `folder`. Returns the sweep's status: 1 when a run failed or an
-// output could not be written.
+// Writes the outputs into `folder`: the tables, the comparison of named methods, the plot.
+// Returns the sweep's status: 1 when a run failed or an output could not be written.
 int writeOutputs(const std::string& folder, const nlohmann::ordered_json& settings,
-                 const std::vector<SweepRow>& rows, const std::vector<std::string>& maps,
-                 RunPool& pool) {
+                 const std::vector<SweepRow>& rows, const SweepGroups& groups, RunPool& pool) {
     const std::string base = folder.back() == '/' ? folder : folder + "/";
     int status = EXIT_COMPLETED;
     std::size_t failed = 0;
     for (const SweepRow& row : rows) failed += row.failed();
     if (failed > 0) status = EXIT_OUTPUT_FAILED;
-    for (const auto& [name, text] :
-         {std::pair<std::string, std::string>{SWEEP_CSV, sweepCsv(rows)},
-          std::pair<std::string, std::string>{SWEEP_JSON, sweepJson(settings, rows, maps)}}) {
+    std::vector<std::pair<std::string, std::string>> tables = {
+        {SWEEP_CSV, sweepCsv(rows)}, {SWEEP_JSON, sweepJson(settings, rows, groups)}};
+    if (groups.named()) {
+        const Comparison comparison = compareMethods(rows, groups);
+        tables.insert(tables.end(), {{COMPARISON_MD, comparisonMarkdown(comparison)},
+                                     {COMPARISON_CSV, comparisonCsv(comparison)}});
+    }
+    for (const auto& [name, text] : tables) {
         const std::string problem = writeWhole(base + name, text);
         if (problem.empty()) continue;
         say("can't write " + printableName(problem));
         status = EXIT_OUTPUT_FAILED;
     }
-    const PlotResult plot = drawCoverage(base, coverageBands(rows, maps), pool);
+    const std::vector<PlotResult> plots = drawCoverage(base, coverageBands(rows, groups), pool);
     if (pool.interrupted()) {
-        say("interrupted while drawing coverage.png, left out");
+        say("interrupted while drawing the coverage plot, left out");
         return EXIT_INTERRUPTED;
     }
-    if (!plot.drawn) {
-        say("coverage.png left out: " + plot.problem);
-        status = EXIT_OUTPUT_FAILED;
-    }
+    for (const PlotResult& plot : plots)
+        if (!plot.drawn) {
+            say(plot.name + " left out: " + plot.problem);
+            status = EXIT_OUTPUT_FAILED;
+        }
     std::printf("%zu runs: %zu completed, %zu failed; outputs in %s\n", rows.size(),
                 rows.size() - failed, failed, printableName(folder).c_str());
     return status;
@@ -179,6 +186,41 @@ std::string lockSweepFolder(const std::string& folder, FolderLock& lock) {
     return problem.empty() ? "" : "can't write into the sweep's folder " + problem;
 }
 
+// The maps' folders in `folder`: those `settings` records first, in its order (the sweep's), then
+// any others.
+std::vector<std::string> mapsInOrder(const std::string& folder,
+                                     const nlohmann::ordered_json& settings) {
+    std::vector<std::string> found = folderEntries(folder, mapFolderName);
+    std::vector<std::string> maps;
+    for (const std::string& map : settingsMapFolders(settings))
+        if (std::find(found.begin(), found.end(), map) != found.end() &&
+            std::find(maps.begin(), maps.end(), map) == maps.end())
+            maps.push_back(map);
+    for (const std::string& map : found)
+        if (std::find(maps.begin(), maps.end(), map) == maps.end()) maps.push_back(map);
+    return maps;
+}
+
+// The methods whose runs `folder` holds: the names its `settings` record, or else as its folders
+// are laid out: DIR/<method>/<map>/<seed>/ when a folder in it holds a folder of folders (a run
+// folder holds files alone), and otherwise DIR/<map>/<seed>/, one unnamed method's.
+std::vector<std::string> folderMethods(const std::string& folder,
+                                       const nlohmann::ordered_json& settings) {
+    const std::vector<std::string> recorded = settingsMethods(settings);
+    if (!recorded.empty()) return recorded;
+    const std::vector<std::string> top = folderEntries(folder, mapFolderName);
+    for (const std::string& first : top)
+        for (const std::string& second : folderEntries(folder + "/" + first, anyName))
+            if (!folderEntries(folder + "/" + first + "/" + second, anyName).empty()) {
+                std::vector<std::string> methods;
+                for (const std::string& name : top)
+                    if (std::all_of(name.begin(), name.end(), folderNameByte))
+                        methods.push_back(name);
+                return methods;
+            }
+    return {""};
+}
+
 int collect(const std::string& folder, RunPool& pool) {
     std::error_code error;
     if (!fs::is_directory(folder, error)) {
@@ -202,37 +244,43 @@ int collect(const std::string& folder, RunPool& pool) {
         status = EXIT_OUTPUT_FAILED;
     }
     std::vector<SweepRow> rows;
-    std::vector<std::string> maps;
-    for (const std::string& map : folderEntries(folder, mapFolderName)) {
-        bool any = false;
-        for (const std::string& seed : folderEntries(folder + "/" + map, anyName)) {
-            const std::string run = folder + "/" + map + "/" + seed;
-            SweepRow row{map, seed, RunRecord{}, ""};
-            const std::string problem = readRunFolder(run, *row.record);
-            if (!problem.empty()) {
-                say(printableName(run) + ": left out: " + problem);
-                status = EXIT_OUTPUT_FAILED;
-                continue;
+    SweepGroups groups;
+    groups.methods = folderMethods(folder, settings);
+    for (const std::string& method : groups.methods) {
+        const std::string methodBase = folder + "/" + methodFolder(method);
+        for (const std::string& map : mapsInOrder(methodBase, settings)) {
+            bool any = false;
+            for (const std::string& seed : folderEntries(methodBase + map, anyName)) {
+                const std::string run = methodBase + map + "/" + seed;
+                SweepRow row{map, seed, RunRecord{}, "", method};
+                const std::string problem = readRunFolder(run, *row.record);
+                if (!problem.empty()) {
+                    say(printableName(run) + ": left out: " + problem);
+                    status = EXIT_OUTPUT_FAILED;
+                    continue;
+                }
+                row.seed = row.record->seed();
+                row.ended = row.record->ended();
+                rows.push_back(row);
+                any = true;
             }
-            row.seed = row.record->seed();
-            row.ended = row.record->ended();
-            rows.push_back(row);
-            any = true;
+            if (any && std::find(groups.maps.begin(), groups.maps.end(), map) == groups.maps.end())
+                groups.maps.push_back(map);
         }
-        if (any) maps.push_back(map);
     }
     if (rows.empty()) {
         say("no run folders with whole outputs in " + printableName(folder) +
-            " (they are DIR/<map>/<seed>/)");
+            " (they are DIR/<map>/<seed>/, or DIR/<method>/<map>/<seed>/)");
         return EXIT_OUTPUT_FAILED;
     }
-    const int written = writeOutputs(folder, settings, rows, maps, pool);
+    const int written = writeOutputs(folder, settings, rows, groups, pool);
     return written != EXIT_COMPLETED ? written : status;
 }
 
 // A run's row, from how its runner ended and what it left in its folder.
-SweepRow rowOf(const PlannedRun& run, const std::string& map, const LaunchEnd& end) {
-    SweepRow row{map, std::to_string(run.seed), RunRecord{}, ""};
+SweepRow rowOf(const PlannedRun& run, const std::string& method, const std::string& map,
+               const LaunchEnd& end) {
+    SweepRow row{map, std::to_string(run.seed), RunRecord{}, "", method};
     const std::string problem = readRunFolder(run.folder, *row.record);
     if (!end.unstarted.empty() || !problem.empty()) {
         row.record.reset();
@@ -251,8 +299,9 @@ SweepRow rowOf(const PlannedRun& run, const std::string& map, const LaunchEnd& e
 
 // The row of a run that --resume keeps: one whose folder holds the whole outputs of its seed's
 // run, which a stop request did not cut short. Empty when it must run again.
-std::optional<SweepRow> finishedRow(const PlannedRun& run, const std::string& map) {
-    SweepRow row{map, std::to_string(run.seed), RunRecord{}, ""};
+std::optional<SweepRow> finishedRow(const PlannedRun& run, const std::string& method,
+                                    const std::string& map) {
+    SweepRow row{map, std::to_string(run.seed), RunRecord{}, "", method};
     if (!readRunFolder(run.folder, *row.record).empty() || row.record->seed() != row.seed ||
         endedByInterruption(row.record->ended()))
         return std::nullopt;
@@ -263,6 +312,7 @@ std::optional<SweepRow> finishedRow(const PlannedRun& run, const std::string& ma
 // Holds the sweep's folder for this sweep: locked, and of these settings (recorded there if new).
 // Returns an empty string, or the message that refuses it.
 std::string claimSweepFolder(const std::string& folder, const std::vector<SweepMap>& maps,
+                             const std::vector<SweepMethod>& methods,
                              const nlohmann::ordered_json& settings, FolderLock& lock) {
     std::string problem = lockSweepFolder(folder, lock);
     if (!problem.empty()) return problem;
@@ -281,10 +331,13 @@ std::string claimSweepFolder(const std::string& folder, const std::vector<SweepM
     }
     // Run folders without settings are a sweep's whose settings are unknown.
     std::error_code error;
-    for (const SweepMap& map : maps)
-        if (fs::exists(folder + "/" + map.name, error))
-            return "can't sweep into " + where + ": " + map.name + "/ holds runs of no recorded " +
-                   "settings (no " + SWEEP_SETTINGS + "); give another --out";
+    for (const SweepMethod& method : methods)
+        for (const SweepMap& map : maps) {
+            const std::string runs = methodFolder(method.name) + map.name;
+            if (fs::exists(folder + "/" + runs, error))
+                return "can't sweep into " + where + ": " + runs + "/ holds runs of no " +
+                       "recorded settings (no " + SWEEP_SETTINGS + "); give another --out";
+        }
     problem = writeWhole(folder + "/" + SWEEP_SETTINGS, settingsText(settings));
     return problem.empty() ? "" : "can't write " + printableName(problem);
 }
@@ -312,8 +365,9 @@ int sweep(const SweepOptions& options, RunPool& pool) {
     }
     const std::string folder = absolutePath(options.outDir);
     const nlohmann::ordered_json settings = sweepSettings(options, maps);
+    const std::vector<SweepMethod> methods = sweepMethods(options);
     FolderLock lock;
-    const std::string refused = claimSweepFolder(folder, maps, settings, lock);
+    const std::string refused = claimSweepFolder(folder, maps, methods, settings, lock);
     if (!refused.empty()) {
         say(refused);
         return EXIT_BAD_INPUT;
@@ -322,7 +376,8 @@ int sweep(const SweepOptions& options, RunPool& pool) {
     std::vector<std::size_t> toRun;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const std::string& map = maps[runs[i].map].name;
-        std::optional<SweepRow> kept = options.resume ? finishedRow(runs[i], map) : std::nullopt;
+        std::optional<SweepRow> kept =
+            options.resume ? finishedRow(runs[i], methods[runs[i].method].name, map) : std::nullopt;
         if (kept)
             rows[i] = *kept;
         else
@@ -347,8 +402,9 @@ int sweep(const SweepOptions& options, RunPool& pool) {
         pool.runAll(launches, options.jobs, [&](std::size_t launch, const LaunchEnd& end) {
             const PlannedRun& run = runs[toRun[launch]];
             SweepRow& row = rows[toRun[launch]];
-            row = rowOf(run, maps[run.map].name, end);
-            std::printf("[%zu/%zu] %s seed %llu: %s\n", ++done, toRun.size(), row.map.c_str(),
+            row = rowOf(run, methods[run.method].name, maps[run.map].name, end);
+            const std::string group = (row.method.empty() ? "" : row.method + " ") + row.map;
+            std::printf("[%zu/%zu] %s seed %llu: %s\n", ++done, toRun.size(), group.c_str(),
                         run.seed, printableText(row.ended, 300).c_str());
             std::fflush(stdout);
         });
@@ -358,9 +414,10 @@ int sweep(const SweepOptions& options, RunPool& pool) {
             " makes the tables of those that finished");
         return EXIT_INTERRUPTED;
     }
-    std::vector<std::string> names;
-    for (const SweepMap& map : maps) names.push_back(map.name);
-    return writeOutputs(folder, settings, rows, names, pool);
+    SweepGroups groups;
+    for (const SweepMethod& method : methods) groups.methods.push_back(method.name);
+    for (const SweepMap& map : maps) groups.maps.push_back(map.name);
+    return writeOutputs(folder, settings, rows, groups, pool);
 }
 
 }  // namespace

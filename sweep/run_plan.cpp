@@ -18,11 +18,7 @@ std::vector<SweepMap> nameMaps(const std::vector<std::string>& paths) {
         const std::size_t dot = file.rfind('.');
         if (dot != std::string::npos && dot > 0) file.resize(dot);
         std::string name;
-        for (const char c : file) {
-            const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                              (c >= '0' && c <= '9') || c == '_' || c == '-';
-            name += safe ? c : '_';
-        }
+        for (const char c : file) name += folderNameByte(c) ? c : '_';
         if (name.empty()) name = "map";
         if (name.size() > MAX_MAP_NAME) name.resize(MAX_MAP_NAME);
         std::string unique = name;
@@ -37,6 +33,10 @@ bool mapFolderName(const std::string& name) {
     return !name.empty() && name.find('.') == std::string::npos;
 }
 
+std::string methodFolder(const std::string& method) {
+    return method.empty() ? "" : method + "/";
+}
+
 std::string absolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
     char here[PATH_MAX];
@@ -47,12 +47,11 @@ std::string absolutePath(const std::string& path) {
 }
 
 std::vector<std::string> runnerWords(const std::string& runner, const SweepOptions& options,
-                                     const std::string& map, unsigned long long seed,
-                                     const std::string& folder) {
+                                     const std::string& controller, const std::string& map,
+                                     unsigned long long seed, const std::string& folder) {
     std::vector<std::string> words = {runner, "--start", "random", "--seed", std::to_string(seed)};
     if (!options.seconds.empty()) words.insert(words.end(), {"--seconds", options.seconds});
-    if (!options.controller.empty())
-        words.insert(words.end(), {"--controller", options.controller});
+    if (!controller.empty()) words.insert(words.end(), {"--controller", controller});
     if (!options.drivePath.empty())
         words.insert(words.end(), {"--drive", absolutePath(options.drivePath)});
     if (!options.robots.empty()) words.insert(words.end(), {"--robots", options.robots});
@@ -67,15 +66,20 @@ std::vector<PlannedRun> planRuns(const std::string& runner, const SweepOptions& 
     std::vector<PlannedRun> runs;
     const std::string out = absolutePath(options.outDir);
     const std::string base = out.back() == '/' ? out : out + "/";
-    for (std::size_t m = 0; m < maps.size(); ++m)
-        for (long long r = 0; r < options.runs; ++r) {
-            PlannedRun run;
-            run.map = m;
-            run.seed = options.seed + static_cast<unsigned long long>(r);
-            run.folder = base + maps[m].name + "/" + std::to_string(run.seed) + "/";
-            run.words = runnerWords(runner, options, maps[m].path, run.seed, run.folder);
-            runs.push_back(run);
-        }
+    const std::vector<SweepMethod> methods = sweepMethods(options);
+    for (std::size_t method = 0; method < methods.size(); ++method)
+        for (std::size_t m = 0; m < maps.size(); ++m)
+            for (long long r = 0; r < options.runs; ++r) {
+                PlannedRun run;
+                run.method = method;
+                run.map = m;
+                run.seed = options.seed + static_cast<unsigned long long>(r);
+                run.folder = base + methodFolder(methods[method].name) + maps[m].name + "/" +
+                             std::to_string(run.seed) + "/";
+                run.words = runnerWords(runner, options, methods[method].command, maps[m].path,
+                                        run.seed, run.folder);
+                runs.push_back(run);
+            }
     return runs;
 }
 

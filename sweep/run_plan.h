@@ -23,8 +23,9 @@ constexpr std::size_t MAX_MAP_NAME = 64;
 // MAX_MAP_NAME bytes, and "-2", "-3", ... after a name taken already.
 std::vector<SweepMap> nameMaps(const std::vector<std::string>& paths);
 
-// One run of the sweep: its map, its seed, its folder and the runner's command line.
+// One run of the sweep: its method, its map, its seed, its folder and the runner's command line.
 struct PlannedRun {
+    std::size_t method = 0;  // in sweepMethods' order
     std::size_t map = 0;
     unsigned long long seed = 0;
     std::string folder;
@@ -34,13 +35,20 @@ struct PlannedRun {
 // `path` made absolute against the working folder, so that a command line runs from anywhere.
 std::string absolutePath(const std::string& path);
 
-// The runner's words for a run of `options` on `map` with `seed` into `folder`: the start drawn
-// from the seed, the options every run shares, and the map after "--".
+// The runner's words for a run of `options` with `controller` (none when empty) on `map` with
+// `seed` into `folder`: the start drawn from the seed, the options every run shares, and the map
+// after "--".
 std::vector<std::string> runnerWords(const std::string& runner, const SweepOptions& options,
-                                     const std::string& map, unsigned long long seed,
-                                     const std::string& folder);
+                                     const std::string& controller, const std::string& map,
+                                     unsigned long long seed, const std::string& folder);
 
-// Every run of the sweep, map by map, seed by seed, with absolute paths.
+// The folder of a method's maps in the sweep's folder, with its '/': "NAME/", or "" for the
+// unnamed method, whose maps' folders are the sweep's folder's own.
+std::string methodFolder(const std::string& method);
+
+// Every run of the sweep, method by method, map by map, seed by seed, with absolute paths:
+// DIR/<method>/<map>/<seed>/ (DIR/<map>/<seed>/ for the unnamed method). A seed draws the same
+// start for every method, so that methods are compared start by start.
 std::vector<PlannedRun> planRuns(const std::string& runner, const SweepOptions& options,
                                  const std::vector<SweepMap>& maps);
 

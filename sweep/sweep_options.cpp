@@ -1,5 +1,6 @@
 #include "sweep/sweep_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -28,28 +29,50 @@ std::string quoted(const std::string& text) {
     return "'" + printableText(text) + "'";
 }
 
+// --method NAME=CMD's value, added to `methods`. Returns an empty string, or what is wrong.
+std::string readMethod(const std::string& value, std::vector<SweepMethod>& methods) {
+    const std::string given = "--method " + quoted(value) + ": ";
+    const std::size_t equals = value.find('=');
+    if (equals == std::string::npos) return given + "a method is NAME=CMD";
+    const std::string name = value.substr(0, equals);
+    if (name.empty()) return given + "the method's name is empty";
+    if (name.size() > MAX_METHOD_NAME || !std::all_of(name.begin(), name.end(), folderNameByte))
+        return given + "a method's name (its folder's) is 1 to " + std::to_string(MAX_METHOD_NAME) +
+               " letters, digits, '-' and '_'";
+    if (equals + 1 == value.size()) return given + "no command after '='";
+    for (const SweepMethod& method : methods)
+        if (method.name == name) return given + "the method " + name + " is given twice";
+    methods.push_back({name, value.substr(equals + 1)});
+    return "";
+}
+
 }  // namespace
 
 std::string sweepUsage() {
     return std::string(SWEEP_USAGE_LINE) +
            "Options: [--runs N] [--seed S] [--jobs J] [--seconds T]\n"
-           "         [--controller CMD | --drive FILE] [--robots N] [--occupancy]\n"
-           "         [--list | --resume]\n"
+           "         [--controller CMD | --method NAME=CMD... | --drive FILE] [--robots N]\n"
+           "         [--occupancy] [--list | --resume]\n"
            "         [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
            "         [--slip SIGMA] [--walls spec|hold]\n"
            "\n"
            "Runs robotnav-headless N times on each MAP, from random starts drawn with the seeds\n"
            "S, S+1, ..., J runs at a time, each into DIR/<map>/<seed>/, and then writes\n"
            "DIR/sweep.csv (a row a run), DIR/sweep.json (the settings, and per map the median,\n"
-           "min and max of each measure) and DIR/coverage.png (each map's reachable floor seen\n"
-           "over time, with gnuplot). DIR/settings.json records the settings as the runs begin:\n"
-           "a folder of another sweep's settings is refused.\n"
+           "min and max of each measure) and DIR/coverage.png and coverage.svg (each map's\n"
+           "reachable floor seen over time, with gnuplot). With named methods every method runs\n"
+           "from every start, into DIR/<method>/<map>/<seed>/, the tables have a row a run and\n"
+           "a group a method and map, and DIR/comparison.md and comparison.csv set the methods\n"
+           "side by side, start by start. DIR/settings.json records the settings as the runs\n"
+           "begin: a folder of another sweep's settings is refused.\n"
            "\n"
            "  --runs N           runs on each map (default: 8)\n"
            "  --seed S           the first run's seed (default: 1)\n"
            "  --jobs J           runs at a time (default: one per processor)\n"
            "  --seconds T        each run's simulated seconds (default: the runner's)\n"
            "  --controller CMD   the program at the wheel of every run\n"
+           "  --method NAME=CMD  a method compared: CMD at the wheel of its runs; NAME (letters,\n"
+           "                     digits, '-' and '_') names its folder and rows; repeatable\n"
            "  --drive FILE       the drive file of every run\n"
            "  --robots N         a team of N robots in every run, each robot with the\n"
            "                     controller or drive file, all from random starts\n"
@@ -60,16 +83,27 @@ std::string sweepUsage() {
            "  --out DIR          the sweep's folder, made if missing\n"
            "  --list             print each run's robotnav-headless command line and run none\n"
            "  --resume           run only the runs without whole outputs of a finished run\n"
-           "  --collect DIR      build the three outputs from the run folders DIR/<map>/<seed>/\n"
+           "  --collect DIR      build the outputs from the run folders DIR/<map>/<seed>/ or\n"
+           "                     DIR/<method>/<map>/<seed>/\n"
            "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"
            "Exit status: 0 when every run completed and every output was written; 1 when a run\n"
-           "failed (its row says how), a run folder was left out, or an output (coverage.png\n"
+           "failed (its row says how), a run folder was left out, or an output (the plot\n"
            "without gnuplot) could not be written; 2 for a bad command line, a map the runner\n"
            "refuses (before any run starts), or a sweep's folder that another sweep is writing\n"
            "into or that holds a sweep of other settings; 130 when interrupted (SIGINT, SIGTERM\n"
            "or SIGHUP), after every run it started has ended.\n";
+}
+
+bool folderNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+}
+
+std::vector<SweepMethod> sweepMethods(const SweepOptions& options) {
+    if (!options.methods.empty()) return options.methods;
+    return {{"", options.controller}};
 }
 
 std::string sweepVersion() {
@@ -135,6 +169,8 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
                    seenController = true;
                    return text("--controller", "a command", options.controller)(value);
                }),
+        valued({"--method"},
+               [&](const std::string& value) { return readMethod(value, options.methods); }),
         valued({"--drive"},
                [&](const std::string& value) {
                    seenDrive = true;
@@ -170,6 +206,9 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
     for (const OtherWord& map : maps) options.maps.push_back(map.text);
     if (options.help || options.version) return "";
     if (seenDrive && seenController) return "--drive and --controller exclude each other";
+    if (!options.methods.empty() && seenController)
+        return "--method and --controller exclude each other";
+    if (!options.methods.empty() && seenDrive) return "--method and --drive exclude each other";
     if (options.list && options.resume) return "--list and --resume exclude each other";
     if (!options.collectDir.empty()) {
         if (runOption || !options.maps.empty()) return "--collect takes its folder alone";

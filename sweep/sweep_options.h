@@ -5,6 +5,12 @@
 
 #include "session/realism_options.h"
 
+// A controller of a comparison, by the name its runs' folder and rows carry.
+struct SweepMethod {
+    std::string name;
+    std::string command;
+};
+
 // What a sweep is asked to do, from its command line.
 struct SweepOptions {
     long long runs = 8;           // runs on each map
@@ -13,7 +19,8 @@ struct SweepOptions {
     std::string seconds;          // handed to every run as written; empty: the runner's default
     std::string drivePath;        // empty: no drive file
     std::string controller;       // empty: no controller
-    std::string robots;           // each run's --robots, as written; empty: a robot alone
+    std::vector<SweepMethod> methods;  // --method: every one of them runs from every start
+    std::string robots;                // each run's --robots, as written; empty: a robot alone
     bool occupancy = false;
     // --range-noise, --odometry-noise, --slip and --walls: read as the runner reads them, and
     // handed to every run as written.
@@ -32,6 +39,17 @@ struct SweepOptions {
 constexpr long long MAX_RUNS = 100000;
 constexpr long long MAX_JOBS = 1024;
 constexpr unsigned long long MAX_SEED = 18446744073709551615ULL;  // the runner's seeds, 64 bits
+
+// The longest name of a method.
+constexpr std::size_t MAX_METHOD_NAME = 64;
+
+// Whether `c` may be in a folder the sweep names after a map or a method: a letter, a digit, '_'
+// or '-'.
+bool folderNameByte(char c);
+
+// The methods the sweep runs: the named ones, or else one without a name, at the wheel of which
+// is --controller (no controller when it is empty).
+std::vector<SweepMethod> sweepMethods(const SweepOptions& options);
 
 // Reads the command line. Returns an empty string, or what is wrong with it.
 std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& options);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "image/printable_text.h"
 #include "image/regular_file.h"
 
@@ -20,6 +22,21 @@ std::string shown(const ordered_json& value) {
     return printableText(value.dump(-1, ' ', false, ordered_json::error_handler_t::replace), 120);
 }
 
+// The texts `key` of the objects of `settings`' array `list`, in their order: empty when it has
+// none, or one of them is not an object with a text `key`.
+std::vector<std::string> recordedNames(const ordered_json& settings, const char* list,
+                                       const char* key) {
+    const auto objects = settings.is_object() ? settings.find(list) : settings.end();
+    if (objects == settings.end() || !objects->is_array()) return {};
+    std::vector<std::string> names;
+    for (const ordered_json& object : *objects) {
+        const auto name = object.is_object() ? object.find(key) : object.end();
+        if (name == object.end() || !name->is_string()) return {};
+        names.push_back(name->get<std::string>());
+    }
+    return names;
+}
+
 }  // namespace
 
 ordered_json sweepSettings(const SweepOptions& options, const std::vector<SweepMap>& maps) {
@@ -33,6 +50,12 @@ ordered_json sweepSettings(const SweepOptions& options, const std::vector<SweepM
     settings["seed"] = options.seed;
     settings["seconds"] = textOrNull(options.seconds);
     settings["controller"] = textOrNull(options.controller);
+    if (!options.methods.empty()) {
+        ordered_json methods = ordered_json::array();
+        for (const SweepMethod& method : options.methods)
+            methods.push_back(ordered_json{{"name", method.name}, {"command", method.command}});
+        settings["methods"] = methods;
+    }
     settings["drive"] =
         textOrNull(options.drivePath.empty() ? "" : absolutePath(options.drivePath));
     // Only a team's: a robot alone's settings are as they always were.
@@ -40,6 +63,21 @@ ordered_json sweepSettings(const SweepOptions& options, const std::vector<SweepM
     settings["occupancy"] = options.occupancy;
     settings["realism"] = options.realismWords;
     return settings;
+}
+
+std::vector<std::string> settingsMethods(const ordered_json& settings) {
+    std::vector<std::string> names = recordedNames(settings, "methods", "name");
+    for (std::size_t i = 0; i < names.size(); ++i)
+        // A name that is no folder of the sweep's, such as "..", is no method's.
+        if (names[i].empty() || names[i].size() > MAX_METHOD_NAME ||
+            !std::all_of(names[i].begin(), names[i].end(), folderNameByte) ||
+            std::find(names.begin(), names.begin() + long(i), names[i]) != names.begin() + long(i))
+            return {};
+    return names;
+}
+
+std::vector<std::string> settingsMapFolders(const ordered_json& settings) {
+    return recordedNames(settings, "maps", "folder");
 }
 
 std::string readSettings(const std::string& folder, ordered_json& settings, bool& found) {

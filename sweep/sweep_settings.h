@@ -12,14 +12,24 @@
 constexpr const char* SWEEP_CSV = "sweep.csv";
 constexpr const char* SWEEP_JSON = "sweep.json";
 constexpr const char* SWEEP_PLOT = "coverage.png";
+constexpr const char* SWEEP_VECTOR_PLOT = "coverage.svg";
+constexpr const char* COMPARISON_MD = "comparison.md";
+constexpr const char* COMPARISON_CSV = "comparison.csv";
 constexpr const char* SWEEP_SETTINGS = "settings.json";
 
 // What a sweep's runs are made with, as settings.json and sweep.json record them: the version,
 // the maps (their files and folders), the runs and first seed, the seconds, the controller or
-// the drive file, --occupancy, and the noise, slip and walls options as handed on. Runs of equal
-// settings are the same runs.
+// the drive file, the named methods (their names and commands) when there are any, --occupancy, and
+// the noise, slip and walls options as handed on. Runs of equal settings are the same runs.
 nlohmann::ordered_json sweepSettings(const SweepOptions& options,
                                      const std::vector<SweepMap>& maps);
+
+// The names of the methods `settings` records, in their order: empty when it records none (a
+// sweep of one unnamed method) or is not an object of methods.
+std::vector<std::string> settingsMethods(const nlohmann::ordered_json& settings);
+
+// The folders of the maps `settings` records, in their order: empty when it records none.
+std::vector<std::string> settingsMapFolders(const nlohmann::ordered_json& settings);
 
 // Reads `folder`'s settings.json into `settings`. Returns an empty string, or why it could not
 // (`found` false when there is none).

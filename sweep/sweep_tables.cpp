@@ -10,8 +10,19 @@
 #include <limits>
 
 #include "image/output_file.h"
+#include "sweep/comparison.h"
+#include "sweep/statistics.h"
 
-namespace {
+GroupRuns groupRuns(const std::vector<SweepRow>& rows, const std::string& method,
+                    const std::string& map) {
+    GroupRuns group;
+    for (const SweepRow& row : rows) {
+        if (row.method != method || row.map != map) continue;
+        ++group.runs;
+        if (!row.failed()) group.completed.push_back(&*row.record);
+    }
+    return group;
+}
 
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
@@ -19,6 +30,8 @@ std::string csvField(const std::string& text) {
     for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
     return out + "\"";
 }
+
+namespace {
 
 // A statistic for sweep.json: a number, or null for a time no run reached.
 nlohmann::json statistic(double value) {
@@ -44,24 +57,21 @@ bool hasSettings(const RunRecord& record) {
 
 }  // namespace
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    if (n == 0) return std::numeric_limits<double>::quiet_NaN();
-    if (n % 2 == 1) return values[n / 2];
-    return (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 std::string sweepCsv(const std::vector<SweepRow>& rows) {
     bool settings = false;
-    for (const SweepRow& row : rows)
+    bool named = false;
+    for (const SweepRow& row : rows) {
         settings = settings || (row.record && hasSettings(*row.record));
-    std::string csv = "map,seed,start_x,start_y,start_deg";
+        named = named || !row.method.empty();
+    }
+    std::string csv = named ? "method," : "";
+    csv += "map,seed,start_x,start_y,start_deg";
     if (settings)
         for (const Setting& setting : SETTINGS) csv += std::string(",") + setting.name;
     for (const RunMeasure& measure : runMeasures()) csv += "," + measure.column();
     csv += ",ended\n";
     for (const SweepRow& row : rows) {
+        if (named) csv += csvField(row.method) + ",";
         csv += csvField(row.map) + "," + csvField(row.seed);
         for (int i = 0; i < 3; ++i) csv += "," + (row.record ? row.record->startText(i) : "");
         if (settings)
@@ -79,81 +89,83 @@ std::string sweepCsv(const std::vector<SweepRow>& rows) {
 }
 
 std::string sweepJson(const nlohmann::json& settings, const std::vector<SweepRow>& rows,
-                      const std::vector<std::string>& maps) {
+                      const SweepGroups& sweepGroups) {
     nlohmann::ordered_json groups = nlohmann::ordered_json::array();
-    for (const std::string& map : maps) {
-        std::vector<const RunRecord*> completed;
-        std::size_t runs = 0;
-        for (const SweepRow& row : rows) {
-            if (row.map != map) continue;
-            ++runs;
-            if (!row.failed()) completed.push_back(&*row.record);
-        }
-        nlohmann::ordered_json group;
-        group["map"] = map;
-        group["runs"] = runs;
-        group["completed"] = completed.size();
-        // The settings are the sweep's, the same for every run of it, as its summaries have them.
-        for (const SweepRow& row : rows)
-            if (row.map == map && row.record && hasSettings(*row.record)) {
-                for (const SummaryMember member : {SummaryMember::NOISE, SummaryMember::WALLS}) {
-                    const auto value = row.record->summary.find(summaryName(member));
-                    if (value != row.record->summary.end())
-                        group[summaryName(member)] = nlohmann::ordered_json::parse(value->dump());
+    for (const std::string& method : sweepGroups.methods)
+        for (const std::string& map : sweepGroups.maps) {
+            const GroupRuns runs = groupRuns(rows, method, map);
+            nlohmann::ordered_json group;
+            if (!method.empty()) group["method"] = method;
+            group["map"] = map;
+            group["runs"] = runs.runs;
+            group["completed"] = runs.completed.size();
+            // The settings are the sweep's, the same for every run of it, as its summaries have
+            // them.
+            for (const SweepRow& row : rows)
+                if (row.method == method && row.map == map && row.record &&
+                    hasSettings(*row.record)) {
+                    for (const SummaryMember member :
+                         {SummaryMember::NOISE, SummaryMember::WALLS}) {
+                        const auto value = row.record->summary.find(summaryName(member));
+                        if (value != row.record->summary.end())
+                            group[summaryName(member)] =
+                                nlohmann::ordered_json::parse(value->dump());
+                    }
+                    break;
                 }
-                break;
+            for (const RunMeasure& measure : runMeasures()) {
+                std::vector<double> values;
+                for (const RunRecord* record : runs.completed)
+                    values.push_back(
+                        record->value(measure).value_or(std::numeric_limits<double>::infinity()));
+                nlohmann::ordered_json& stats = group[measure.column()];
+                if (values.empty()) continue;
+                stats["median"] = statistic(median(values));
+                stats["min"] = statistic(*std::min_element(values.begin(), values.end()));
+                stats["max"] = statistic(*std::max_element(values.begin(), values.end()));
             }
-        for (const RunMeasure& measure : runMeasures()) {
-            std::vector<double> values;
-            for (const RunRecord* record : completed)
-                values.push_back(
-                    record->value(measure).value_or(std::numeric_limits<double>::infinity()));
-            nlohmann::ordered_json& stats = group[measure.column()];
-            if (values.empty()) continue;
-            stats["median"] = statistic(median(values));
-            stats["min"] = statistic(*std::min_element(values.begin(), values.end()));
-            stats["max"] = statistic(*std::max_element(values.begin(), values.end()));
+            groups.push_back(group);
         }
-        groups.push_back(group);
-    }
     nlohmann::ordered_json tables;
     tables["settings"] = settings;
     tables["maps"] = groups;
+    if (sweepGroups.named()) tables["pairs"] = pairsJson(compareMethods(rows, sweepGroups));
     return tables.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::vector<CoverageBand> coverageBands(const std::vector<SweepRow>& rows,
-                                        const std::vector<std::string>& maps) {
+                                        const SweepGroups& groups) {
     std::vector<CoverageBand> bands;
-    for (const std::string& map : maps) {
-        CoverageBand band;
-        band.map = map;
-        std::vector<const RunRecord*> runs;
-        std::vector<double> times;
-        for (const SweepRow& row : rows)
-            if (row.map == map && !row.failed()) {
-                runs.push_back(&*row.record);
-                for (const auto& point : row.record->coverage) times.push_back(point.first);
+    for (const std::string& method : groups.methods)
+        for (const std::string& map : groups.maps) {
+            CoverageBand band;
+            band.method = method;
+            band.map = map;
+            const std::vector<const RunRecord*> runs = groupRuns(rows, method, map).completed;
+            std::vector<double> times;
+            for (const RunRecord* run : runs)
+                for (const auto& point : run->coverage) times.push_back(point.first);
+            band.runs = runs.size();
+            std::sort(times.begin(), times.end());
+            times.erase(std::unique(times.begin(), times.end()), times.end());
+            std::vector<std::size_t> at(runs.size(), 0);
+            for (const double time : times) {
+                std::vector<double> shares;
+                for (std::size_t r = 0; r < runs.size(); ++r) {
+                    const auto& coverage = runs[r]->coverage;
+                    if (coverage.back().first < time) continue;
+                    while (at[r] + 1 < coverage.size() && coverage[at[r] + 1].first <= time)
+                        ++at[r];
+                    if (coverage[at[r]].first <= time) shares.push_back(coverage[at[r]].second);
+                }
+                if (shares.empty()) continue;
+                band.points.push_back({time, median(shares),
+                                       *std::min_element(shares.begin(), shares.end()),
+                                       *std::max_element(shares.begin(), shares.end()),
+                                       quantile(shares, 0.25), quantile(shares, 0.75)});
             }
-        band.runs = runs.size();
-        std::sort(times.begin(), times.end());
-        times.erase(std::unique(times.begin(), times.end()), times.end());
-        std::vector<std::size_t> at(runs.size(), 0);
-        for (const double time : times) {
-            std::vector<double> shares;
-            for (std::size_t r = 0; r < runs.size(); ++r) {
-                const auto& coverage = runs[r]->coverage;
-                if (coverage.back().first < time) continue;
-                while (at[r] + 1 < coverage.size() && coverage[at[r] + 1].first <= time) ++at[r];
-                if (coverage[at[r]].first <= time) shares.push_back(coverage[at[r]].second);
-            }
-            if (shares.empty()) continue;
-            band.points.push_back({time, median(shares),
-                                   *std::min_element(shares.begin(), shares.end()),
-                                   *std::max_element(shares.begin(), shares.end())});
+            bands.push_back(band);
         }
-        bands.push_back(band);
-    }
     return bands;
 }
 

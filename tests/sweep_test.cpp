@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "image/printable_text.h"
 #include "session/run_outputs.h"
 #include "session/usable_processors.h"
+#include "sweep/comparison.h"
 #include "sweep/run_plan.h"
 #include "sweep/run_record.h"
+#include "sweep/statistics.h"
 #include "sweep/sweep_options.h"
 #include "sweep/sweep_settings.h"
 #include "sweep/sweep_tables.h"
@@ -101,6 +104,63 @@ TEST(SweepOptionsTest, BadCountsSeedsJobsAndMixturesAreRefused) {
     }
 }
 
+TEST(SweepOptionsTest, MethodsAreNamedCommandsInTheirOrder) {
+    SweepOptions o;
+    ASSERT_EQ(parse({"--method", "frontier=build/robotnav-frontier --gain-scale=2",
+                     "--method=r_2-B=python3 r.py", "--out", "o", "m"},
+                    o),
+              "");
+    ASSERT_EQ(o.methods.size(), 2u);
+    EXPECT_EQ(o.methods[0].name, "frontier");
+    EXPECT_EQ(o.methods[0].command, "build/robotnav-frontier --gain-scale=2");
+    EXPECT_EQ(o.methods[1].name, "r_2-B");
+    EXPECT_EQ(o.methods[1].command, "python3 r.py");
+    EXPECT_EQ(sweepMethods(o).size(), 2u);
+    // Without --method, one method without a name: the controller's, or none.
+    ASSERT_EQ(parse({"--controller", "c", "--out", "o", "m"}, o), "");
+    ASSERT_EQ(sweepMethods(o).size(), 1u);
+    EXPECT_EQ(sweepMethods(o)[0].name, "");
+    EXPECT_EQ(sweepMethods(o)[0].command, "c");
+
+    const std::string name64(MAX_METHOD_NAME, 'n');
+    const std::string tooLong = name64 + "n=c";
+    const std::string longest = name64 + "=c";
+    ASSERT_EQ(parse({"--method", longest.c_str(), "--out", "o", "m"}, o), "");
+    const std::string names =
+        "a method's name (its folder's) is 1 to 64 letters, digits, '-' and '_'";
+    const struct {
+        std::vector<const char*> args;
+        std::string problem;
+    } cases[] = {
+        {{"--method", "explorer", "--out", "o", "m"}, "--method 'explorer': a method is NAME=CMD"},
+        {{"--method", "=python3 x.py", "--out", "o", "m"},
+         "--method '=python3 x.py': the method's name is empty"},
+        {{"--method", "", "--out", "o", "m"}, "--method '': a method is NAME=CMD"},
+        {{"--method", "a=", "--out", "o", "m"}, "--method 'a=': no command after '='"},
+        {{"--method", "a=x", "--method", "b=y", "--method", "a=z", "--out", "o", "m"},
+         "--method 'a=z': the method a is given twice"},
+        {{"--method", "my method=x", "--out", "o", "m"}, "--method 'my method=x': " + names},
+        {{"--method", "..=x", "--out", "o", "m"}, "--method '..=x': " + names},
+        {{"--method", "a/b=x", "--out", "o", "m"}, "--method 'a/b=x': " + names},
+        {{"--method", "a.b=x", "--out", "o", "m"}, "--method 'a.b=x': " + names},
+        {{"--method", "\x1b[2J=x", "--out", "o", "m"}, "--method '\\x1b[2J=x': " + names},
+        {{"--method", tooLong.c_str(), "--out", "o", "m"},
+         "--method '" + printableText(tooLong) + "': " + names},
+        {{"--method", "a=x", "--controller", "c", "--out", "o", "m"},
+         "--method and --controller exclude each other"},
+        {{"--controller", "c", "--method", "a=x", "--out", "o", "m"},
+         "--method and --controller exclude each other"},
+        {{"--method", "a=x", "--drive", "d", "--out", "o", "m"},
+         "--method and --drive exclude each other"},
+        {{"--collect", "d", "--method", "a=x"}, "--collect takes its folder alone"},
+        {{"--out", "o", "m", "--method"}, "--method needs a value"},
+    };
+    for (const auto& c : cases) {
+        SweepOptions bad;
+        EXPECT_EQ(parse(c.args, bad), c.problem) << c.args[1];
+    }
+}
+
 TEST(RunPlanTest, MapsGetSafeUniqueFolderNames) {
     const std::vector<SweepMap> maps = nameMaps(
         {"maps/sensors.jpg", "other/sensors.png", "sensors-2.png", "a b/$x;y.pgm", ".hidden.png",
@@ -149,7 +209,8 @@ TEST(RunPlanTest, CommandLinesReadBackAsTheirWords) {
     options.controller = "python3 'my explorer.py' --x=\"$HOME\" `id`; exit 3";
     options.occupancy = true;
     const std::vector<std::string> words =
-        runnerWords("/opt/robot nav/robotnav-headless", options, "/m/it's *.png", 42, "/o/m/42/");
+        runnerWords("/opt/robot nav/robotnav-headless", options, options.controller,
+                    "/m/it's *.png", 42, "/o/m/42/");
     EXPECT_EQ(words, (std::vector<std::string>{"/opt/robot nav/robotnav-headless", "--start",
                                                "random", "--seed", "42", "--seconds", "2.5",
                                                "--controller", options.controller, "--occupancy",
@@ -163,7 +224,7 @@ TEST(RunPlanTest, CommandLinesReadBackAsTheirWords) {
               "");
     EXPECT_EQ(realism.realism.settings.rangeSigma, 0.01);
     EXPECT_EQ(
-        runnerWords("/r", realism, "/m", 1, "/o/"),
+        runnerWords("/r", realism, "", "/m", 1, "/o/"),
         (std::vector<std::string>{"/r", "--start", "random", "--seed", "1", "--range-noise",
                                   "0.010,0.2", "--walls", "hold", "--out", "/o/", "--", "/m"}));
 }
@@ -206,6 +267,32 @@ TEST(RunPlanTest, RunsGoMapByMapSeedBySeedIntoTheirFolders) {
     EXPECT_EQ(absolutePath("/x"), "/x");
     EXPECT_EQ(absolutePath("./x").back(), 'x');
     EXPECT_EQ(absolutePath("./x")[0], '/');
+}
+
+TEST(RunPlanTest, NamedMethodsRunEveryStartEachIntoAFolderOfItsOwn) {
+    SweepOptions options;
+    options.runs = 2;
+    options.seed = 5;
+    options.outDir = "/sweep";
+    options.methods = {{"f", "robotnav-frontier"}, {"r", "python3 r.py"}};
+    const std::vector<PlannedRun> runs =
+        planRuns("/r", options, {{"/a.png", "a"}, {"/b.png", "b"}});
+    ASSERT_EQ(runs.size(), 8u);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::string method = i < 4 ? "f" : "r";
+        const std::string map = i % 4 < 2 ? "a" : "b";
+        EXPECT_EQ(runs[i].method, i / 4);
+        EXPECT_EQ(runs[i].folder,
+                  "/sweep/" + method + "/" + map + "/" + std::to_string(runs[i].seed) + "/");
+        // The same words but the controller and the folder: the same start, method by method.
+        std::vector<std::string> words = runs[i].words;
+        std::vector<std::string> others = runs[i % 4].words;
+        EXPECT_EQ(words[6], options.methods[i / 4].command);
+        EXPECT_EQ(words[5], "--controller");
+        words[6] = others[6] = "";
+        words[8] = others[8] = "";
+        EXPECT_EQ(words, others) << i;
+    }
 }
 
 // A run folder of the runner's outputs, written here, damaged as each case asks.
@@ -372,7 +459,7 @@ SweepRow run(const std::string& map, const std::string& seed, long long steps,
     RunRecord r;
     EXPECT_EQ(readSummaryText(summaryJson(summary), r.summary), "");
     r.coverage = coverage;
-    return SweepRow{map, seed, r, ended};
+    return SweepRow{map, seed, r, ended, ""};
 }
 
 TEST(SweepTablesTest, StatisticsAreOverTheCompletedRunsWithUnreachedSharesLast) {
@@ -385,11 +472,12 @@ TEST(SweepTablesTest, StatisticsAreOverTheCompletedRunsWithUnreachedSharesLast) 
                                   run("a", "2", 300, {{1, 0.2}, {2, 0.5}, {3, 0.6}}),
                                   run("a", "3", 200, {{1, 0.3}}, 200),
                                   run("b", "1", 50, {{1, 0.9}})};
-    rows.push_back(SweepRow{"a", "4", std::nullopt, "failed: exit status 2: it, \"broke\""});
+    rows.push_back(SweepRow{"a", "4", std::nullopt, "failed: exit status 2: it, \"broke\"", ""});
     // A run that ended early has its outputs, and is left out of the statistics all the same.
     rows.push_back(run("a", "5", 1000, {{1, 1.0}}, 100, "interrupted at step 100"));
     const nlohmann::json settings = {{"runs", 5}};
-    const nlohmann::json json = nlohmann::json::parse(sweepJson(settings, rows, {"a", "b"}));
+    const nlohmann::json json =
+        nlohmann::json::parse(sweepJson(settings, rows, {{""}, {"a", "b"}}));
     EXPECT_EQ(json["settings"], settings);
     ASSERT_EQ(json["maps"].size(), 2u);
     const nlohmann::json& a = json["maps"][0];
@@ -432,14 +520,14 @@ TEST(SweepTablesTest, StatisticsAreOverTheCompletedRunsWithUnreachedSharesLast) 
               "map,seed,start_x,start_y,start_deg,range_noise,odometry_noise,slip,walls");
     EXPECT_NE(given.find("\na,2,1.5,1.5,0,\"0.01,0\",0,0,hold,300,"), std::string::npos) << given;
     const nlohmann::json withSettings =
-        nlohmann::json::parse(sweepJson(settings, rows, {"a", "b"}));
+        nlohmann::json::parse(sweepJson(settings, rows, {{""}, {"a", "b"}}));
     EXPECT_EQ(withSettings["maps"][1]["noise"],
               (nlohmann::json{{"range", {0.01, 0}}, {"odometry", 0}, {"slip", 0}}));
     EXPECT_EQ(withSettings["maps"][1]["walls"], "hold");
     EXPECT_FALSE(json["maps"][1].contains("walls"));
 
     // Each time is over the runs that reached it, each at its latest row.
-    const std::vector<CoverageBand> bands = coverageBands(rows, {"a", "b"});
+    const std::vector<CoverageBand> bands = coverageBands(rows, {{""}, {"a", "b"}});
     ASSERT_EQ(bands.size(), 2u);
     EXPECT_EQ(bands[0].runs, 3u);
     ASSERT_EQ(bands[0].points.size(), 3u);
@@ -450,6 +538,168 @@ TEST(SweepTablesTest, StatisticsAreOverTheCompletedRunsWithUnreachedSharesLast) 
         EXPECT_EQ(bands[0].points[i].min, expected[i][2]);
         EXPECT_EQ(bands[0].points[i].max, expected[i][3]);
     }
+}
+
+TEST(StatisticsTest, QuantilesInterpolateBetweenTheRuns) {
+    const struct {
+        std::vector<double> values;
+        double p, expected;
+    } cases[] = {
+        {{7}, 0.25, 7},
+        {{1, 2, 3, 4}, 0.25, 1.75},
+        {{4, 3, 2, 1}, 0.75, 3.25},
+        {{1, 2, 3, 4, 5}, 0.25, 2},
+        {{1, 2, 3, 4, 5}, 0, 1},
+        {{1, 2, 3, 4, 5}, 1, 5},
+        {{0, 10}, 0.5, 5},
+        // A share never reached is later than any: it takes the quantiles it reaches along.
+        {{1, 2, INFINITY}, 0.5, 2},
+        {{1, 2, INFINITY, INFINITY}, 0.5, INFINITY},
+        {{1, 2, INFINITY, INFINITY}, 0.25, 1.75},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quantile(c.values, c.p), c.expected) << c.p;
+    EXPECT_TRUE(std::isnan(quantile({}, 0.25)));
+    // The median is the mean of the middle two to the bit, as the tables have always written it.
+    const std::vector<double> odd = {0.1, 0.7, 0.2, 0.30000000000000004};
+    EXPECT_EQ(median(odd), (0.2 + 0.30000000000000004) / 2);
+}
+
+TEST(StatisticsTest, TheSignTestIsTheExactTwoSidedBinomialTail) {
+    const struct {
+        std::size_t ahead, behind;
+        double p;
+    } cases[] = {
+        {0, 0, 1},  // nothing differed: all ties, or no start
+        {1, 0, 1},
+        {5, 0, 0.0625},
+        {1, 9, 0.021484375},
+        {9, 1, 0.021484375},
+        {10, 0, 0.001953125},
+        {8, 8, 1},
+        {3, 13, 0.021270751953125},
+        {15, 5, 0.04138946533203125},
+        // Beyond whole numbers of 64 bits, in log space.
+        {450, 550, 0.0017305360849763176},
+        {1400, 1600, 0.0002785639610392337},
+        {50000, 50000, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(signTestP(c.ahead, c.behind), c.p, c.p * 1e-12) << c.ahead << " " << c.behind;
+    // Exact in whole numbers up to where they reach.
+    EXPECT_EQ(signTestP(1, 9), 0.021484375);
+    EXPECT_EQ(signTestP(0, 56), std::ldexp(1.0, -55));
+    EXPECT_NEAR(signTestP(0, 57), std::ldexp(1.0, -56), std::ldexp(1.0, -56) * 1e-12);
+    // A tail too thin for a double is 0, not an overflow or NaN.
+    EXPECT_EQ(signTestP(3, 1997), 0);
+    EXPECT_NEAR(signTestP(49000, 51000), 2.588716038346898e-10, 2.588716038346898e-10 * 1e-9);
+}
+
+// A completed run of `method` that saw `share` of the reachable floor by the end, having
+// reached 0.9 of it after `toNine` seconds (negative: never); or a failed one (share < 0).
+SweepRow methodRun(const std::string& method, const std::string& map, const std::string& seed,
+                   double share, double toNine = -1) {
+    if (share < 0) return SweepRow{map, seed, std::nullopt, "failed: exit status 1", method};
+    SweepRow row = run(map, seed, 100, {{1, share / 2}, {2, share}});
+    row.method = method;
+    row.record->summary["reachable_seen_share"] = share;
+    row.record->summary["collisions"] = std::stoull(seed);
+    if (toNine >= 0) row.record->summary["seconds_to_share"]["0.9"] = toNine;
+    return row;
+}
+
+TEST(ComparisonTest, MethodsAreComparedStartByStartOnTheStartsBothCompleted) {
+    const std::vector<SweepRow> rows = {
+        methodRun("f", "a", "1", 0.9, 10), methodRun("f", "a", "2", 0.8, 20),
+        methodRun("f", "a", "3", 0.7),     methodRun("f", "a", "4", 0.6),
+        methodRun("f", "b", "1", 0.5),     methodRun("f", "b", "2", -1),
+        methodRun("f", "b", "3", 0.4),     methodRun("e", "a", "1", 0.5),
+        methodRun("e", "a", "2", 0.8),     methodRun("e", "a", "3", 0.2),
+        methodRun("e", "a", "4", 0.1),     methodRun("e", "b", "1", 0.6),
+        methodRun("e", "b", "2", 0.1),     methodRun("e", "b", "3", 0.3),
+    };
+    const SweepGroups groups{{"f", "e"}, {"a", "b"}};
+    const Comparison comparison = compareMethods(rows, groups);
+    ASSERT_EQ(comparison.methods.size(), 4u);
+    const MethodOnMap& fa = comparison.methods[0];
+    EXPECT_EQ(fa.method + fa.map, "fa");
+    EXPECT_EQ(fa.completed, 4u);
+    EXPECT_DOUBLE_EQ(fa.measures[0].median, 0.75);
+    EXPECT_DOUBLE_EQ(fa.measures[0].lowerQuartile, 0.675);
+    EXPECT_DOUBLE_EQ(fa.measures[0].upperQuartile, 0.825);
+    // Reached by two runs of four: the median and upper quartile never.
+    EXPECT_TRUE(std::isinf(fa.measures[1].median));
+    EXPECT_EQ(fa.measures[1].lowerQuartile, 17.5);
+    EXPECT_EQ(fa.measures[1].reached, 2u);
+    EXPECT_EQ(comparison.methods[1].completed, 2u);
+    EXPECT_EQ(comparison.methods[1].runs, 3u);
+
+    ASSERT_EQ(comparison.pairs.size(), 3u);
+    const struct {
+        const char* map;
+        std::size_t starts, compared, ahead, behind, ties;
+        double p;
+    } pairs[] = {{"a", 4, 4, 3, 0, 1, 0.25}, {"b", 3, 2, 1, 1, 0, 1}, {"", 7, 6, 4, 1, 1, 0.375}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const PairedStarts& pair = comparison.pairs[i];
+        EXPECT_EQ(pair.first + pair.second + pair.map, std::string("fe") + pairs[i].map);
+        EXPECT_EQ(pair.starts, pairs[i].starts) << i;
+        EXPECT_EQ(pair.compared, pairs[i].compared) << i;
+        EXPECT_EQ(pair.ahead, pairs[i].ahead) << i;
+        EXPECT_EQ(pair.behind, pairs[i].behind) << i;
+        EXPECT_EQ(pair.ties, pairs[i].ties) << i;
+        EXPECT_EQ(pair.p, pairs[i].p) << i;
+    }
+
+    const std::string md = comparisonMarkdown(comparison);
+    for (const char* line : {
+             "| method | a | b |\n|---|---|---|\n| f | 4 of 4 | 2 of 3 (1 failed) |\n"
+             "| e | 4 of 4 | 3 of 3 |\n",
+             "| f | 0.750 (0.675 to 0.825) | 0.450 (0.425 to 0.475) |\n",
+             "| f | never (17.5 to never), 2 of 4 got there | never (never to never), 0 of 2 "
+             "got there |\n",
+             "| f | 2.5 (1.75 to 3.25) | 2 (1.5 to 2.5) |\n",
+             "| f | e | a | 4 of 4 | 3 | 0 | 1 | 0.25 |\n",
+             "| f | e | b | 2 of 3 | 1 | 1 | 0 | 1 |\n",
+             "| f | e | all maps | 6 of 7 | 4 | 1 | 1 | 0.375 |\n",
+         })
+        EXPECT_NE(md.find(line), std::string::npos) << line << "\n" << md;
+
+    const std::string csv = comparisonCsv(comparison);
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "method,map,runs,completed,reachable_seen_share_median,reachable_seen_share_q1,"
+              "reachable_seen_share_q3,seconds_to_0.9_median,seconds_to_0.9_q1,seconds_to_0.9_q3,"
+              "seconds_to_0.9_reached,path_length_median,path_length_q1,path_length_q3,"
+              "collisions_median,collisions_q1,collisions_q3");
+    EXPECT_NE(csv.find("\nf,a,4,4,0.75,0.675,0.825,,17.5,,2,0,0,0,2.5,1.75,3.25\n"),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("\ne,b,3,3,"), std::string::npos) << csv;
+
+    // sweep.csv leads with the method, sweep.json groups by it and lists the pairs.
+    const std::string table = sweepCsv(rows);
+    EXPECT_EQ(table.substr(0, table.find(",start_x")), "method,map,seed");
+    EXPECT_NE(table.find("\nf,b,2,,,,"), std::string::npos) << table;
+    const nlohmann::json json = nlohmann::json::parse(sweepJson(nullptr, rows, groups));
+    ASSERT_EQ(json["maps"].size(), 4u);
+    EXPECT_EQ(json["maps"][1]["method"], "f");
+    EXPECT_EQ(json["maps"][1]["map"], "b");
+    EXPECT_EQ(json["maps"][1]["completed"], 2);
+    EXPECT_EQ(json["maps"][2]["method"], "e");
+    EXPECT_EQ(json["pairs"][2], (nlohmann::json{{"first", "f"},
+                                                {"second", "e"},
+                                                {"map", nullptr},
+                                                {"starts", 7},
+                                                {"compared", 6},
+                                                {"ahead", 4},
+                                                {"behind", 1},
+                                                {"ties", 1},
+                                                {"sign_test_p", 0.375}}));
+    const std::vector<CoverageBand> bands = coverageBands(rows, groups);
+    ASSERT_EQ(bands.size(), 4u);
+    EXPECT_EQ(bands[0].method, "f");
+    EXPECT_DOUBLE_EQ(bands[0].points[1].lowerQuartile, 0.675);
+    EXPECT_DOUBLE_EQ(bands[0].points[1].upperQuartile, 0.825);
+    EXPECT_EQ(bands[1].runs, 2u);
 }
 
 TEST(SweepTablesTest, OutputsAreWrittenWholeOverWhatWasLeft) {

@@ -68,12 +68,33 @@ make_map() {
 }
 
 # run_headless NAME ARGUMENTS...: runs robotnav-headless with the arguments, its standard output
-# and error in $H_DIR/NAME.stdout and .stderr, and sets STATUS to its exit status.
-run_headless() {
-    local name=$1
-    shift
+# and error in $H_DIR/NAME.stdout and .stderr, and sets STATUS to its exit status. run_sweep
+# does the same with robotnav-sweep ($ROBOTNAV_SWEEP).
+run_program() {
+    local program=$1 name=$2
+    shift 2
     STATUS=0
-    "$ROBOTNAV_HEADLESS" "$@" >"$H_DIR/$name.stdout" 2>"$H_DIR/$name.stderr" || STATUS=$?
+    "$program" "$@" >"$H_DIR/$name.stdout" 2>"$H_DIR/$name.stderr" || STATUS=$?
+}
+run_headless() { run_program "$ROBOTNAV_HEADLESS" "$@"; }
+run_sweep() { run_program "$ROBOTNAV_SWEEP" "$@"; }
+
+# check_plot DIR LEGEND...: DIR/coverage.png is the plot's picture and DIR/coverage.svg the same
+# plot as XML whose texts hold each LEGEND, with no temporary left beside them.
+check_plot() {
+    local folder=$1
+    shift
+    [ "$(identify -format '%m %w %h' "$folder/coverage.png")" = "PNG 900 600" ] ||
+        fail "$folder/coverage.png is not the plot"
+    python3 - "$folder/coverage.svg" "$@" <<'PY' || fail "$folder/coverage.svg is not the plot"
+import sys, xml.etree.ElementTree as tree
+root = tree.parse(sys.argv[1]).getroot()
+assert root.tag.endswith("svg"), root.tag
+text = " ".join(t.text or "" for t in root.iter() if t.tag.endswith("text"))
+for legend in sys.argv[2:]:
+    assert legend in text, (legend, text)
+PY
+    ! ls "$folder" | grep -q '\.part$' || fail "temporaries left in $folder: $(ls "$folder")"
 }
 
 # summary_value DIR KEY: a member of DIR/summary.json, read with Python's json module.

@@ -13,18 +13,9 @@ ROOMS=$H_DIR/two-rooms.png
 make_map "$ROOMS" -size 80x80 xc:black -fill 'rgb(0,0,255)' -draw 'rectangle 20,38 79,41'
 printf '0 uo\n0.7 u\n1.2 uo\n' >"$H_DIR/drive.txt"
 
-# run_sweep NAME ARGUMENTS...: robotnav-sweep with the arguments, standard output and error in
-# $H_DIR/NAME.stdout and .stderr, its exit status in STATUS.
-run_sweep() {
-    local name=$1
-    shift
-    STATUS=0
-    "$ROBOTNAV_SWEEP" "$@" >"$H_DIR/$name.stdout" 2>"$H_DIR/$name.stderr" || STATUS=$?
-}
-
 # check_tables DIR RUNS: DIR's sweep.csv has a row for each of RUNS run folders, each row the
 # folder's summary, and sweep.json the median, min and max of the completed rows, worked out here
-# again; coverage.png is a picture.
+# again; coverage.png and coverage.svg are the plot.
 check_tables() {
     python3 - "$1" "$2" <<'PY' || fail "the tables of $1 do not match its runs"
 import csv, json, os, statistics, sys
@@ -59,10 +50,7 @@ for stats in tables["maps"]:
         assert abs(got["median"] - statistics.median(values)) < 1e-9, (name, column, got)
         assert got["min"] == min(values) and got["max"] == max(values), (name, column, got)
 PY
-    [ "$(identify -format '%m %w %h' "$1/coverage.png")" = "PNG 900 600" ] ||
-        fail "$1/coverage.png is not the plot"
-    ls "$1" | grep -q '\.part$' && fail "temporaries left in $1: $(ls "$1")"
-    return 0
+    check_plot "$1"
 }
 
 # --- a sweep ----------------------------------------------------------------------------------
@@ -71,6 +59,7 @@ run_sweep sweep --runs 3 --seed 4 --jobs 2 --seconds 2 --drive "$H_DIR/drive.txt
     --out "$H_DIR/sweep" "$BUNDLED" "$ROOMS"
 [ "$STATUS" -eq 0 ] || fail "the sweep ended with $STATUS: $(cat "$H_DIR/sweep.stderr")"
 check_tables "$H_DIR/sweep" 6
+check_plot "$H_DIR/sweep" "sensors (3)" "two-rooms (3)"
 [ "$(ls "$H_DIR/sweep/sensors" "$H_DIR/sweep/two-rooms" | tr '\n' ' ')" = \
   "$H_DIR/sweep/sensors: 4 5 6  $H_DIR/sweep/two-rooms: 4 5 6 " ] ||
     fail "the run folders: $(ls "$H_DIR/sweep"/*)"
@@ -147,11 +136,13 @@ STATUS=0
 PATH=$H_DIR/no-tools "$ROBOTNAV_SWEEP" --collect "$H_DIR/array" 2>"$H_DIR/plotless.stderr" >/dev/null ||
     STATUS=$?
 [ "$STATUS" -eq 1 ] && [ -s "$H_DIR/array/sweep.csv" ] && [ ! -e "$H_DIR/array/coverage.png" ] &&
-    grep -qx "robotnav-sweep: coverage.png left out: gnuplot is not installed (Debian: gnuplot-nox)" \
-        "$H_DIR/plotless.stderr" || fail "without gnuplot: $STATUS, $(cat "$H_DIR/plotless.stderr")"
-cp "$H_DIR/sweep/coverage.png" "$H_DIR/array/coverage.png"
+    [ "$(cat "$H_DIR/plotless.stderr")" = "robotnav-sweep: coverage.png left out: gnuplot is not installed (Debian: gnuplot-nox)
+robotnav-sweep: coverage.svg left out: gnuplot is not installed (Debian: gnuplot-nox)" ] ||
+    fail "without gnuplot: $STATUS, $(cat "$H_DIR/plotless.stderr")"
+cp "$H_DIR/sweep/coverage.png" "$H_DIR/sweep/coverage.svg" "$H_DIR/array/"
 PATH=$H_DIR/no-tools "$ROBOTNAV_SWEEP" --collect "$H_DIR/array" >/dev/null 2>&1 || true
-[ ! -e "$H_DIR/array/coverage.png" ] || fail "an earlier plot is left beside new tables"
+[ ! -e "$H_DIR/array/coverage.png" ] && [ ! -e "$H_DIR/array/coverage.svg" ] ||
+    fail "an earlier plot is left beside new tables"
 
 note "--collect with damaged folders"
 cp -r "$H_DIR/spread" "$H_DIR/damaged"
@@ -238,15 +229,17 @@ check_tables "$H_DIR/resumed" 6
 
 note "maps named as the sweep's own files, and what a list may carry"
 mkdir "$H_DIR/own"
-for name in sweep.csv sweep.json coverage.png settings.json; do cp "$ROOMS" "$H_DIR/own/$name.png"; done
+for name in sweep.csv sweep.json coverage.png coverage.svg settings.json; do
+    cp "$ROOMS" "$H_DIR/own/$name.png"
+done
 run_sweep own --runs 1 --seconds 1 --out "$H_DIR/own-sweep" "$H_DIR"/own/*.png
 [ "$STATUS" -eq 0 ] || fail "maps named as the sweep's files: $STATUS $(cat "$H_DIR/own.stderr")"
-[ "$(LC_ALL=C ls "$H_DIR/own-sweep" | tr '\n' ' ')" = "coverage.png coverage_png settings.json settings_json sweep.csv sweep.json sweep_csv sweep_json " ] ||
+[ "$(LC_ALL=C ls "$H_DIR/own-sweep" | tr '\n' ' ')" = "coverage.png coverage.svg coverage_png coverage_svg settings.json settings_json sweep.csv sweep.json sweep_csv sweep_json " ] ||
     fail "the sweep's folder: $(ls "$H_DIR/own-sweep")"
-check_tables "$H_DIR/own-sweep" 4
+check_tables "$H_DIR/own-sweep" 5
 run_sweep own-collect --collect "$H_DIR/own-sweep"
 [ "$STATUS" -eq 0 ] || fail "--collect of maps named as the sweep's files: $(cat "$H_DIR/own-collect.stderr")"
-check_tables "$H_DIR/own-sweep" 4
+check_tables "$H_DIR/own-sweep" 5
 
 # A newline in any map's name, the second's too, makes --list refuse: a list of lines would run
 # what follows it. A name of quotes, spaces and $(...) is listed, and runs as itself.
@@ -277,19 +270,21 @@ note "a picture gnuplot could not write, a run whose log could not be made"
 # gnuplot ends with status 0 when its picture could not be written (a full disk): an empty or
 # cut picture is never put in place, and an earlier one goes with it.
 mkdir "$H_DIR/bad-gnuplot"
-printf '#!/bin/sh\n: >coverage.png.part\n' >"$H_DIR/bad-gnuplot/gnuplot"
+printf '#!/bin/sh\n: >coverage.png.part\n: >coverage.svg.part\n' >"$H_DIR/bad-gnuplot/gnuplot"
 chmod +x "$H_DIR/bad-gnuplot/gnuplot"
 for picture in empty cut; do
-    [ "$picture" = cut ] && printf '#!/bin/sh\nhead -c 2000 "%s" >coverage.png.part\n' \
-        "$H_DIR/sweep/coverage.png" >"$H_DIR/bad-gnuplot/gnuplot"
-    cp "$H_DIR/sweep/coverage.png" "$H_DIR/array/coverage.png"
+    [ "$picture" = cut ] && printf '#!/bin/sh\nhead -c 2000 "%s" >coverage.png.part\nhead -c 500 "%s" >coverage.svg.part\n' \
+        "$H_DIR/sweep/coverage.png" "$H_DIR/sweep/coverage.svg" >"$H_DIR/bad-gnuplot/gnuplot"
+    cp "$H_DIR/sweep/coverage.png" "$H_DIR/sweep/coverage.svg" "$H_DIR/array/"
     STATUS=0
     PATH=$H_DIR/bad-gnuplot:$PATH "$ROBOTNAV_SWEEP" --collect "$H_DIR/array" >/dev/null \
         2>"$H_DIR/bad-plot.stderr" || STATUS=$?
-    expected="robotnav-sweep: coverage.png left out: gnuplot's picture: empty"
-    [ "$picture" = cut ] && expected="robotnav-sweep: coverage.png left out: gnuplot's picture: not a whole PNG (2000 bytes)"
-    [ "$STATUS" -eq 1 ] && [ ! -e "$H_DIR/array/coverage.png" ] && [ ! -e "$H_DIR/array/coverage.png.part" ] &&
-        grep -qxF "$expected" "$H_DIR/bad-plot.stderr" ||
+    expected="robotnav-sweep: coverage.png left out: gnuplot's picture: empty
+robotnav-sweep: coverage.svg left out: gnuplot's picture: empty"
+    [ "$picture" = cut ] && expected="robotnav-sweep: coverage.png left out: gnuplot's picture: not a whole PNG (2000 bytes)
+robotnav-sweep: coverage.svg left out: gnuplot's picture: not a whole SVG (500 bytes)"
+    [ "$STATUS" -eq 1 ] && [ "$(ls "$H_DIR/array" | grep -c coverage)" -eq 0 ] &&
+        [ "$(cat "$H_DIR/bad-plot.stderr")" = "$expected" ] ||
         fail "a $picture picture: $STATUS, $(cat "$H_DIR/bad-plot.stderr"), $(ls "$H_DIR/array")"
 done
 # A run whose runner.log cannot be made is a row that says why.
