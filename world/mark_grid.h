@@ -7,8 +7,9 @@
 #include "world/marks.h"
 
 // What one robot's marks changed while a team's robots mark one grid side by side: the changes of
-// the counts, and the cells it was the one to see first.
-struct MarkLedger {
+// the counts, and the cells it was the one to see first. A cache line of its own, so that the
+// threads noting robots side by side never write the same line.
+struct alignas(64) MarkLedger {
     MarkCounts changes;
     std::vector<std::uint32_t> newlySeen;
 };

@@ -178,15 +178,21 @@ struct RobotWorld : Robot {
         Vec2 forward;
         Vec2 axle;
         Contact contact;
+        // The cells its axle proper passed from where it began to where it stands, a cell once
+        // for each run of samples in it.
+        std::vector<std::size_t> cells;
     };
 
-    // Clears the robots layer of the last step and stamps into it every robot's axle proper as
-    // it moved from where it began the step (teamMoves_) to where it stands; contacts[k] says
-    // whether robot k + 1's cells met another's.
+    // Robot k + 1's drive, as advanceTeam's robots drive side by side: with its slip, put back
+    // where it began if walls hold and its axle touches an obstacle where it moved, and the
+    // cells its axle passed found.
+    void moveRobot(int k);
+    // The cells robot k + 1's axle proper passed, from where it began the step (teamMoves_) to
+    // where it stands, into its TeamMove.
+    void findRobotCells(int k);
+    // Clears the robots layer of the last step and stamps into it every robot's cells;
+    // contacts[k] says whether robot k + 1's cells met another's.
     void stampRobots(Contact* contacts);
-    // Walls that hold: puts back where it began each robot whose axle touches an obstacle where
-    // it moved, counting the contact.
-    void holdAtWalls();
     // Walls that hold: puts back each robot that met another in the stamped layer, and stamps
     // the layer again where the robots stand.
     void holdAtRobots(Contact* contacts);
@@ -201,13 +207,13 @@ struct RobotWorld : Robot {
                       Vec2 axleDirection);
     Contact sweepAxle(TeamView team, Vec2 leftWheelPoint, Vec2 movedAxle);
 
-    // A team's step under way: each robot's move and ledger.
+    // A team's step under way: its length and keys, each robot's move and ledger.
+    double teamStepSeconds_ = 0.0;
+    const DriveKeys* teamKeys_ = nullptr;
     std::vector<TeamMove> teamMoves_;
     std::vector<MarkLedger> ledgers_;
-    // The cells stampRobots stamped, to clear; each robot's cells, and where each robot's begin.
+    // The cells stampRobots stamped, to clear.
     std::vector<std::size_t> stamped_;
-    std::vector<std::size_t> stampedBy_;
-    std::vector<std::size_t> stampFirsts_;
 
     bool toldOdometry() const { return realism.odometryNoise() && stepCount > 0; }
     // Each wheel's advance of robot k + 1 this step is scaled by these (slip's draws).

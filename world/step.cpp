@@ -115,17 +115,26 @@ TeamView RobotWorld::teamView(int k) {
             seenBits.data() + std::size_t(k) * seenStride};
 }
 
-void RobotWorld::holdAtWalls() {
-    for (int k = 0; k < robotCount(); ++k) {
-        Robot& robot = this->robot(k);
-        TeamMove& move = teamMoves_[std::size_t(k)];
-        const Vec3 movedAxle = difference(robot.rightWheel, robot.leftWheel);
-        if (!axleTouches({robot.leftWheel.x, robot.leftWheel.y}, {movedAxle.x, movedAxle.y}))
-            continue;
+void RobotWorld::moveRobot(int k) {
+    Robot& robot = this->robot(k);
+    TeamMove& move = teamMoves_[std::size_t(k)];
+    move.left = robot.leftWheel;
+    move.right = robot.rightWheel;
+    move.contact = Contact{};
+    double leftSlip = 1.0;
+    double rightSlip = 1.0;
+    if (realism.slipSigma > 0.0) slipFactors(k, leftSlip, rightSlip);
+    const Heading heading = drive(robot, teamStepSeconds_, teamKeys_[k], leftSlip, rightSlip);
+    move.forward = heading.forward;
+    move.axle = heading.axle;
+    const Vec3 movedAxle = difference(robot.rightWheel, robot.leftWheel);
+    if (realism.walls == WallMode::HOLD &&
+        axleTouches({robot.leftWheel.x, robot.leftWheel.y}, {movedAxle.x, movedAxle.y})) {
         robot.leftWheel = move.left;
         robot.rightWheel = move.right;
         move.contact.wall = true;
     }
+    findRobotCells(k);
 }
 
 void RobotWorld::holdAtRobots(Contact* contacts) {
@@ -135,6 +144,7 @@ void RobotWorld::holdAtRobots(Contact* contacts) {
         const TeamMove& move = teamMoves_[std::size_t(k)];
         robot(k).leftWheel = move.left;
         robot(k).rightWheel = move.right;
+        findRobotCells(k);
         held = true;
     }
     if (!held) return;
@@ -164,33 +174,26 @@ void RobotWorld::advanceTeam(double dt, const DriveKeys* keys, Contact* contacts
     time = time + dt;
     known.newlySeen.clear();
     teamMoves_.resize(std::size_t(count));
-    for (int k = 0; k < count; ++k) {
-        Robot& robot = this->robot(k);
-        TeamMove& move = teamMoves_[std::size_t(k)];
-        move.left = robot.leftWheel;
-        move.right = robot.rightWheel;
-        move.contact = Contact{};
-        double leftSlip = 1.0;
-        double rightSlip = 1.0;
-        if (realism.slipSigma > 0.0) slipFactors(k, leftSlip, rightSlip);
-        const Heading heading = drive(robot, dt, keys[k], leftSlip, rightSlip);
-        move.forward = heading.forward;
-        move.axle = heading.axle;
-    }
-    const bool hold = realism.walls == WallMode::HOLD;
-    if (hold) holdAtWalls();
-    stampRobots(contacts);
-    if (hold) holdAtRobots(contacts);
-    for (int k = 0; k < count; ++k) teamMoves_[std::size_t(k)].contact.robot = contacts[k].robot;
-
-    // The robots sense side by side, or one after another on this thread: the same marks.
     ledgers_.resize(std::size_t(count));
+    teamStepSeconds_ = dt;
+    teamKeys_ = keys;
+    // The robots drive and sense side by side, or one after another on this thread: the same
+    // wheels and marks.
+    const bool sideBySide = threads && threads->threads() > 1;
+    const auto eachRobot = [&](void (RobotWorld::*part)(int)) {
+        if (sideBySide) {
+            threads->forEachRobot(*this, part);
+        } else {
+            for (int k = 0; k < count; ++k) (this->*part)(k);
+        }
+    };
+    eachRobot(&RobotWorld::moveRobot);
+    teamKeys_ = nullptr;
+    stampRobots(contacts);
+    if (realism.walls == WallMode::HOLD) holdAtRobots(contacts);
+    for (int k = 0; k < count; ++k) teamMoves_[std::size_t(k)].contact.robot = contacts[k].robot;
     known.sideBySide = true;
-    if (threads && threads->threads() > 1) {
-        threads->senseAll(*this);
-    } else {
-        for (int k = 0; k < count; ++k) senseRobot(k);
-    }
+    eachRobot(&RobotWorld::senseRobot);
     known.sideBySide = false;
     // A cell one robot tracked first may have become an obstacle by another's ray, where the
     // track's cells and the layer's part by a rounding: it is seen no longer, so that the cells

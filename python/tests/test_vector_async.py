@@ -162,8 +162,11 @@ def test_a_failing_environment_reaches_the_caller_and_the_rest_go_on(tmp_path):
     if "asan" in os.environ.get("LD_PRELOAD", ""):
         pytest.skip("the sanitizer's allocator ends the process where memory runs out")
     big = write_ppm(tmp_path / "big.ppm", map_image(2000))
+    # One malloc arena for every thread: a thread's own arena holds address space reserved and
+    # unused, which a reset could grow into under the bound, as the scheduler happens to hand it.
+    environment = dict(os.environ, MALLOC_ARENA_MAX="1")
     result = subprocess.run([sys.executable, "-c", FAILING_RESET, str(big)], capture_output=True,
-                            text=True, timeout=120)
+                            text=True, timeout=120, env=environment)
     assert result.returncode == 0, result.stderr
     lines = result.stdout.splitlines()
     assert sorted(lines[:3]) == ["1 True", "2 True", "episode 0: std::bad_alloc"]
