@@ -5,6 +5,7 @@
 #include "display/gl.h"
 
 CameraState camera;
+CameraFollow cameraFollow;
 
 namespace {
 
@@ -61,4 +62,10 @@ void applyCameraView(CameraState& cam) {
     gluLookAt(cam.eye.x, cam.eye.y, cam.eye.z, double(cam.eye.x) - cam.back.x,
               double(cam.eye.y) - cam.back.y, double(cam.eye.z) - cam.back.z, cam.up.x, cam.up.y,
               cam.up.z);
+}
+
+void followRobot(CameraState& cam, CameraFollow& follow, Vec2 midpoint) {
+    cam.eye.x += midpoint.x - follow.seen.x;
+    cam.eye.y += midpoint.y - follow.seen.y;
+    follow.seen = midpoint;
 }

@@ -27,3 +27,16 @@ extern CameraState camera;
 void moveCamera(CameraState& cam, double motionStep, const KeyTable& keys);
 // Levels the camera and multiplies its look-at onto the current GL matrix.
 void applyCameraView(CameraState& cam);
+
+// The robot the camera keeps over (--follow): its index, -1 for none, and its axle's midpoint
+// where the camera last moved with it.
+struct CameraFollow {
+    int robot = -1;
+    Vec2 seen{};
+};
+
+extern CameraFollow cameraFollow;
+
+// Moves the eye by as far as the robot followed has gone from where it was seen, to `midpoint`,
+// and notes it there: the camera keeps its height, its view and whatever it was flown by.
+void followRobot(CameraState& cam, CameraFollow& follow, Vec2 midpoint);

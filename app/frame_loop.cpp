@@ -10,6 +10,7 @@
 #include "app/window_run.h"
 #include "display/map_texture.h"
 #include "session/exit_status.h"
+#include "session/robot_hues.h"
 #include "world/robot_world.h"
 
 RobotWorld* world = nullptr;
@@ -70,6 +71,8 @@ void setUpView() {
                    FAR_CLIP);
 
     moveCamera(camera, motionStep, keyDown);
+    if (cameraFollow.robot >= 0)
+        followRobot(camera, cameraFollow, world->robot(cameraFollow.robot).axleMidpoint());
     if (keyDown[KEY_ESCAPE]) {
         if (windowRun) windowRun->end(*world, EXIT_COMPLETED);
         std::exit(0);
@@ -141,24 +144,36 @@ bool reportDue(double lastReportTime, double frameStart) {
 }
 
 bool step(RobotWorld& world, double dt) {
-    DriveKeys keys = DriveKeys::heldIn(keyDown);
+    const DriveKeys keys = DriveKeys::heldIn(keyDown);
     if (windowRun && !windowRun->keysForNextStep(world, keys)) return false;
-    const bool collided = world.advance(dt, keys);
+    const bool collided = windowRun ? windowRun->advance(world, dt) : world.advance(dt, keys);
     if (collided) std::fputs("COLLISION DETECTED!\n", stdout);
-    if (windowRun) windowRun->stepped(world, keys, collided);
     drawAxle(world);
     return true;
 }
 
 void drawRays(const RobotWorld& world) {
-    const Vec3 axle = difference(world.rightWheel, world.leftWheel);
+    for (int k = 0; k < world.robotCount(); ++k) drawRays(world.robot(k));
+}
+
+namespace {
+
+void drawAxleLine(const Robot& robot) {
+    glVertex3fv(robot.leftWheel.data());
+    glVertex3fv(robot.rightWheel.data());
+}
+
+}  // namespace
+
+void drawRays(const Robot& robot) {
+    const Vec3 axle = difference(robot.rightWheel, robot.leftWheel);
     const Vec3 forward{-axle.y, axle.x, 0.0f};
     const double forwardLength = lengthOf(forward);
     const double axleLength = lengthOf(axle);
     if (!(forwardLength > 0.0) || !(axleLength > 0.0)) return;
     const Vec2 forwardDirection{float(forward.x / forwardLength), float(forward.y / forwardLength)};
     const Vec2 axleDirection{float(axle.x / axleLength), float(axle.y / axleLength)};
-    const Vec2 origin = world.axleMidpoint();
+    const Vec2 origin = robot.axleMidpoint();
     glLineWidth(1.0f);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
@@ -167,7 +182,7 @@ void drawRays(const RobotWorld& world) {
     glColor3fv(RAY_COLOUR);
     for (int k = 0; k < FAN_RAY_COUNT; ++k) {
         const Vec2 ray = fanRay(k, forwardDirection, axleDirection);
-        const double range = world.rayRanges[std::size_t(k)];
+        const double range = robot.rayRanges[std::size_t(k)];
         glVertex3f(origin.x, origin.y, 0.0f);
         glVertex3f(float(origin.x + ray.x * range), float(origin.y + ray.y * range), 0.0f);
     }
@@ -200,9 +215,14 @@ void drawAxle(const RobotWorld& world) {
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glBegin(GL_LINES);
+    // Robot 1 last, over the others where they meet.
+    for (int k = 1; k < world.robotCount(); ++k) {
+        const Rgb hue = robotHue(k, 1.0);
+        glColor3ub(hue.r, hue.g, hue.b);
+        drawAxleLine(world.robot(k));
+    }
     glColor3f(1.0f, 0.0f, 0.0f);
-    glVertex3fv(world.leftWheel.data());
-    glVertex3fv(world.rightWheel.data());
+    drawAxleLine(world);
     glEnd();
 }
 

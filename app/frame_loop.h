@@ -13,6 +13,7 @@
 
 #include "display/gl.h"
 
+struct Robot;
 struct RobotWorld;
 
 // The map texture's sampling settings, applied in every frame.
@@ -41,12 +42,13 @@ void displayFrame();
 // run, window_run.h), axle line included; prints "COLLISION DETECTED!" when the axle collided.
 // Returns false, running no step, when the run lets no step run now.
 bool step(RobotWorld& world, double dt);
-// Draws the axle as a red line 3 pixels wide from wheel to wheel, with texturing, blending and
-// depth testing off.
+// Draws each robot's axle as a line 3 pixels wide from wheel to wheel, with texturing, blending
+// and depth testing off: robot 1 red, a team's others in their hues (session/robot_hues.h).
 void drawAxle(const RobotWorld& world);
-// Draws the rays of the last sensor fan from the axle's midpoint to where each ended, oriented by
-// the wheels as they stand. Drawing only.
+// Draws the rays of a robot's last sensor fan from the axle's midpoint to where each ended,
+// oriented by the wheels as they stand, every robot's for a world. Drawing only.
 void drawRays(const RobotWorld& world);
+void drawRays(const Robot& robot);
 
 // Draws `text` as one line in white over a dark band along the window's top edge, over
 // everything drawn before; draws nothing for an empty text.

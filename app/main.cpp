@@ -126,18 +126,23 @@ int main(int argc, char** argv) {
         // The map loads before the files are made: a map that cannot be loaded aborts with
         // nothing written.
         makeWorld();
-        StartPose used;
+        const std::string teamProblem = world->teamProblem(options.robots);
+        if (!teamProblem.empty()) {
+            std::fprintf(stderr, "robotnav: %s\n", teamProblem.c_str());
+            return EXIT_BAD_INPUT;
+        }
+        world->setRobotCount(options.robots);
+        std::vector<StartPose> used;
         std::string warning;
         const std::string startProblem =
-            applyStart(*world, options.start, options.seed, used, warning);
+            applyTeamStarts(*world, options.starts, options.seed, used, warning);
         if (!startProblem.empty()) {
             std::fprintf(stderr, "robotnav: can't start there: %s\n", startProblem.c_str());
             return EXIT_BAD_INPUT;
         }
         world->realism = worldRealism(options.realism, options.seed);
-        if (options.start.random)
-            std::fprintf(stderr, "robotnav: the start drawn from seed %llu: --start %s\n",
-                         static_cast<unsigned long long>(options.seed), startText(used).c_str());
+        const std::string drawn = drawnStartsText(options.starts, options.seed, used);
+        if (!drawn.empty()) std::fprintf(stderr, "robotnav: %s\n", drawn.c_str());
         if (!warning.empty())
             std::fprintf(stderr, "robotnav: warning: the default start is blocked: %s\n",
                          warning.c_str());
@@ -161,6 +166,13 @@ int main(int argc, char** argv) {
     camera.eye.x = float(world->size * 0.5);
     camera.eye.y = float(world->size * 0.5);
     camera.eye.z = float(world->size * 0.5);
+    if (options.followed >= 0) {
+        // Right above the robot followed, from where the camera moves with it.
+        cameraFollow.robot = options.followed;
+        cameraFollow.seen = world->robot(options.followed).axleMidpoint();
+        camera.eye.x = cameraFollow.seen.x;
+        camera.eye.y = cameraFollow.seen.y;
+    }
     noteLostOutput();
 
     glutDisplayFunc(displayFrameNotingLostOutput);

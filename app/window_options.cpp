@@ -29,7 +29,8 @@ std::string readSpeed(const std::string& value, double& speed) {
 bool WindowOptions::any() const {
     return !drivePath.empty() || !controller.empty() || !recordPath.empty() || !outDir.empty() ||
            steps >= 0 || speed != 1.0 || showRays || start.given || seedGiven ||
-           realism.noiseGiven || realism.wallsGiven;
+           realism.noiseGiven || realism.wallsGiven || robots != 1 || !teamController.empty() ||
+           followed >= 0;
 }
 
 std::string windowUsage() {
@@ -39,6 +40,7 @@ std::string windowUsage() {
            "         [--start X,Y,DEG | --start random] [--seed N]\n"
            "         [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
            "         [--slip SIGMA] [--walls spec|hold]\n"
+           "         [--robots N [--team-controller CMD]] [--follow | --follow-robot K]\n"
            "\n"
            "Opens the 3D window on the map sensors.jpg of the working folder. Without options\n"
            "the keys u, j, o and l drive the wheels; the steps of 0.01 simulated seconds follow\n"
@@ -54,12 +56,20 @@ std::string windowUsage() {
            "  --record FILE      write the keys held at every step as a drive file\n"
            "  --out DIR          at the end, write robotnav-headless's outputs into DIR\n"
            "  --speed F          the simulated clock runs F times the wall clock (0 < F <= 100)\n"
-           "  --show-rays        draw the rays of the last sensor fan\n"
+           "  --show-rays        draw the rays of every robot's last sensor fan\n"
+           "  --follow           the camera moves with robot 1, starting right above it\n"
+           "  --follow-robot K   the same with robot K of a team\n"
            "  --start X,Y,DEG    start with the axle's midpoint at (X, Y), heading DEG degrees\n"
            "                     counter-clockwise from +x; \"random\": a free start drawn\n"
            "                     from --seed\n"
            "  --seed N           the seed of --start random and of the noise (default: 1)\n" +
            REALISM_USAGE +
+           "  --robots N         a team of N robots (1 to 256) in one world, learning one grid;\n"
+           "                     --start, --drive and --controller once for all or once per\n"
+           "                     robot; robots not given a start are drawn from --seed; the\n"
+           "                     keys u, j, o and l drive robot 1 unless a file or program does\n"
+           "  --team-controller CMD  one program for the whole team, as robotnav-headless runs "
+           "it\n" +
            "  -display D, -geometry G, -direct, -indirect, -iconic, -gldebug, -sync\n"
            "                     GLUT's own options, handed on to it\n"
            "  -h, --help         print this and exit\n"
@@ -87,6 +97,18 @@ std::string parseWindowOptions(int argc, const char* const* argv, WindowOptions&
     rules.push_back(
         {{"--speed"}, true, [&](const std::string& v) { return readSpeed(v, options.speed); }});
     rules.push_back({{"--show-rays"}, false, flag(options.showRays)});
+    for (OptionRule& rule : teamChoiceRules(options)) rules.push_back(std::move(rule));
+    rules.push_back({{"--follow"}, false, [&options](const std::string&) {
+                         options.followed = 0;
+                         return std::string();
+                     }});
+    rules.push_back({{"--follow-robot"}, true, [&options](const std::string& value) {
+                         int robot = 0;
+                         const std::string problem =
+                             readWholeNumber("--follow-robot", value, MAX_ROBOTS, robot);
+                         options.followed = robot - 1;
+                         return problem;
+                     }});
     rules.push_back({{"--help", "-h"}, false, flag(options.help), true});
     rules.push_back({{"--version"}, false, flag(options.version), true});
     // Whether a word of the command line is an option of this program's own.
@@ -122,7 +144,12 @@ std::string parseWindowOptions(int argc, const char* const* argv, WindowOptions&
     if (!others.empty())
         return "unexpected argument '" + printableName(others[0].text) +
                "' (the map is sensors.jpg in the working folder)";
-    return checkRunChoices(options);
+    std::string choicesProblem = checkRunChoices(options);
+    if (choicesProblem.empty() && options.followed >= options.robots)
+        choicesProblem = "--follow-robot " + std::to_string(options.followed + 1) +
+                         ": the team has " + std::to_string(options.robots) +
+                         (options.robots == 1 ? " robot" : " robots");
+    return choicesProblem;
 }
 
 std::string ignoredWordsWarning(const std::vector<std::string>& words) {

@@ -15,6 +15,8 @@ struct WindowOptions : RunChoices {
     std::vector<std::string> glutArguments;
     double speed = 1.0;  // simulated seconds per second of the wall clock
     bool showRays = false;
+    // --follow, --follow-robot K: the index of the robot the camera keeps over, -1 for none.
+    int followed = -1;
     bool help = false;
     bool version = false;
     // Words of a command line without options of the program's own that are not GLUT's either:

@@ -1,5 +1,6 @@
 #include "app/window_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,21 +40,20 @@ std::string secondsText(double seconds) {
 
 std::string WindowRun::prepare(const WindowOptions& options) {
     options_ = options;
-    if (!options_.drivePath.empty()) {
-        std::string problem = readDriveFile(options_.drivePath, timeline_);
-        if (problem.empty())
-            problem =
-                checkReplaySettings(timeline_, options_.drivePath, options_.realism, options_.seed);
-        if (!problem.empty()) return problem;
-    }
-    keys_ = std::make_unique<StepKeys>(KeySource{options_.drivePath.empty() ? nullptr : &timeline_,
-                                                 options_.controller, options_.exchangeEvery,
-                                                 options_.answerTimeout});
+    const std::string problem = readRunDrives(options_, drives_);
+    if (!problem.empty()) return problem;
+    sources_ = std::make_unique<RobotKeys>(options_, drives_);
     recorder_ = std::make_unique<RunRecorder>(
         RecorderPaths{options_.recordPath, options_.drivePath, options_.outDir,
                       realismArguments(options_.realism, options_.seed)},
-        options_.steps >= 0 ? options_.steps : TrackLayer::UNKNOWN_STEPS);
+        options_.steps >= 0 ? options_.steps : TrackLayer::UNKNOWN_STEPS, options_.robots);
+    keys_.assign(std::size_t(options_.robots), DriveKeys());
+    contacts_.assign(std::size_t(options_.robots), Contact());
     return "";
+}
+
+std::string WindowRun::robotsStand() const {
+    return options_.robots == 1 ? "the robot stands" : "the robots stand";
 }
 
 std::string WindowRun::makeFiles() {
@@ -64,32 +64,42 @@ void WindowRun::abandon() {
     recorder_->abandon();
 }
 
-void WindowRun::begin(const RobotWorld& world, const StartPose& start) {
-    recorder_->begin(world, start, options_.seed, options_.realism);
+void WindowRun::begin(const RobotWorld& world, const std::vector<StartPose>& starts) {
+    recorder_->begin(world, starts, options_.seed, options_.realism);
     runStart_ = frameStart_ = std::chrono::steady_clock::now();
-    if (!options_.drivePath.empty())
-        say("the wheels follow the drive file '" + printableName(options_.drivePath) +
-            "': the keys u, j, o and l are ignored");
-    if (!options_.controller.empty())
-        say("the wheels follow the controller: the keys u, j, o and l are ignored");
-    const std::string problem = keys_->launchController();
+    const std::string ignored = ": the keys u, j, o and l are ignored";
+    if (options_.drivePaths.size() == 1)
+        say("the wheels follow the drive file '" + printableName(options_.drivePath) + "'" +
+            ignored);
+    if (options_.drivePaths.size() > 1) {
+        std::string names;
+        for (const std::string& path : options_.drivePaths)
+            names += (names.empty() ? "'" : ", '") + printableName(path) + "'";
+        say("the wheels follow the drive files " + names + ignored);
+    }
+    if (!options_.controllers.empty())
+        say(std::string("the wheels follow the controller") + (options_.robots > 1 ? "s" : "") +
+            ignored);
+    if (!options_.teamController.empty()) say("the wheels follow the team controller" + ignored);
+    const std::string problem = sources_->launch();
     if (!problem.empty()) halt(problem);
 }
 
 void WindowRun::halt(const std::string& fault) {
     fault_ = fault;
     say(fault_);
-    say("the robot stands still; Escape ends the program");
+    say(robotsStand() + " still; Escape ends the program");
 }
 
-bool WindowRun::keysForNextStep(const RobotWorld& world, DriveKeys& keys) {
+bool WindowRun::keysForNextStep(const RobotWorld& world, DriveKeys typed) {
     if (halted() || stopRequested()) return false;
     if (options_.steps >= 0 && steps_ >= options_.steps) return false;
     const double budgetLeft = FRAME_STEP_BUDGET - secondsSince(frameStart_);
     if (budgetLeft < 0.0) return false;
     std::string fault;
+    if (!sources_->drives(0)) keys_[0] = typed;
     const StepKeys::Outcome outcome =
-        keys_->keysFor(world, steps_, collided_, keys, fault, budgetLeft);
+        sources_->keysFor(world, steps_, contacts_.data(), keys_.data(), fault, budgetLeft);
     if (outcome != StepKeys::Outcome::WAITING) waiting_ = false;
     switch (outcome) {
         case StepKeys::Outcome::KEYS:
@@ -118,17 +128,19 @@ bool WindowRun::waitShown() const {
 }
 
 std::string WindowRun::notice() const {
-    if (halted()) return fault_ + "; the robot stands still, Escape ends the program";
+    if (halted()) return fault_ + "; " + robotsStand() + " still, Escape ends the program";
     if (!waitShown()) return "";
     return "waiting for the controller's answer to step " + std::to_string(steps_) + ": " +
            secondsText(std::floor(secondsSince(waitStart_))) + " of the " +
            secondsText(options_.answerTimeout) + " it may take; Escape ends the run";
 }
 
-void WindowRun::stepped(const RobotWorld& world, DriveKeys keys, bool collided) {
-    recorder_->step(world, steps_, keys, collided);
-    collided_ = collided;
+bool WindowRun::advance(RobotWorld& world, double dt) {
+    world.advanceTeam(dt, keys_.data(), contacts_.data());
+    recorder_->step(world, steps_, keys_.data(), contacts_.data());
     ++steps_;
+    return std::any_of(contacts_.begin(), contacts_.end(),
+                       [](const Contact& contact) { return contact.any(); });
 }
 
 double WindowRun::clockTarget(double seconds) {
@@ -162,7 +174,7 @@ void WindowRun::end(const RobotWorld& world, int status, const std::string& ende
     if (status == EXIT_COMPLETED && halted()) status = EXIT_CONTROLLER_FAULT;
     const std::string endedBy = !ended.empty() ? ended : halted() ? fault_ : "completed";
     const double wallSeconds = secondsSince(runStart_);
-    keys_->stop(status == EXIT_COMPLETED ? CONTROLLER_GRACE : 0.0);
+    sources_->stop(status == EXIT_COMPLETED ? CONTROLLER_GRACE : 0.0);
     if (status == EXIT_INTERRUPTED && !standardOutputReaderGone()) say(endedBy);
     const std::vector<std::string> problems =
         recorder_->finish(world, steps_, wallSeconds, endedBy);

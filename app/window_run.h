@@ -10,13 +10,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/window_options.h"
-#include "session/drive_file.h"
+#include "session/robot_keys.h"
 #include "session/run_recorder.h"
-#include "session/step_keys.h"
-
-struct RobotWorld;
+#include "world/robot_world.h"
 
 class WindowRun {
   public:
@@ -27,15 +26,17 @@ class WindowRun {
     std::string makeFiles();
     // Takes back what prepare made, for a window that could not open.
     void abandon();
-    // Once the world is made and its robot put at `start`: begins the run and starts the
-    // controller.
-    void begin(const RobotWorld& world, const StartPose& start);
+    // Once the world is made and its robots put at `starts`: begins the run and starts the
+    // controllers.
+    void begin(const RobotWorld& world, const std::vector<StartPose>& starts);
 
-    // The keys the next step holds, `keys` coming in as the keyboard's. False when no step may
-    // run now: the run has reached its end or a fault, or this frame's time for steps is spent.
-    bool keysForNextStep(const RobotWorld& world, DriveKeys& keys);
-    // The step just run with `keys`.
-    void stepped(const RobotWorld& world, DriveKeys keys, bool collided);
+    // Gathers the keys the next step holds, `typed` the keyboard's, which robot 1 holds unless a
+    // drive file or a program drives it. False when no step may run now: the run has reached its
+    // end or a fault, or this frame's time for steps is spent.
+    bool keysForNextStep(const RobotWorld& world, DriveKeys typed);
+    // Runs the step of `dt` with the keys gathered, every robot's, and keeps it. Returns whether
+    // any robot collided.
+    bool advance(RobotWorld& world, double dt);
 
     // The simulated clock's target for the wall clock's `seconds`.
     double clockTarget(double seconds);
@@ -45,8 +46,8 @@ class WindowRun {
     void afterFrame(const RobotWorld& world);
     // Whether the steps have stopped for good (a fault).
     bool halted() const { return !fault_.empty(); }
-    // Whether the robot stands for its controller, stopped by a fault or held for an answer:
-    // it is then drawn as it stands.
+    // Whether the robots stand for their controllers, stopped by a fault or held for an answer:
+    // they are then drawn as they stand.
     bool standing() const { return halted() || waiting_; }
     bool showRays() const { return options_.showRays; }
     // What the window shows over the scene: the fault that stopped the robot, or the wait for a
@@ -64,12 +65,17 @@ class WindowRun {
     // Whether the answer to the step due has been waited for long enough to be shown.
     bool waitShown() const;
 
+    // "the robot stands", or "the robots stand" of a team.
+    std::string robotsStand() const;
+
     WindowOptions options_;
-    DriveTimeline timeline_;
-    std::unique_ptr<StepKeys> keys_;
+    RunDrives drives_;
+    std::unique_ptr<RobotKeys> sources_;
     std::unique_ptr<RunRecorder> recorder_;
     long long steps_ = 0;
-    bool collided_ = false;
+    // The keys of the step to run and what each robot's last step met, one a robot.
+    std::vector<DriveKeys> keys_;
+    std::vector<Contact> contacts_;
     std::string fault_;
     bool clockStarted_ = false;
     double clockStart_ = 0.0;

@@ -44,6 +44,10 @@ RobotWorld team(const std::string& path, int robots, std::vector<StartPose>& sta
     return world;
 }
 
+// Each case steps its robots through the same steps from the same starts, ROBOT_STEPS robot-steps
+// in all, so that every case at a team's size does the same work.
+constexpr int ROBOT_STEPS = 20000;
+
 // The fans of one step in SAMPLED_STEPS are counted.
 constexpr long long SAMPLED_STEPS = 16;
 
@@ -112,10 +116,12 @@ void registerTeamBenchmarks(const std::string& bundledMap) {
     for (const int robots : {1, 3, 10, 100}) {
         benchmark::RegisterBenchmark(("team/bundled/" + std::to_string(robots)).c_str(),
                                      teamBenchmark, bundledMap, robots, 1)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(ROBOT_STEPS / robots);
         benchmark::RegisterBenchmark(("alone/bundled/" + std::to_string(robots)).c_str(),
                                      aloneBenchmark, bundledMap, robots)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(ROBOT_STEPS / robots);
     }
     for (const int threads : {2, 4, 8})
         for (const int robots : {10, 100})
@@ -124,5 +130,6 @@ void registerTeamBenchmarks(const std::string& bundledMap) {
                     .c_str(),
                 teamBenchmark, bundledMap, robots, threads)
                 ->Unit(benchmark::kMicrosecond)
+                ->Iterations(ROBOT_STEPS / robots)
                 ->UseRealTime();
 }

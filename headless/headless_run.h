@@ -9,18 +9,17 @@
 #include <vector>
 
 #include "headless/run_options.h"
-#include "session/drive_file.h"
 #include "session/exit_status.h"
+#include "session/robot_keys.h"
 #include "session/run_recorder.h"
 
 struct RobotWorld;
 
 // The course of a run, worked out from the command line before it: how many steps it goes, and
-// the drive files' timelines and controllers.
+// the drive files' timelines.
 struct RunCourse {
     long long steps = 0;
-    std::vector<DriveTimeline*> timelines;  // one a robot (shared or not); empty: no drive file
-    std::vector<std::string> controllers;   // one a robot; empty: no controller
+    RunDrives drives;
 };
 
 // How a run ended: after how many steps and how much wall time, and what ended it ("completed",

@@ -1,8 +1,6 @@
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,28 +44,14 @@ int main(int argc, char** argv) {
         return finishStandardOutput("robotnav-headless", EXIT_COMPLETED);
     }
 
-    // One timeline a drive file, shared by the robots it drives: they read it at the same steps.
-    std::vector<std::unique_ptr<DriveTimeline>> timelines;
     RunCourse course;
     course.steps = options.steps;
-    for (const std::string& path : options.drivePaths) {
-        timelines.push_back(std::make_unique<DriveTimeline>());
-        std::string problem = readDriveFile(path, *timelines.back());
-        if (problem.empty())
-            problem = checkReplaySettings(*timelines.back(), path, options.realism, options.seed);
-        if (!problem.empty()) return refuse(problem);
-    }
-    for (int k = 0; k < options.robots && !timelines.empty(); ++k)
-        course.timelines.push_back(timelines[timelines.size() == 1 ? 0 : std::size_t(k)].get());
-    for (int k = 0; k < options.robots && !options.controllers.empty(); ++k)
-        course.controllers.push_back(
-            options.controllers[options.controllers.size() == 1 ? 0 : std::size_t(k)]);
-    if (course.steps < 0 && !timelines.empty()) {
+    const std::string driveProblem = readRunDrives(options, course.drives);
+    if (!driveProblem.empty()) return refuse(driveProblem);
+    if (course.steps < 0 && course.drives.endStep >= 0) {
         // To the end of the longest.
-        for (const std::unique_ptr<DriveTimeline>& timeline : timelines) {
-            course.steps = std::max(course.steps, timeline->endStep);
-            if (!timeline->endWarning.empty()) say("warning: " + timeline->endWarning);
-        }
+        course.steps = course.drives.endStep;
+        for (const std::string& warning : course.drives.warnings) say("warning: " + warning);
     }
     if (course.steps < 0) course.steps = DEFAULT_RUN_STEPS;
 
@@ -103,18 +87,9 @@ int main(int argc, char** argv) {
     if (!startRefusal.empty()) return refuse("can't start there: " + startRefusal);
     if (!startWarning.empty()) say("warning: the default start is blocked: " + startWarning);
     world.realism = worldRealism(options.realism, options.seed);
-    const bool drawn =
-        options.robots == 1
-            ? options.start.random
-            : std::size_t(options.robots) != options.starts.size() ||
-                  std::any_of(options.starts.begin(), options.starts.end(),
-                              [](const StartChoice& choice) { return choice.random; });
-    if (drawn) {
-        // The starts drawn, as --start takes them, so that the run can be repeated from them.
-        std::string words;
-        for (const StartPose& pose : starts) words += " --start " + startText(pose);
-        std::printf("the start%s drawn from seed %s:%s\n", options.robots == 1 ? "" : "s",
-                    std::to_string(options.seed).c_str(), words.c_str());
+    const std::string drawn = drawnStartsText(options.starts, options.seed, starts);
+    if (!drawn.empty()) {
+        std::printf("%s\n", drawn.c_str());
         std::fflush(stdout);
     }
     // Before the first step: the reachable cells are counted from where the robot starts.

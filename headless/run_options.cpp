@@ -48,7 +48,7 @@ std::string runUsage() {
            "                     robot; robots not given a start are drawn from --seed\n"
            "  --team-controller CMD  one program for the whole team: it reads the robots'\n"
            "                     state lines and answers one line of keys a robot\n"
-           "  --threads T        sense a team's robots on T threads, 1 to the processors this\n"
+           "  --threads T        step a team's robots on T threads, 1 to the processors this\n"
            "                     run may use (default: 1); the run is the same bytes with any T\n" +
            "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
@@ -74,13 +74,10 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
         };
     };
     for (OptionRule& rule : teamChoiceRules(options)) rules.push_back(std::move(rule));
-    rules.push_back({{"--team-controller"}, true, [&options](const std::string& value) {
-                         options.teamController = value;
-                         return value.empty() ? std::string("--team-controller needs a command")
-                                              : std::string();
+    rules.push_back({{"--threads"}, true, [&options](const std::string& text) {
+                         return readWholeNumber("--threads", text, int(usableProcessors()),
+                                                options.threads);
                      }});
-    rules.push_back(
-        {{"--threads"}, true, countRule("--threads", int(usableProcessors()), options.threads)});
     rules.push_back({{"--occupancy"}, false, flag(options.occupancy)});
     rules.push_back({{"--help", "-h"}, false, flag(options.help), true});
     rules.push_back({{"--version"}, false, flag(options.version), true});
@@ -89,13 +86,6 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
     if (!problem.empty() || options.help || options.version) return problem;
     problem = checkRunChoices(options);
     if (!problem.empty()) return problem;
-    if (!options.teamController.empty() &&
-        (!options.drivePath.empty() || !options.controller.empty()))
-        return "--team-controller drives every robot: it takes no --drive or --controller beside "
-               "it";
-    if (options.robots > 1 && !options.recordPath.empty())
-        return "--record keeps the keys of a robot alone; a team's run is repeated from its "
-               "drive files or controllers";
     if (maps.empty()) return "no map given";
     if (maps.size() > 1) return "more than one map given: '" + printableName(maps[1].text) + "'";
     options.mapPath = maps[0].text;

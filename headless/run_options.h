@@ -11,8 +11,7 @@ struct RunOptions : RunChoices {
     RunOptions() { outDir = "robotnav-out"; }
 
     std::string mapPath;
-    std::string teamController;  // empty: none; else one program drives every robot
-    bool occupancy = false;      // MAP is an occupancy map (dark = occupied) or its YAML file
+    bool occupancy = false;  // MAP is an occupancy map (dark = occupied) or its YAML file
     bool help = false;
     bool version = false;
 };

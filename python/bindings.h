@@ -1,7 +1,8 @@
 #pragma once
 
 // The module's parts, each bound to Python in a file of its own: World (world_binding.cpp), the
-// exploration episodes one at a time and in batches (episode_binding.cpp).
+// exploration episodes one at a time and in batches (episode_binding.cpp), and a team's
+// (team_binding.cpp).
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -14,6 +15,7 @@
 
 void bindWorld(pybind11::module_& module);
 void bindEpisodes(pybind11::module_& module);
+void bindTeamEpisodes(pybind11::module_& module);
 
 // The map at `path` (a str, bytes or os.PathLike) loaded as the runner loads it (with `occupancy`
 // converted from an occupancy map). Raises OSError for a reason of the system's (with its errno
@@ -29,5 +31,8 @@ pybind11::array readOnlyView(pybind11::handle owner, const pybind11::dtype& type
 // A Python bool for an option; TypeError for anything else.
 bool flagOf(pybind11::handle value, const char* name);
 
-// A read-only World of another's RobotWorld (an episode's), which it keeps alive.
-pybind11::object worldView(std::shared_ptr<const RobotWorld> world);
+struct TeamRows;
+// A read-only World of another's RobotWorld (an episode's), which it keeps alive; a team's with
+// the rows its owner refreshes after every step (null for a robot alone).
+pybind11::object worldView(std::shared_ptr<const RobotWorld> world,
+                           std::shared_ptr<const TeamRows> team = nullptr);

@@ -1,5 +1,7 @@
 #include "python/episode_batch.h"
 
+#include "python/team_batch.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -8,16 +10,20 @@
 #include <fstream>
 #include <numeric>
 
-EpisodeBatch::EpisodeBatch(std::size_t n, std::shared_ptr<const SensorImage> map,
-                           const EpisodeOptions& options, std::size_t threads)
-    : ended_(n, 0),
+template <class Task>
+EpisodeBatch<Task>::EpisodeBatch(std::size_t n, std::shared_ptr<const SensorImage> map,
+                                 const Options& options, std::size_t threads)
+    : floats_(Task::floats(options)),
+      ended_(n, 0),
       orders_(n),
+      actions_(n * Task::actions(options)),
       outcomes_(n),
-      observations_(n * OBSERVATION_SIZE),
+      observations_(n * floats_),
       sent_(n, 0),
       pool_(n, std::max<std::size_t>(1, std::min(threads, n)), [this](std::size_t i) { run(i); }) {
     episodes_.reserve(n);
     for (std::size_t i = 0; i < n; ++i) episodes_.emplace_back(map, options);
+    for (Outcome& outcome : outcomes_) Task::prepare(options, outcome.result);
 }
 
 std::uint64_t memoryLimit() {
@@ -40,38 +46,45 @@ std::uint64_t memoryLimit() {
     return limit;
 }
 
-void EpisodeBatch::run(std::size_t i) {
-    ExploreEpisode& episode = episodes_[i];
+void ExploreTask::report(const Episode& episode, const Result& result, std::size_t k,
+                         const Outputs& out) {
+    out.rewards[k] = result.reward;
+    out.terminated[k] = result.terminated;
+    out.truncated[k] = result.truncated;
+    out.collided[k] = result.collided;
+    out.coverage[k] = episode.begun() ? episode.coverage() : 0.0;
+}
+
+template <class Task>
+void EpisodeBatch<Task>::run(std::size_t i) {
+    Episode& episode = episodes_[i];
     const Order& order = orders_[i];
     Outcome& outcome = outcomes_[i];
-    outcome = Outcome();
+    outcome.failure.clear();
+    Task::clear(outcome.result);
     const bool reset = order.reset || ended_[i];
     try {
         std::string warning;
         if (reset)
             outcome.failure = episode.reset(order.seeded ? &order.seed : nullptr, warning);
         else
-            outcome.result = episode.step(int(order.action));
+            Task::step(episode, &actions_[i * actions()], outcome.result);
     } catch (const std::exception& error) {
         outcome.failure = error.what();
     }
     // A failed reset is tried again on the next step.
-    ended_[i] = !outcome.failure.empty() || outcome.result.terminated || outcome.result.truncated;
-    if (episode.begun()) episode.observe(&observations_[i * OBSERVATION_SIZE]);
+    ended_[i] = !outcome.failure.empty() || Task::ends(outcome.result);
+    if (episode.begun()) episode.observe(&observations_[i * floats_]);
 }
 
-void EpisodeBatch::report(std::size_t i, std::size_t k, const BatchOutputs& out) const {
-    std::copy_n(&observations_[i * OBSERVATION_SIZE], OBSERVATION_SIZE,
-                out.observations + k * OBSERVATION_SIZE);
-    const StepResult& result = outcomes_[i].result;
-    out.rewards[k] = result.reward;
-    out.terminated[k] = result.terminated;
-    out.truncated[k] = result.truncated;
-    out.collided[k] = result.collided;
-    out.coverage[k] = episodes_[i].begun() ? episodes_[i].coverage() : 0.0;
+template <class Task>
+void EpisodeBatch<Task>::report(std::size_t i, std::size_t k, const Outputs& out) const {
+    std::copy_n(&observations_[i * floats_], floats_, out.observations + k * floats_);
+    Task::report(episodes_[i], outcomes_[i].result, k, out);
 }
 
-std::string EpisodeBatch::runAll(std::size_t first, std::size_t end) {
+template <class Task>
+std::string EpisodeBatch<Task>::runAll(std::size_t first, std::size_t end) {
     ids_.resize(end - first);
     std::iota(ids_.begin(), ids_.end(), first);
     pool_.hand(ids_.data(), ids_.size());
@@ -82,44 +95,52 @@ std::string EpisodeBatch::runAll(std::size_t first, std::size_t end) {
     return "";
 }
 
-void EpisodeBatch::drain() {
+template <class Task>
+void EpisodeBatch<Task>::drain() {
     while (pool_.outstanding() > 0) pool_.takeBack();
     held_.clear();
     std::fill(sent_.begin(), sent_.end(), 0);
 }
 
-std::string EpisodeBatch::reset(std::size_t first, std::size_t end, const std::uint64_t* seeds,
-                                float* observations) {
+template <class Task>
+std::string EpisodeBatch<Task>::reset(std::size_t first, std::size_t end,
+                                      const std::uint64_t* seeds, float* observations) {
     drain();
     for (std::size_t i = first; i < end; ++i)
-        orders_[i] = Order{true, seeds != nullptr, seeds ? seeds[i] : 0, 0};
+        orders_[i] = Order{true, seeds != nullptr, seeds ? seeds[i] : 0};
     const std::string failure = runAll(first, end);
     for (std::size_t i = first; i < end; ++i) {
         if (!outcomes_[i].failure.empty()) continue;
-        std::copy_n(&observations_[i * OBSERVATION_SIZE], OBSERVATION_SIZE,
-                    observations + i * OBSERVATION_SIZE);
+        std::copy_n(&observations_[i * floats_], floats_, observations + i * floats_);
         ended_[i] = 0;
     }
     return failure;
 }
 
-std::string EpisodeBatch::step(const std::int64_t* actions, const BatchOutputs& out) {
+template <class Task>
+std::string EpisodeBatch<Task>::step(const std::int64_t* actions, const Outputs& out) {
     const std::size_t n = episodes_.size();
-    for (std::size_t i = 0; i < n; ++i) orders_[i] = Order{false, false, 0, actions[i]};
+    std::fill(orders_.begin(), orders_.end(), Order{});
+    std::copy_n(actions, actions_.size(), actions_.begin());
     const std::string failure = runAll(0, n);
     for (std::size_t i = 0; i < n; ++i) report(i, i, out);
     return failure;
 }
 
-void EpisodeBatch::send(const std::size_t* ids, const std::int64_t* actions, std::size_t count) {
+template <class Task>
+void EpisodeBatch<Task>::send(const std::size_t* ids, const std::int64_t* actions,
+                              std::size_t count) {
+    const std::size_t each = this->actions();
     for (std::size_t k = 0; k < count; ++k) {
-        orders_[ids[k]] = Order{false, false, 0, actions[k]};
+        orders_[ids[k]] = Order{};
+        std::copy_n(actions + k * each, each, &actions_[ids[k] * each]);
         sent_[ids[k]] = 1;
     }
     pool_.hand(ids, count);
 }
 
-std::string EpisodeBatch::receive(std::size_t count, std::size_t* ids, const BatchOutputs& out) {
+template <class Task>
+std::string EpisodeBatch<Task>::receive(std::size_t count, std::size_t* ids, const Outputs& out) {
     for (std::size_t k = 0; k < count; ++k) {
         if (k < held_.size()) {
             ids[k] = held_[k];
@@ -143,3 +164,6 @@ std::string EpisodeBatch::receive(std::size_t count, std::size_t* ids, const Bat
     }
     return "";
 }
+
+template class EpisodeBatch<ExploreTask>;
+template class EpisodeBatch<TeamTask>;

@@ -16,11 +16,14 @@ std::size_t episodeBytes(const SensorImage& map) {
     return std::size_t(map.width) * std::size_t(map.height) * BYTES_A_PIXEL + RECORDS;
 }
 
+std::uint64_t unforeseenSeed() {
+    std::random_device device;
+    return std::uint64_t(device()) << 32 | device();
+}
+
 ExploreEpisode::ExploreEpisode(std::shared_ptr<const SensorImage> map,
                                const EpisodeOptions& options)
-    : map_(std::move(map)), options_(options), seeds_(std::random_device()()) {
-    seeds_ = seeds_ << 32 | std::random_device()();
-}
+    : map_(std::move(map)), options_(options), seeds_(unforeseenSeed()) {}
 
 std::string ExploreEpisode::reset(const std::uint64_t* seed, std::string& warning) {
     if (seed) seeds_ = *seed;

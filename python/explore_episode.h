@@ -35,6 +35,9 @@ struct StepResult {
     bool collided = false;
 };
 
+// Where an episode's own sequence of seeds begins until a seed is given: the system's entropy.
+std::uint64_t unforeseenSeed();
+
 // The memory an episode on `map` holds once reset: its world's copy of the map (3 bytes a pixel),
 // learnt grid and texture, its coverage's two grids and its overlay's two, and the records
 // themselves.

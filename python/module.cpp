@@ -10,4 +10,5 @@ PYBIND11_MODULE(_robotnav, module) {
     module.attr("RAY_RANGE") = RAY_BOUND;
     bindWorld(module);
     bindEpisodes(module);
+    bindTeamEpisodes(module);
 }

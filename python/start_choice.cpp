@@ -4,6 +4,7 @@
 #include <string>
 
 #include "image/printable_text.h"
+#include "world/robot_world.h"
 
 namespace py = pybind11;
 
@@ -78,4 +79,40 @@ std::uint64_t seedOf(py::handle seed) {
 
 py::tuple startTuple(const StartPose& pose) {
     return py::make_tuple(pose.x, pose.y, pose.degrees);
+}
+
+int robotsOf(py::handle robots) {
+    if (!PyLong_Check(robots.ptr()) || PyBool_Check(robots.ptr()))
+        throw py::type_error("robots must be an int, not " +
+                             std::string(Py_TYPE(robots.ptr())->tp_name));
+    const long long count = PyLong_AsLongLong(robots.ptr());
+    if (PyErr_Occurred()) PyErr_Clear();
+    if (count < 1 || count > MAX_ROBOTS)
+        throw py::value_error("robots must be from 1 to " + std::to_string(MAX_ROBOTS) + ", not " +
+                              py::str(robots).cast<std::string>());
+    return int(count);
+}
+
+std::vector<StartChoice> teamStartChoicesOf(py::handle start, py::handle starts, int robots) {
+    if (starts.is_none()) {
+        if (start.is_none()) return {};
+        const StartChoice choice = startChoiceOf(start);
+        if (robots > 1 && !choice.random)
+            throw py::value_error("start names one robot's start; give a team of " +
+                                  std::to_string(robots) +
+                                  " starts=, one a robot, or "
+                                  "start=\"random\"");
+        return {choice};
+    }
+    if (!start.is_none()) throw py::value_error("give start or starts, not both");
+    if (!PyList_Check(starts.ptr()) && !PyTuple_Check(starts.ptr()))
+        throw py::type_error("starts must be a list or tuple, not " +
+                             std::string(Py_TYPE(starts.ptr())->tp_name));
+    const py::sequence sequence = py::reinterpret_borrow<py::sequence>(starts);
+    if (py::ssize_t(sequence.size()) != robots)
+        throw py::value_error(std::to_string(sequence.size()) + " starts given for " +
+                              std::to_string(robots) + " robots: give one for each");
+    std::vector<StartChoice> choices;
+    for (const py::handle item : sequence) choices.push_back(startChoiceOf(item));
+    return choices;
 }

@@ -8,6 +8,7 @@
 #include "python/map_source.h"
 #include "python/realism_choice.h"
 #include "python/start_choice.h"
+#include "python/team_rows.h"
 
 namespace py = pybind11;
 
@@ -45,7 +46,7 @@ class World {
           py::handle rangeNoise, py::handle odometryNoise, py::handle slip, py::handle walls,
           py::handle robots, py::handle starts)
         : World(loadMapOrRaise(map, flagOf(occupancy, "occupancy")), robotsOf(robots),
-                startChoicesOf(start, starts, robotsOf(robots)), seedOf(seed),
+                teamStartChoicesOf(start, starts, robotsOf(robots)), seedOf(seed),
                 realismOf(rangeNoise, odometryNoise, slip, walls)) {}
 
     // An independent copy of `other` as it stands.
@@ -120,28 +121,7 @@ class World {
     long long steps() const { return steps_; }
     const StartPose& start() const { return starts_[0]; }
     const std::vector<StartPose>& starts() const { return starts_; }
-    // A team's state, robot by robot in rows, copied from its robots after every step: numpy
-    // views need one stride from a robot to the next.
-    struct TeamState {
-        std::vector<double> ranges;  // N x FAN_RAY_COUNT
-        std::vector<float> wheels;   // N x 2 x 2
-        std::vector<float> speeds;   // N x 2
-        void refresh(const RobotWorld& world) {
-            const std::size_t count = std::size_t(world.robotCount());
-            ranges.resize(count * FAN_RAY_COUNT);
-            wheels.resize(count * 4);
-            speeds.resize(count * 2);
-            for (std::size_t k = 0; k < count; ++k) {
-                const Robot& r = world.robot(int(k));
-                std::copy(r.rayRanges.begin(), r.rayRanges.end(), &ranges[k * FAN_RAY_COUNT]);
-                const float w[] = {r.leftWheel.x, r.leftWheel.y, r.rightWheel.x, r.rightWheel.y};
-                std::copy(w, w + 4, &wheels[k * 4]);
-                speeds[k * 2] = r.leftSpeed;
-                speeds[k * 2 + 1] = r.rightSpeed;
-            }
-        }
-    };
-    const TeamState& team() const { return team_; }
+    const TeamRows& team() const { return team_; }
 
     // Made at the first call: the map never changes.
     const std::vector<std::uint8_t>& blocked() {
@@ -184,44 +164,6 @@ class World {
         tellWheels();
         if (isTeam()) team_.refresh(*world_);
     }
-    static int robotsOf(py::handle robots) {
-        if (!PyLong_Check(robots.ptr()) || PyBool_Check(robots.ptr()))
-            throw py::type_error("robots must be an int, not " +
-                                 std::string(Py_TYPE(robots.ptr())->tp_name));
-        const long long count = PyLong_AsLongLong(robots.ptr());
-        if (PyErr_Occurred()) PyErr_Clear();
-        if (count < 1 || count > MAX_ROBOTS)
-            throw py::value_error("robots must be from 1 to " + std::to_string(MAX_ROBOTS) +
-                                  ", not " + py::str(robots).cast<std::string>());
-        return int(count);
-    }
-
-    // start for one robot (or "random" for all), or starts, one a robot.
-    static std::vector<StartChoice> startChoicesOf(py::handle start, py::handle starts,
-                                                   int robots) {
-        if (starts.is_none()) {
-            if (start.is_none()) return {};
-            const StartChoice choice = startChoiceOf(start);
-            if (robots > 1 && !choice.random)
-                throw py::value_error("start names one robot's start; give a team of " +
-                                      std::to_string(robots) +
-                                      " starts=, one a robot, or "
-                                      "start=\"random\"");
-            return {choice};
-        }
-        if (!start.is_none()) throw py::value_error("give start or starts, not both");
-        if (!PyList_Check(starts.ptr()) && !PyTuple_Check(starts.ptr()))
-            throw py::type_error("starts must be a list or tuple, not " +
-                                 std::string(Py_TYPE(starts.ptr())->tp_name));
-        const py::sequence sequence = py::reinterpret_borrow<py::sequence>(starts);
-        if (py::ssize_t(sequence.size()) != robots)
-            throw py::value_error(std::to_string(sequence.size()) + " starts given for " +
-                                  std::to_string(robots) + " robots: give one for each");
-        std::vector<StartChoice> choices;
-        for (const py::handle item : sequence) choices.push_back(startChoiceOf(item));
-        return choices;
-    }
-
     // A team's keys: a list or tuple of one word a robot.
     std::vector<DriveKeys> teamKeysOf(py::handle keys) {
         const std::size_t count = std::size_t(world_->robotCount());
@@ -280,7 +222,7 @@ class World {
     const std::unique_ptr<RobotWorld> world_;
     long long steps_ = 0;
     std::vector<StartPose> starts_;
-    TeamState team_;
+    TeamRows team_;
     KeyWords keys_;
     std::atomic<bool> busy_{false};
     std::vector<std::uint8_t> blocked_;
@@ -288,12 +230,15 @@ class World {
 };
 
 // Another's world, read only: an exploration episode's. It keeps the world alive, and goes on
-// showing it as its owner steps it; the wheels as told are those of when they were last asked.
+// showing it as its owner steps it; the wheels as told are those of when they were last asked. A
+// team's comes with the rows its owner refreshes after every step.
 class WorldView {
   public:
-    explicit WorldView(std::shared_ptr<const RobotWorld> world) : world_(std::move(world)) {}
+    WorldView(std::shared_ptr<const RobotWorld> world, std::shared_ptr<const TeamRows> team)
+        : world_(std::move(world)), team_(std::move(team)) {}
 
     const RobotWorld& world() const { return *world_; }
+    const TeamRows* team() const { return team_.get(); }
     const float* toldWheels() {
         if (!world_->realism.odometryNoise()) return &world_->leftWheel.x;
         tellWheels(*world_, toldWheels_);
@@ -306,6 +251,7 @@ class WorldView {
 
   private:
     const std::shared_ptr<const RobotWorld> world_;
+    const std::shared_ptr<const TeamRows> team_;
     std::vector<std::uint8_t> blocked_;
     float toldWheels_[2][2] = {};
 };
@@ -325,24 +271,24 @@ py::array rangesView(py::handle owner, const std::array<double, FAN_RAY_COUNT>& 
                         {py::ssize_t(sizeof(double))}, ranges.data());
 }
 
-// A team's views, one row a robot: (robots, 133) ranges, (robots, 2, 2) wheels, (robots, 2)
-// speeds.
-// A team's arrays, which a World refreshes after every step; null for a robot alone and for an
-// episode's world.
-const World::TeamState* teamOf(const World& world) {
+// A team's rows, which its World or episode refreshes after every step; null for a robot alone.
+const TeamRows* teamOf(const World& world) {
     return world.isTeam() ? &world.team() : nullptr;
 }
-const World::TeamState* teamOf(const WorldView&) {
-    return nullptr;
+const TeamRows* teamOf(const WorldView& view) {
+    return view.team();
 }
 
-py::array teamRangesView(py::handle owner, const RobotWorld& w, const World::TeamState& team) {
+// A team's views, one row a robot: (robots, 133) ranges, (robots, 2, 2) wheels, (robots, 2)
+// speeds.
+
+py::array teamRangesView(py::handle owner, const RobotWorld& w, const TeamRows& team) {
     const py::ssize_t d = sizeof(double);
     return readOnlyView(owner, py::dtype::of<double>(), {w.robotCount(), FAN_RAY_COUNT},
                         {d * FAN_RAY_COUNT, d}, team.ranges.data());
 }
 
-py::array teamWheelsView(py::handle owner, const RobotWorld& w, const World::TeamState& team) {
+py::array teamWheelsView(py::handle owner, const RobotWorld& w, const TeamRows& team) {
     const py::ssize_t f = sizeof(float);
     return readOnlyView(owner, py::dtype::of<float>(), {w.robotCount(), 2, 2}, {4 * f, 2 * f, f},
                         team.wheels.data());
@@ -388,8 +334,9 @@ start.)";
 
 const char* const WORLD_VIEW_DOC =
     R"(An exploration episode's world, read only: the arrays of World (ranges, true_ranges, wheels,
-true_wheels, speeds, learnt, blocked), width, height and steps, live as the episode steps. A reset
-begins another episode in another world: this one keeps showing the episode it was taken from.)";
+true_wheels, speeds, learnt, blocked), width, height, steps and robots, live as the episode steps
+(a team's in rows of one robot each, as a team's World has them). A reset begins another episode
+in another world: this one keeps showing the episode it was taken from.)";
 
 // The arrays and sizes of a world, for World and for WorldView.
 template <class Holder>
@@ -554,9 +501,13 @@ void bindWorld(py::module_& module) {
     py::class_<WorldView> view(module, "WorldView", WORLD_VIEW_DOC);
     view.def_property_readonly(
         "steps", [](const WorldView& view) { return view.world().stepCount; }, "Steps run so far.");
+    view.def_property_readonly(
+        "robots", [](const WorldView& view) { return view.world().robotCount(); },
+        "How many robots the world holds.");
     defineState(view);
 }
 
-py::object worldView(std::shared_ptr<const RobotWorld> world) {
-    return py::cast(WorldView(std::move(world)));
+py::object worldView(std::shared_ptr<const RobotWorld> world,
+                     std::shared_ptr<const TeamRows> team) {
+    return py::cast(WorldView(std::move(world), std::move(team)));
 }

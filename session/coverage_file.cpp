@@ -89,7 +89,6 @@ void CoverageFile::report(const RobotWorld& world, RunSummary& summary) const {
         summary.robots[k].reachableSeenShare = coverage_->reachableSeenShareBy(world, int(k));
     }
     if (summary.robots.empty()) return;
-    const long long seen = coverage_->reachableSeen();
     summary.overlap =
-        seen > 0 ? double(coverage_->reachableSeenByEach(world)) / double(seen) - 1.0 : 0.0;
+        teamOverlap(coverage_->reachableSeenByEach(world), coverage_->reachableSeen());
 }

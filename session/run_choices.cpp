@@ -95,19 +95,26 @@ std::vector<OptionRule> runChoiceRules(RunChoices& choices) {
     return rules;
 }
 
-std::function<std::string(const std::string&)> countRule(const char* name, int most, int& value) {
-    return [name, most, &value](const std::string& text) -> std::string {
-        long long number = 0;
-        if (!parseCount(text, number) || number < 1 || number > most)
-            return std::string(name) + " takes a whole number from 1 to " + std::to_string(most) +
-                   ", not '" + printableText(text) + "'";
-        value = int(number);
-        return "";
-    };
+std::string readWholeNumber(const char* name, const std::string& text, int most, int& value) {
+    long long number = 0;
+    if (!parseCount(text, number) || number < 1 || number > most)
+        return std::string(name) + " takes a whole number from 1 to " + std::to_string(most) +
+               ", not '" + printableText(text) + "'";
+    value = int(number);
+    return "";
 }
 
 std::vector<OptionRule> teamChoiceRules(RunChoices& choices) {
-    return {{{"--robots"}, true, countRule("--robots", MAX_ROBOTS, choices.robots)}};
+    return {{{"--robots"},
+             true,
+             [&choices](const std::string& text) {
+                 return readWholeNumber("--robots", text, MAX_ROBOTS, choices.robots);
+             }},
+            {{"--team-controller"}, true, [&choices](const std::string& value) {
+                 choices.teamController = value;
+                 return value.empty() ? std::string("--team-controller needs a command")
+                                      : std::string();
+             }}};
 }
 
 namespace {
@@ -135,5 +142,12 @@ std::string checkRunChoices(const RunChoices& choices) {
     if (starts > 0 && starts != robots && !(starts == 1 && choices.start.random))
         return std::to_string(starts) + " --start given for " + robotsText(choices.robots) +
                ": give one for each, or --start random";
+    if (!choices.teamController.empty() &&
+        (!choices.drivePath.empty() || !choices.controller.empty()))
+        return "--team-controller drives every robot: it takes no --drive or --controller beside "
+               "it";
+    if (choices.robots > 1 && !choices.recordPath.empty())
+        return "--record keeps the keys of a robot alone; a team's run is repeated from its "
+               "drive files or controllers";
     return "";
 }

@@ -30,9 +30,10 @@ struct RunChoices {
     StartChoice start;            // not given: the default start
     std::uint64_t seed = 1;       // what --start random draws from
     bool seedGiven = false;
-    RealismChoice realism;  // noise, slip and the walls' mode
-    int robots = 1;         // --robots: how many robots the world holds
-    int threads = 1;        // --threads: how many threads sense a team's robots
+    RealismChoice realism;       // noise, slip and the walls' mode
+    int robots = 1;              // --robots: how many robots the world holds
+    std::string teamController;  // --team-controller: empty, or one program drives every robot
+    int threads = 1;             // --threads: how many threads step a team's robots
     // Every --drive, --controller and --start in the order given, the first also in the field
     // above: one for all the robots, or one a robot.
     std::vector<std::string> drivePaths;
@@ -43,13 +44,14 @@ struct RunChoices {
 // The options of RunChoices (--drive, --controller, --seconds, ...), each taking a value, as
 // rules of the command line (command_line.h) that read into `choices`.
 std::vector<OptionRule> runChoiceRules(RunChoices& choices);
-// An option's value that must be a whole number from 1 to `most`, in at most 10 plain digits,
-// read into `value`; else "NAME takes a whole number from 1 to MOST, not 'TEXT'".
-std::function<std::string(const std::string&)> countRule(const char* name, int most, int& value);
-// The options of a team (--robots), for the programs that run one.
+// The options of a team (--robots, --team-controller), for the programs that run one.
 std::vector<OptionRule> teamChoiceRules(RunChoices& choices);
 
-// What the options given ask that cannot be done together.
+// The value of the option `name`: a whole number from 1 to `most`, in plain digits. Returns an
+// empty string, or "NAME takes a whole number from 1 to MOST, not 'TEXT'".
+std::string readWholeNumber(const char* name, const std::string& text, int most, int& value);
+
+// What the options given ask that cannot be done together, a team's too.
 std::string checkRunChoices(const RunChoices& choices);
 
 // --every: a whole number of steps from 1 on, in at most 10 plain digits ("10", not "1e1").

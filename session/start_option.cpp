@@ -1,5 +1,6 @@
 #include "session/start_option.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -124,4 +125,16 @@ std::string applyTeamStarts(RobotWorld& world, const std::vector<StartChoice>& s
                        " touch at their starts " + startText(used[std::size_t(a)]) + " and " +
                        startText(used[std::size_t(b)]);
     return "";
+}
+
+std::string drawnStartsText(const std::vector<StartChoice>& starts, std::uint64_t seed,
+                            const std::vector<StartPose>& used) {
+    const bool anyRandom = std::any_of(starts.begin(), starts.end(),
+                                       [](const StartChoice& choice) { return choice.random; });
+    const bool drawn = used.size() == 1 ? anyRandom : starts.size() != used.size() || anyRandom;
+    if (!drawn) return "";
+    std::string words;
+    for (const StartPose& pose : used) words += " --start " + startText(pose);
+    return std::string("the start") + (used.size() == 1 ? "" : "s") + " drawn from seed " +
+           std::to_string(seed) + ":" + words;
 }

@@ -39,3 +39,10 @@ std::string applyStart(RobotWorld& world, const StartChoice& choice, std::uint64
 // obstacle gives `warning` as applyStart does.
 std::string applyTeamStarts(RobotWorld& world, const std::vector<StartChoice>& starts,
                             std::uint64_t seed, std::vector<StartPose>& used, std::string& warning);
+
+// What a run says of the starts it drew for its robots (`used`, from `starts` as given), in the
+// words --start takes, so that it can be repeated from them: "the start drawn from seed 7:
+// --start 2.487,0.804,306", "the starts drawn from seed 1: --start ... --start ..."; empty when
+// nothing was drawn.
+std::string drawnStartsText(const std::vector<StartChoice>& starts, std::uint64_t seed,
+                            const std::vector<StartPose>& used);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,23 @@ class StepKeys {
     ControllerProcess controller_;
     DriveKeys held_;        // the keys of the last line or answer, held on between exchanges
     long long asked_ = -1;  // the step whose answer is awaited, -1 while none is
+};
+
+// A wait of at most `wait` seconds from its making (StepKeys::UNBOUNDED_WAIT: without a bound),
+// spent over the several waits of one exchange.
+class WaitBound {
+  public:
+    explicit WaitBound(double wait) : wait_(wait), start_(std::chrono::steady_clock::now()) {}
+    // The seconds left of it, 0 once spent.
+    double left() const {
+        if (wait_ >= StepKeys::UNBOUNDED_WAIT) return wait_;
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start_;
+        return spent.count() < wait_ ? wait_ - spent.count() : 0.0;
+    }
+
+  private:
+    double wait_;
+    std::chrono::steady_clock::time_point start_;
 };
 
 // What a run's summary says when a stop request ended it before step n.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "session/controller_process.h"
 #include "session/step_keys.h"
@@ -22,9 +23,12 @@ class TeamKeys {
     // Returns an empty string, or the fault that ends the run before its first step.
     std::string start(int robots);
     // Sets keys[k] for every robot k + 1 at step n; contacts[k] is what its step before met.
-    // FAULT fills `fault` with the robot and step it came at.
+    // FAULT fills `fault` with the robot and step it came at. The wait for the answers lasts at
+    // most `wait` seconds, without a bound the timeout; WAITING when they have not all come by
+    // then: a later call for the same step carries the same exchange on.
     StepKeys::Outcome keysFor(const RobotWorld& world, long long n, const Contact* contacts,
-                              DriveKeys* keys, std::string& fault);
+                              DriveKeys* keys, std::string& fault,
+                              double wait = StepKeys::UNBOUNDED_WAIT);
     void stop(double grace) { controller_.stop(grace); }
 
   private:
@@ -32,4 +36,6 @@ class TeamKeys {
     long long every_;
     double timeout_;
     ControllerProcess controller_;
+    long long asked_ = -1;  // the step whose answers are awaited, -1 while none are
+    int answered_ = 0;      // how many of them have come
 };

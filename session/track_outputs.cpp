@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "image/output_file.h"
+#include "session/robot_hues.h"
 #include "session/run_folder_format.h"
 #include "world/marks.h"
 #include "world/robot_world.h"
@@ -14,9 +15,6 @@ constexpr std::size_t TRACK_BUFFER = 1 << 16;
 constexpr long long TRACK_FLUSH_ROWS = 1024;
 
 // The overlay's colours.
-struct Rgb {
-    std::uint8_t r, g, b;
-};
 constexpr Rgb DIM_FREE{96, 96, 96};
 constexpr Rgb DIM_BLOCKED{32, 32, 40};
 constexpr Rgb SEEN_FREE{150, 170, 150};
@@ -32,40 +30,9 @@ Cell midpointCell(const RobotWorld& world, const Robot& robot) {
     return world.view().cellOf(midpoint.x, midpoint.y);
 }
 
-// Robot k + 1's track in a team's overlay: hues a golden angle apart from today's blue, away
-// from the collisions' red, from dark at the first step to full at the last.
+// Robot k + 1's track in a team's overlay: from dark at the first step to full at the last.
 Rgb teamTrack(int k, double t) {
-    double hue = std::fmod(220.0 + 137.508 * k, 360.0);
-    if (hue < 30.0 || hue > 330.0) hue = std::fmod(hue + 60.0, 360.0);
-    const double value = 0.45 + 0.55 * t;
-    const double saturation = 0.85;
-    const double h = hue / 60.0;
-    const double chroma = value * saturation;
-    const double x = chroma * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
-    double r = 0.0, g = 0.0, b = 0.0;
-    switch (int(h)) {
-        case 0:
-            r = chroma, g = x;
-            break;
-        case 1:
-            r = x, g = chroma;
-            break;
-        case 2:
-            g = chroma, b = x;
-            break;
-        case 3:
-            g = x, b = chroma;
-            break;
-        case 4:
-            r = x, b = chroma;
-            break;
-        default:
-            r = chroma, b = x;
-            break;
-    }
-    const double m = value - chroma;
-    const auto byte = [m](double c) { return std::uint8_t(std::lround((c + m) * 255.0)); };
-    return {byte(r), byte(g), byte(b)};
+    return robotHue(k, 0.45 + 0.55 * t);
 }
 
 std::uint8_t mix(std::uint8_t a, std::uint8_t b, double t) {

@@ -9,6 +9,12 @@
 
 struct RobotWorld;
 
+// The robots' own reachable seen cells added up (seenByEach) over the team's (seen), less 1: the
+// share of a team's work done more than once; 0 before the team has seen any.
+inline double teamOverlap(long long seenByEach, long long seen) {
+    return seen > 0 ? double(seenByEach) / double(seen) - 1.0 : 0.0;
+}
+
 class Coverage {
   public:
     // The robots where they start, before any step: the reachable cells are those reachable from

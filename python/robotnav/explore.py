@@ -92,7 +92,20 @@ def _check_options(options):
         raise ValueError(f"reset takes no options, not {sorted(options)!r}")
 
 
-class ExploreEnv(_Env):
+class _EpisodeSettings:
+    """What an environment of one episode tells of its settings."""
+
+    @property
+    def collision_penalty(self):
+        return self._episode.collision_penalty
+
+    @property
+    def steps_per_episode(self):
+        """The steps after which an episode is truncated: round(seconds / 0.01)."""
+        return self._episode.limit
+
+
+class ExploreEnv(_EpisodeSettings, _Env):
     """Explore a map: the reward is the share of the reachable free cells (free cells connected to
     the start through free cells) that the sensors newly see in the step, so that an episode's
     return is its coverage, less collision_penalty (COLLISION_PENALTY = 0.0001 by default) for
@@ -155,17 +168,54 @@ class ExploreEnv(_Env):
         episode steps. Each reset begins another world; one taken before keeps the last."""
         return self._episode.world
 
+
+
+class _Batched:
+    """What a vector environment over a C++ batch of episodes has, VectorEnv and TeamVectorEnv
+    alike: its threads, steps synchronous and asynchronous, each returning what _infos makes of
+    the batch's arrays, renders, and its end."""
+
     @property
-    def collision_penalty(self):
-        return self._episode.collision_penalty
+    def threads(self):
+        return self._live().threads
+
+    @property
+    def batch_size(self):
+        """How many environments recv() returns."""
+        return self._live().batch_size
 
     @property
     def steps_per_episode(self):
         """The steps after which an episode is truncated: round(seconds / 0.01)."""
-        return self._episode.limit
+        return self._live().limit
+
+    def step(self, actions):
+        return self._infos(*self._live().step(actions))
+
+    def send(self, actions, env_ids=None):
+        self._live().send(actions, env_ids)
+
+    def recv(self):
+        env_ids, *outputs = self._live().recv()
+        return (env_ids, *self._infos(*outputs))
+
+    def render(self):
+        if self.render_mode is None:
+            return None
+        batch = self._live()
+        return tuple(batch.render(i) for i in range(self.num_envs))
+
+    def close(self, **kwargs):
+        """Ends the threads; the environment cannot be stepped after."""
+        self._batch = None
+
+    def _live(self):
+        if self._batch is None:
+            raise RuntimeError(f"this {type(self).__name__} is closed")
+        return self._batch
 
 
-class VectorEnv(_VectorEnv):
+class VectorEnv(_Batched, _VectorEnv):
     """n ExploreEnv episodes stepped together in a fixed pool of C++ threads (threads: how many
     take part, the calling one included; by default one per processor this process may run on, at
     most n), the interpreter let go meanwhile. n is bounded by the memory the episodes take once
@@ -207,20 +257,6 @@ class VectorEnv(_VectorEnv):
         self.observation_space = batch_space(self.single_observation_space, self.num_envs)
         self.action_space = batch_space(self.single_action_space, self.num_envs)
 
-    @property
-    def threads(self):
-        return self._live().threads
-
-    @property
-    def batch_size(self):
-        """How many environments recv() returns."""
-        return self._live().batch_size
-
-    @property
-    def steps_per_episode(self):
-        """The steps after which an episode is truncated: round(seconds / 0.01)."""
-        return self._live().limit
-
     def reset(self, *, seed=None, options=None):
         _check_options(options)
         observations = self._live().reset(seed)
@@ -228,37 +264,13 @@ class VectorEnv(_VectorEnv):
             self._np_random = np.random.default_rng(seed if isinstance(seed, int) else None)
         return observations, {}
 
-    def step(self, actions):
-        return _with_infos(*self._live().step(actions))
-
-    def send(self, actions, env_ids=None):
-        self._live().send(actions, env_ids)
-
-    def recv(self):
-        env_ids, *outputs = self._live().recv()
-        return (env_ids, *_with_infos(*outputs))
-
-    def render(self):
-        if self.render_mode is None:
-            return None
-        batch = self._live()
-        return tuple(batch.render(i) for i in range(self.num_envs))
-
     def start(self, i):
         """The start of episode i's current episode: (x, y, degrees)."""
         return self._live().start(i)
 
-    def close(self, **kwargs):
-        """Ends the threads; the environment cannot be stepped after."""
-        self._batch = None
-
-    def _live(self):
-        if self._batch is None:
-            raise RuntimeError("this VectorEnv is closed")
-        return self._batch
-
-
-def _with_infos(observations, rewards, terminated, truncated, collided, coverage):
-    every = np.ones(len(rewards), dtype=bool)
-    infos = {"coverage": coverage, "_coverage": every, "collided": collided, "_collided": every}
-    return observations, rewards, terminated, truncated, infos
+    @staticmethod
+    def _infos(observations, rewards, terminated, truncated, collided, coverage):
+        every = np.ones(len(rewards), dtype=bool)
+        infos = {"coverage": coverage, "_coverage": every, "collided": collided,
+                 "_collided": every}
+        return observations, rewards, terminated, truncated, infos

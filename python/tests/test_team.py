@@ -5,20 +5,15 @@ import numpy as np
 import pytest
 
 import robotnav
-from conftest import BUNDLED_MAP, MARK_GREYS, drive_steps, grey_png, keys_at, run_runner, track_rows
+from conftest import (BUNDLED_MAP, MARK_GREYS, drive_steps, grey_png, keys_at, run_team_runner,
+                      track_rows)
 
 STARTS = ["1.5,1.5,0", "1.58,1.5,180", "1.2,1.2,90"]
 DRIVES = ["0 uo\n1 ul\n1.5 uo\n3 -\n", "0 uo\n2 jo\n3 -\n", "0 jo\n3 -\n"]
 
 
 def test_a_team_steps_as_the_runners_team_does(tmp_path):
-    files = []
-    for k, drive in enumerate(DRIVES):
-        files += ["--drive", tmp_path / f"drive{k}.txt"]
-        files[-1].write_text(drive)
-    out = tmp_path / "out"
-    run_runner("--robots", 3, *[w for s in STARTS for w in ("--start", s)], *files, "--out", out,
-               BUNDLED_MAP)
+    out = run_team_runner(tmp_path, STARTS, DRIVES)
     world = robotnav.World(BUNDLED_MAP, robots=3, starts=STARTS)
     assert world.robots == 3
     assert world.starts == [(1.5, 1.5, 0.0), (1.58, 1.5, 180.0), (1.2, 1.2, 90.0)]

@@ -128,46 +128,56 @@ def test_recv_waits_only_for_what_was_sent():
     assert sorted(vector.recv()[0].tolist()) == [1, 3]
 
 
-# In a process of its own, whose memory it bounds: episode 0's autoreset finds no memory for its
-# world while episodes 1 and 2 step on; once memory is back, episode 0 is reset.
+# In a process of its own, whose memory it bounds: environment 0's autoreset finds no memory for
+# its world while environments 1 and 2 step on; once memory is back, environment 0 is reset. The
+# same for a vector of environments and one of teams.
 FAILING_RESET = r"""
 import resource, sys
+import numpy as np
 import robotnav
 
-vector = robotnav.VectorEnv(3, sys.argv[1], threads=2, batch_size=1, seconds=0.02)
+vector = {make}
 vector.reset(seed=1)
-vector.step([4, 4, 4])
-vector.send([4], [0])
-vector.recv()  # episode 0 truncated, the others a step from it
+vector.step({every})
+vector.send({one}, [0])
+vector.recv()  # environment 0 truncated, the others a step from it
 for line in open("/proc/self/status"):
     if line.startswith("VmSize:"):
         used = int(line.split()[1]) * 1024
 bound = resource.getrlimit(resource.RLIMIT_AS)
 resource.setrlimit(resource.RLIMIT_AS, (used + 8_000_000, bound[1]))
-vector.send([4, 4, 4])
+vector.send({every})
 for _ in range(3):
     try:
         ids, observations, rewards, terminated, truncated, infos = vector.recv()
-        print(ids[0], truncated[0])
+        print(ids[0], truncated[0].tolist())
     except RuntimeError as error:
         print(error)
 resource.setrlimit(resource.RLIMIT_AS, bound)
-vector.send([4], [0])
+vector.send({one}, [0])
 ids, observations, rewards, terminated, truncated, infos = vector.recv()
-print(ids[0], rewards[0], terminated[0] or truncated[0], observations.shape)
+print(ids[0], rewards[0].tolist(), (terminated[0] | truncated[0]).tolist(), observations.shape)
 """
 
 
-def test_a_failing_environment_reaches_the_caller_and_the_rest_go_on(tmp_path):
+@pytest.mark.parametrize("make, every, one, ended, first", [
+    ("robotnav.VectorEnv(3, sys.argv[1], threads=2, batch_size=1, seconds=0.02)", "[4, 4, 4]",
+     "[4]", "True", "0.0 False (1, 135)"),
+    ("robotnav.TeamVectorEnv(3, sys.argv[1], robots=2, threads=2, batch_size=1, seconds=0.02)",
+     "np.full((3, 2), 4)", "[[4, 4]]", "[True, True]", "[0.0, 0.0] [False, False] (1, 2, 135)"),
+])
+def test_a_failing_environment_reaches_the_caller_and_the_rest_go_on(tmp_path, make, every, one,
+                                                                     ended, first):
     if "asan" in os.environ.get("LD_PRELOAD", ""):
         pytest.skip("the sanitizer's allocator ends the process where memory runs out")
     big = write_ppm(tmp_path / "big.ppm", map_image(2000))
+    script = FAILING_RESET.format(make=make, every=every, one=one)
     # One malloc arena for every thread: a thread's own arena holds address space reserved and
     # unused, which a reset could grow into under the bound, as the scheduler happens to hand it.
     environment = dict(os.environ, MALLOC_ARENA_MAX="1")
-    result = subprocess.run([sys.executable, "-c", FAILING_RESET, str(big)], capture_output=True,
+    result = subprocess.run([sys.executable, "-c", script, str(big)], capture_output=True,
                             text=True, timeout=120, env=environment)
     assert result.returncode == 0, result.stderr
     lines = result.stdout.splitlines()
-    assert sorted(lines[:3]) == ["1 True", "2 True", "episode 0: std::bad_alloc"]
-    assert lines[3] == "0 0.0 False (1, 135)"
+    assert sorted(lines[:3]) == [f"1 {ended}", f"2 {ended}", "episode 0: std::bad_alloc"]
+    assert lines[3] == f"0 {first}"
