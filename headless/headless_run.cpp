@@ -1,6 +1,7 @@
 #include "headless/headless_run.h"
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "headless/progress_line.h"
@@ -20,10 +21,10 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunCourse& cour
         end.ended = problem;
         status = EXIT_CONTROLLER_FAULT;
     }
-    std::unique_ptr<TeamThreads> threads;
-    if (team && options.threads > 1) threads = std::make_unique<TeamThreads>(options.threads);
-    ProgressLine progress;
     const std::size_t robots = std::size_t(world.robotCount());
+    std::unique_ptr<TeamThreads> threads;
+    if (robots > 1 && options.threads > 1) threads = std::make_unique<TeamThreads>(options.threads);
+    ProgressLine progress;
     std::vector<DriveKeys> keys(robots);
     std::vector<Contact> contacts(robots);
     long long n = 0;

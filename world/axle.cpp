@@ -109,7 +109,7 @@ void RobotWorld::stampRobots(Contact* contacts) {
             std::uint16_t& mark = robotCells[at];
             if (mark == NO_ROBOT) {
                 mark = self;
-                coveredBits[at >> 3] |= std::uint8_t(1u << (at & 7));
+                setCellBit(coveredBits.data(), at);
                 stamped_.push_back(at);
             } else if (mark != self) {
                 mark = SEVERAL_ROBOTS;
