@@ -95,6 +95,10 @@ double plainRay(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray) {
     return castRayPlain(map, grid, origin, ray, IgnoreSamples{});
 }
 
+double wideRay(MapView map, MarkGrid& grid, Vec2 origin, Vec2 ray) {
+    return castRayWide(map, grid, origin, ray);
+}
+
 // Where one sample touches memory: its grid cell and the blue byte of the map it reads, both at
 // one index.
 using SampleSite = std::size_t;
@@ -128,8 +132,8 @@ void registerCase(const std::string& name, const std::function<SensorImage()>& m
     benchmark::RegisterBenchmark(("fan/plain/" + name).c_str(), fanBenchmark<decltype(&plainRay)>,
                                  makeMap, &plainRay, false)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("fan/wide/" + name).c_str(), fanBenchmark<decltype(&castRayWide)>,
-                                 makeMap, &castRayWide, true)
+    benchmark::RegisterBenchmark(("fan/wide/" + name).c_str(), fanBenchmark<decltype(&wideRay)>,
+                                 makeMap, &wideRay, true)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("fan_baseline/" + name).c_str(), fanBaseline, makeMap)
         ->Unit(benchmark::kMicrosecond);

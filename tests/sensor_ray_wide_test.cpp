@@ -14,37 +14,50 @@
 #include "world/float_narrowing.h"
 #include "world/robot_world.h"
 #include "world/sensor_fan.h"
+#include "world/team_view.h"
 
 namespace {
 
 const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
 const float INFINITE = std::numeric_limits<float>::infinity();
 
-// What a whole fan leaves: the grid (its counts and the cells it saw first too) and the range of
-// every ray.
+// What a whole fan leaves: the grid (its counts and the cells it saw first too), the range of
+// every ray and the team's record of the cells seen.
 struct FanResult {
     MarkGrid grid;
     std::array<double, FAN_RAY_COUNT> ranges;
+    std::vector<std::uint8_t> seen;
+};
+
+// A team about the fan, for robot 1: a robots layer and a record of the cells seen, or none.
+struct TeamLayers {
+    std::vector<std::uint16_t> robots;
+    std::vector<std::uint8_t> seen;
 };
 
 template <class CastRay>
-FanResult castFan(const RobotWorld& world, Vec2 forward, Vec2 axle, CastRay castRay) {
-    FanResult result{world.known, {}};
+FanResult castFan(const RobotWorld& world, const TeamLayers* layers, Vec2 forward, Vec2 axle,
+                  CastRay castRay) {
+    FanResult result{world.known, {}, layers ? layers->seen : std::vector<std::uint8_t>{}};
+    const TeamView team =
+        layers ? TeamView{layers->robots.data(), 1, result.seen.data()} : TeamView{};
     for (int k = 0; k < FAN_RAY_COUNT; ++k)
-        result.ranges[k] = castRay(world.view(), result.grid, fanRay(k, forward, axle));
+        result.ranges[k] = castRay(world.view(), result.grid, fanRay(k, forward, axle), team);
     return result;
 }
 
 // The first ray, if any, whose marks or range differ, with what each cast gave.
-::testing::AssertionResult sameFan(const RobotWorld& world, Vec2 origin, Vec2 forward, Vec2 axle) {
+::testing::AssertionResult sameFan(const RobotWorld& world, Vec2 origin, Vec2 forward, Vec2 axle,
+                                   const TeamLayers* layers = nullptr) {
     const FanResult plain =
-        castFan(world, forward, axle, [origin](MapView map, MarkGrid& grid, Vec2 ray) {
-            return castRayPlain(map, grid, origin, ray, IgnoreSamples{});
-        });
-    const FanResult wide =
-        castFan(world, forward, axle, [origin](MapView map, MarkGrid& grid, Vec2 ray) {
-            return castRayWide(map, grid, origin, ray);
-        });
+        castFan(world, layers, forward, axle,
+                [origin](MapView map, MarkGrid& grid, Vec2 ray, TeamView team) {
+                    return castRayPlain(map, grid, origin, ray, IgnoreSamples{}, team);
+                });
+    const FanResult wide = castFan(world, layers, forward, axle,
+                                   [origin](MapView map, MarkGrid& grid, Vec2 ray, TeamView team) {
+                                       return castRayWide(map, grid, origin, ray, team);
+                                   });
     for (int k = 0; k < FAN_RAY_COUNT; ++k)
         if (std::memcmp(&plain.ranges[k], &wide.ranges[k], sizeof(double)) != 0)
             return ::testing::AssertionFailure()
@@ -58,6 +71,8 @@ FanResult castFan(const RobotWorld& world, Vec2 forward, Vec2 axle, CastRay cast
         return ::testing::AssertionFailure() << "the counts differ";
     if (plain.grid.newlySeen != wide.grid.newlySeen)
         return ::testing::AssertionFailure() << "the cells seen first differ";
+    if (plain.seen != wide.seen)
+        return ::testing::AssertionFailure() << "the team's record differs";
     return ::testing::AssertionSuccess();
 }
 
@@ -124,13 +139,21 @@ TEST(WideRayTest, MatchesThePlainRayOnEveryKindOfMap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RobotWorld& world = *c.world;
+        // A team whose robots cover a cell in 50, some of them robot 1 itself, some several.
+        const std::uint16_t robots[] = {NO_ROBOT, 1, 2, SEVERAL_ROBOTS};
+        TeamLayers team;
+        for (std::size_t i = 0; i < world.known.cells.size(); ++i)
+            team.robots.push_back(random() % 50 == 0 ? robots[1 + random() % 3] : NO_ROBOT);
+        team.seen.assign((world.known.cells.size() + 7) / 8, 0);
+        for (std::uint8_t& bits : team.seen) bits = std::uint8_t(random() & random());
         for (int pose = 0; pose < 40; ++pose) {
             const Vec2 origin{place(random), place(random)};
             const double heading = turn(random);
             const Vec2 forward = unit(heading);
             const Vec2 axle = unit(heading - 1.5707963267948966);
-            ASSERT_TRUE(sameFan(world, origin, forward, axle))
-                << "from (" << origin.x << ", " << origin.y << ") heading " << heading;
+            ASSERT_TRUE(sameFan(world, origin, forward, axle, pose % 4 == 3 ? &team : nullptr))
+                << "from (" << origin.x << ", " << origin.y << ") heading " << heading
+                << (pose % 4 == 3 ? " in a team" : "");
         }
         // Corners of cells along the diagonal and along the map's top and right edges, where a
         // coordinate of exactly 3 lies just off the map.
@@ -176,18 +199,23 @@ TEST(WideRayTest, MatchesThePlainRayForPosesFarOffOrNotFinite) {
 TEST(WideRayTest, MatchesThePlainRayOnAndAcrossPowersOfTwo) {
     if (!wideRaysAvailable()) GTEST_SKIP() << "this processor has no wide rays";
     std::mt19937 random(7u);
+    // Cell counts that 3 divides and that it does not: the cells' thirds are whole or not.
+    auto thirds = wallsWorld(600, 900, 0, random);
     auto world = wallsWorld(599, 601, 0, random);
-    for (const float edge : {0.25f, 0.5f, 1.0f, 2.0f}) {
-        const float below = std::nextafter(edge, 0.0f);
-        const float above = std::nextafter(edge, 4.0f);
-        for (const float at : {edge - 0.2f, edge - 0.1f, below, edge, above, edge + 0.1f}) {
-            const Vec2 origins[] = {{at, 1.3f}, {2.7f, at}, {at, at}};
-            for (const Vec2& origin : origins)
-                for (double heading : {0.0, 0.5, 1.5707963267948966, 2.5, 3.141592653589793, 4.5})
-                    ASSERT_TRUE(sameFan(*world, origin, unit(heading), unit(heading - 1.6)))
-                        << "from (" << origin.x << ", " << origin.y << ") heading " << heading;
+    for (const RobotWorld* w : {thirds.get(), world.get()})
+        for (const float edge : {0.25f, 0.5f, 1.0f, 2.0f}) {
+            const float below = std::nextafter(edge, 0.0f);
+            const float above = std::nextafter(edge, 4.0f);
+            for (const float at : {edge - 0.2f, edge - 0.1f, below, edge, above, edge + 0.1f}) {
+                const Vec2 origins[] = {{at, 1.3f}, {2.7f, at}, {at, at}};
+                for (const Vec2& origin : origins)
+                    for (double heading :
+                         {0.0, 0.5, 1.5707963267948966, 2.5, 3.141592653589793, 4.5})
+                        ASSERT_TRUE(sameFan(*w, origin, unit(heading), unit(heading - 1.6)))
+                            << w->width << " x " << w->height << " from (" << origin.x << ", "
+                            << origin.y << ") heading " << heading;
+            }
         }
-    }
     struct Case {
         const char* name;
         Vec2 origin, forward, axle;
@@ -228,8 +256,8 @@ TEST(WideRayTest, TheStepsFanLeavesWhatThePlainFanLeaves) {
     const Vec2 origin{1.5f, 1.5f};
     const Vec2 forward = unit(0.3);
     const Vec2 axle = unit(0.3 - 1.5707963267948966);
-    const FanResult plain =
-        castFan(*world, forward, axle, [origin](MapView map, MarkGrid& grid, Vec2 ray) {
+    const FanResult plain = castFan(
+        *world, nullptr, forward, axle, [origin](MapView map, MarkGrid& grid, Vec2 ray, TeamView) {
             return castRayPlain(map, grid, origin, ray, IgnoreSamples{});
         });
     world->sweepSensors(origin, forward, axle);
@@ -245,10 +273,10 @@ double fromBits(std::uint64_t bits) {
     return v;
 }
 
-// Narrowing by addition against narrowing by conversion in every binade it serves, of both signs:
-// doubles anywhere in it, the doubles halfway between neighbouring floats (ties broken either way),
-// and its last double, which rounds up to the next binade.
-TEST(NarrowingByAdditionTest, NarrowsAsTheConversionDoes) {
+// The float steps of the addition against narrowing by conversion in every binade it serves, of
+// both signs (by the magnitude): doubles anywhere in it, the doubles halfway between neighbouring
+// floats (ties broken either way), and its last double, which rounds up to the next binade.
+TEST(NarrowingByAdditionTest, CountsTheStepsOfTheConversion) {
     std::mt19937_64 random(3u);
     for (int exponent = -126; exponent <= 126; ++exponent)
         for (const std::uint64_t sign : {std::uint64_t(0), std::uint64_t(1) << 63}) {
@@ -262,13 +290,14 @@ TEST(NarrowingByAdditionTest, NarrowsAsTheConversionDoes) {
                                           (random() & mantissa & ~((std::uint64_t(1) << 29) - 1)) |
                                           std::uint64_t(1) << 28));
             }
-            const double magic = narrowingMagic(values[0], values[1]);
+            const double magic = narrowingMagic(std::fabs(values[0]), std::fabs(values[1]));
             ASSERT_NE(magic, 0.0) << "binade 2^" << exponent;
             for (const double v : values) {
                 const double converted = float(v);
-                const double added = narrowByAddition(v, magic);
-                ASSERT_EQ(0, std::memcmp(&converted, &added, sizeof added))
-                    << v << " narrows to " << converted << ", not " << added;
+                const double counted = std::copysign(
+                    std::ldexp(double(floatSteps(std::fabs(v), magic)), exponent - 23), v);
+                ASSERT_EQ(0, std::memcmp(&converted, &counted, sizeof counted))
+                    << v << " narrows to " << converted << ", not " << counted;
             }
         }
 }

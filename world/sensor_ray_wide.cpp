@@ -18,58 +18,131 @@ constexpr int PADDED_SAMPLES = (RAY_SAMPLE_COUNT + 7) / 8 * 8;
 
 // Stands for the blue of a cell off the map, which reads as 1.0, blocked.
 constexpr unsigned OFF_MAP = 256;
+// The index of every cell off the map; a grid holds fewer cells.
+constexpr std::uint32_t OFF_GRID = 0xFFFFFFFF;
 
 // The ray distances in whole eights. The distances past the last sample repeat it: their cells
-// are its cell, so they show no change of cell and are never looked up.
+// are its cell, so they show no change of cell and are never looked up. In pairs, each eight
+// lies in the order 0, 1, 4, 5, 2, 3, 6, 7: four results in the high halves of 64-bit lanes
+// of each half come out in order when those of both are shuffled together.
 struct BlockDistances {
     alignas(32) double r[PADDED_SAMPLES];
 };
 
-constexpr BlockDistances makeBlockDistances() {
+constexpr BlockDistances makeBlockDistances(bool inPairs) {
+    constexpr int PAIRED_ORDER[8] = {0, 1, 4, 5, 2, 3, 6, 7};
     BlockDistances distances{};
-    for (int i = 0; i < PADDED_SAMPLES; ++i)
-        distances.r[i] = RAY_DISTANCES.r[i < RAY_SAMPLE_COUNT ? i : RAY_SAMPLE_COUNT - 1];
+    for (int i = 0; i < PADDED_SAMPLES; ++i) {
+        const int sample = inPairs ? i / 8 * 8 + PAIRED_ORDER[i % 8] : i;
+        distances.r[i] = RAY_DISTANCES.r[sample < RAY_SAMPLE_COUNT ? sample : RAY_SAMPLE_COUNT - 1];
+    }
     return distances;
 }
 
-constexpr BlockDistances BLOCK_DISTANCES = makeBlockDistances();
+constexpr BlockDistances IN_ORDER = makeBlockDistances(false);
+constexpr BlockDistances IN_PAIRS = makeBlockDistances(true);
 
-struct FourCells {
-    __m128i column;
-    __m128i row;
+// How the cells along one coordinate of a ray are worked out, from the coordinate at the ray's
+// origin and its part of the ray's direction, over an edge of `count` cells.
+struct Axis {
+    enum Mode { CONVERSION, WHOLE_THIRDS, THIRDS } mode;
+    double origin;
+    double ray;
+    int count;
+    // For the integer modes: the coordinate's sign, the magic that narrows it, and the binade's
+    // unbiased exponent.
+    bool negative;
+    double magic;
+    int exponent;
+
+    // The cell numbers from 0 below this lie on the map. A negative coordinate's cells are
+    // worked out as its magnitude's, of which only cell 0 is the map's (truncation toward zero
+    // puts the coordinates just below 0 in it); the others lie off the map whatever they are.
+    unsigned limit() const { return mode != CONVERSION && negative ? 1 : unsigned(count); }
 };
 
-// Narrowing a double to float and widening it again, by conversion: right for every double.
-struct NarrowByConversion {
-    __attribute__((target("avx2"))) __m256d operator()(__m256d v) const {
-        return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
-    }
-};
-
-// The same by addition, as narrowByAddition does it.
-struct NarrowByAddition {
-    __m256d magic;
-    __attribute__((target("avx2"))) __m256d operator()(__m256d v) const {
-        return _mm256_sub_pd(_mm256_add_pd(v, magic), magic);
-    }
-};
-
-// The cells of four samples at distances `r`, with the roundings of MapView::cellOf: each
-// coordinate is formed in double and narrowed to float, widened, multiplied by the cell count and
-// by the double nearest a third, and truncated. A truncation no int can hold gives INT_MIN, as
-// truncateToCell does.
-template <class NarrowX, class NarrowY>
-__attribute__((target("avx2"))) inline FourCells cellsAt(__m256d r, __m256d originX,
-                                                         __m256d originY, __m256d rayX,
-                                                         __m256d rayY, __m256d columns,
-                                                         __m256d rows, NarrowX narrowX,
-                                                         NarrowY narrowY) {
-    const __m256d third = _mm256_set1_pd(1.0 / 3.0);
-    const __m256d x = narrowX(_mm256_add_pd(originX, _mm256_mul_pd(rayX, r)));
-    const __m256d y = narrowY(_mm256_add_pd(originY, _mm256_mul_pd(rayY, r)));
-    return {_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_mul_pd(x, columns), third)),
-            _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_mul_pd(y, rows), third))};
+// A coordinate of positive doubles in one binade [2^e, 2^(e+1)) narrows to floatSteps(v, magic)
+// steps of 2^(e-23) (float_narrowing.h). The cell, the integer part of that float times
+// count / 3, is then floor(steps * count / 3 / 2^(23 - e)): the high 32 bits of the steps times
+// count / 3 * 2^(9 + e), in integers. A negative coordinate narrows and truncates as its
+// magnitude does. Where a ray leaves the binade, or the coordinate is zero, not normal, below
+// 2^-9 or from 4 on, the conversion serves.
+Axis axisOf(float origin, float ray, int count) {
+    const double start = origin + ray * RAY_DISTANCES.r[0];
+    const double end = origin + ray * RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
+    const bool negative = start < 0.0;
+    const double magic = narrowingMagic(negative ? -start : start, negative ? -end : end);
+    const int exponent = int(signAndExponent(start) & 0x7FF) - 1023;
+    // With these, the scaled factor stays below 2^32 and the steps times it below 2^64.
+    constexpr int LARGEST_EXPONENT = 1;
+    constexpr int SMALLEST_EXPONENT = -9;
+    constexpr int LARGEST_COUNT = 1 << 22;
+    Axis axis{Axis::CONVERSION, origin, ray, count, negative, magic, exponent};
+    if (magic != 0.0 && exponent <= LARGEST_EXPONENT && exponent >= SMALLEST_EXPONENT &&
+        count < LARGEST_COUNT)
+        axis.mode = count % 3 == 0 ? Axis::WHOLE_THIRDS : Axis::THIRDS;
+    return axis;
 }
+
+// The cells along one coordinate of eight samples from sample i on, with the roundings of
+// MapView::cellOf: the coordinate formed in double and narrowed to float by two conversions,
+// widened, multiplied by the cell count and by the double nearest a third, and truncated. A
+// truncation no int can hold gives INT_MIN, as truncateToCell does.
+struct CellsByConversion {
+    __m256d origin;
+    __m256d ray;
+    __m256d count;
+
+    __attribute__((target("avx2"))) explicit CellsByConversion(const Axis& axis)
+        : origin(_mm256_set1_pd(axis.origin)),
+          ray(_mm256_set1_pd(axis.ray)),
+          count(_mm256_set1_pd(double(axis.count))) {}
+
+    __attribute__((target("avx2"))) __m128i four(const double* r) const {
+        const __m256d v = _mm256_add_pd(origin, _mm256_mul_pd(ray, _mm256_load_pd(r)));
+        const __m256d narrowed = _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+        return _mm256_cvttpd_epi32(
+            _mm256_mul_pd(_mm256_mul_pd(narrowed, count), _mm256_set1_pd(1.0 / 3.0)));
+    }
+
+    __attribute__((target("avx2"))) __m256i operator()(int i) const {
+        return _mm256_set_m128i(four(IN_ORDER.r + i + 4), four(IN_ORDER.r + i));
+    }
+};
+
+// The same cells by the integers of axisOf, for a ray whose coordinate stays in one binade: each
+// lane does floatSteps and keeps the high half of its product with the scaled factor. WHOLE: the
+// cell count is a multiple of 3, so that count / 3 is the factor and no division remains;
+// otherwise the quotient by 3 is floor(n * (2^32 + 2) / 3 / 2^32), right for every n below 2^31.
+template <bool WHOLE>
+struct CellsByInteger {
+    __m256d origin;
+    __m256d ray;
+    __m256d magic;
+    __m256i factor;
+
+    __attribute__((target("avx2"))) explicit CellsByInteger(const Axis& axis)
+        : origin(_mm256_set1_pd(axis.negative ? -axis.origin : axis.origin)),
+          ray(_mm256_set1_pd(axis.negative ? -axis.ray : axis.ray)),
+          magic(_mm256_set1_pd(axis.magic)),
+          factor(_mm256_set1_epi64x(std::int64_t(WHOLE ? axis.count / 3 : axis.count)
+                                    << (9 + axis.exponent))) {}
+
+    // Four cells, each in the high half of a 64-bit lane.
+    __attribute__((target("avx2"))) __m256i four(const double* r) const {
+        const __m256d steps =
+            _mm256_add_pd(_mm256_add_pd(origin, _mm256_mul_pd(ray, _mm256_load_pd(r))), magic);
+        const __m256i n = _mm256_mul_epu32(_mm256_castpd_si256(steps), factor);
+        if (WHOLE) return n;
+        return _mm256_mul_epu32(_mm256_srli_epi64(n, 32), _mm256_set1_epi64x(0x55555556));
+    }
+
+    __attribute__((target("avx2"))) __m256i operator()(int i) const {
+        return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(four(IN_PAIRS.r + i)),
+                                                     _mm256_castsi256_ps(four(IN_PAIRS.r + i + 4)),
+                                                     0xDD));
+    }
+};
 
 // Each of eight cells beside the cell before it: the last of `before`, then the first seven of
 // `cells`.
@@ -77,25 +150,25 @@ __attribute__((target("avx2"))) inline __m256i previousCells(__m256i cells, __m2
     return _mm256_alignr_epi8(cells, _mm256_permute2x128_si256(before, cells, 0x21), 12);
 }
 
-template <class NarrowX, class NarrowY>
-__attribute__((target("avx2"))) double castRayNarrowing(MapView map, MarkGrid& grid, Vec2 origin,
-                                                        Vec2 ray, TeamView team, NarrowX narrowX,
-                                                        NarrowY narrowY) {
+// ALONE_ON_MAP: every sample of the ray lies on the map, and `team` has no other robot and keeps
+// no record of the cells seen.
+template <class Columns, class Rows, bool ALONE_ON_MAP>
+__attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid, const Axis& x,
+                                                    const Axis& y, TeamView team) {
+    const bool alone = ALONE_ON_MAP || (!team.robotCells && !team.seen);
     const std::uint8_t* const cells = grid.cells.data();
-    const __m256d originX = _mm256_set1_pd(origin.x);
-    const __m256d originY = _mm256_set1_pd(origin.y);
-    const __m256d rayX = _mm256_set1_pd(ray.x);
-    const __m256d rayY = _mm256_set1_pd(ray.y);
-    const __m256d columns = _mm256_set1_pd(double(map.width));
-    const __m256d rows = _mm256_set1_pd(double(map.height));
+    const std::uint8_t* const blues = map.blue;
+    const Columns columnsAt(x);
+    const Rows rowsAt(y);
 
-    // The cells of a block's samples, and in lane 7 the cell of the sample before those in hand.
-    alignas(32) int column[BLOCK];
-    alignas(32) int row[BLOCK];
-    __m256i lastColumn = _mm256_setzero_si256();
-    __m256i lastRow = _mm256_setzero_si256();
-    const unsigned width = unsigned(map.width);
-    const unsigned height = unsigned(map.height);
+    // The grid index of each of a block's samples' cells, or OFF_GRID off the map, and in lane 7
+    // the index of the sample before those in hand. The cells off the map all read alike, so one
+    // index serves them all.
+    alignas(32) std::uint32_t index[BLOCK];
+    __m256i lastIndex = _mm256_setzero_si256();
+    const __m256i columnLimit = _mm256_set1_epi32(int(x.limit() - 1));
+    const __m256i rowLimit = _mm256_set1_epi32(int(y.limit() - 1));
+    const __m256i width = _mm256_set1_epi32(map.width);
     double sum = 0.0;
     // The blue of the cell in hand, or OFF_MAP.
     unsigned blue = 0;
@@ -105,21 +178,21 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, MarkGrid& g
         // Bit i: sample first + i lies in another cell than the sample before it.
         std::uint64_t changes = block == 0 ? 1 : 0;
         for (int i = 0; i < count; i += 8) {
-            const double* r = BLOCK_DISTANCES.r + first + i;
-            const FourCells low = cellsAt(_mm256_load_pd(r), originX, originY, rayX, rayY, columns,
-                                          rows, narrowX, narrowY);
-            const FourCells high = cellsAt(_mm256_load_pd(r + 4), originX, originY, rayX, rayY,
-                                           columns, rows, narrowX, narrowY);
-            const __m256i cellColumn = _mm256_set_m128i(high.column, low.column);
-            const __m256i cellRow = _mm256_set_m128i(high.row, low.row);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(column + i), cellColumn);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(row + i), cellRow);
-            const __m256i same = _mm256_and_si256(
-                _mm256_cmpeq_epi32(cellColumn, previousCells(cellColumn, lastColumn)),
-                _mm256_cmpeq_epi32(cellRow, previousCells(cellRow, lastRow)));
+            const __m256i column = columnsAt(first + i);
+            const __m256i row = rowsAt(first + i);
+            __m256i cellIndex = _mm256_add_epi32(_mm256_mullo_epi32(row, width), column);
+            if (!ALONE_ON_MAP) {
+                // Unsigned, a cell number off the map lies above the last one.
+                const __m256i onMap = _mm256_and_si256(
+                    _mm256_cmpeq_epi32(_mm256_min_epu32(column, columnLimit), column),
+                    _mm256_cmpeq_epi32(_mm256_min_epu32(row, rowLimit), row));
+                cellIndex =
+                    _mm256_or_si256(cellIndex, _mm256_xor_si256(onMap, _mm256_set1_epi32(-1)));
+            }
+            _mm256_store_si256(reinterpret_cast<__m256i*>(index + i), cellIndex);
+            const __m256i same = _mm256_cmpeq_epi32(cellIndex, previousCells(cellIndex, lastIndex));
             changes |= std::uint64_t(~_mm256_movemask_ps(_mm256_castsi256_ps(same)) & 0xFF) << i;
-            lastColumn = cellColumn;
-            lastRow = cellRow;
+            lastIndex = cellIndex;
         }
 
         // In sample order: a new cell is looked up and marked as MapView::markSeen marks it, and
@@ -127,6 +200,15 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, MarkGrid& g
         // samples of a cell of blue 0 need no additions.
         int sample = first;
         for (;;) {
+            // Cell after cell of blue 0 already marked, behind a cell of blue 0: nothing to
+            // add and nothing to mark, so only whether the next cell is one needs looking up.
+            if (alone && blue == 0)
+                while (changes != 0) {
+                    const std::uint32_t cell = index[__builtin_ctzll(changes)];
+                    if (!ALONE_ON_MAP && cell == OFF_GRID) break;
+                    if ((blues[cell] | unsigned(cells[cell] < MARK_FREE)) != 0) break;
+                    changes &= changes - 1;
+                }
             const int next = changes != 0 ? first + __builtin_ctzll(changes) : first + count;
             if (blue != 0) {
                 const double value = blue == OFF_MAP ? 1.0 : blue * (1.0 / 255.0);
@@ -138,25 +220,44 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, MarkGrid& g
             if (changes == 0) break;
             changes &= changes - 1;
             sample = next;
-            const unsigned c = unsigned(column[next - first]);
-            const unsigned r = unsigned(row[next - first]);
-            if (c < width && r < height) {
-                const std::size_t index = std::size_t(r) * width + c;
-                if (team.othersAt(index)) return RAY_DISTANCES.r[next];
-                blue = map.blue[index];
-                const std::uint8_t mark = cells[index];
-                if (blue >= BLOCKED_BLUE) {
-                    if (mark != MARK_OBSTACLE) grid.mark(index, MARK_OBSTACLE, false);
-                } else {
-                    if (mark < MARK_FREE) grid.mark(index, MARK_FREE, true);
-                    team.saw(index);
-                }
-            } else {
+            const std::uint32_t cell = index[next - first];
+            if (!ALONE_ON_MAP && cell == OFF_GRID) {
                 blue = OFF_MAP;
+                continue;
+            }
+            if (!ALONE_ON_MAP && team.othersAt(cell)) return RAY_DISTANCES.r[next];
+            blue = blues[cell];
+            const std::uint8_t mark = cells[cell];
+            if (blue >= BLOCKED_BLUE) {
+                if (mark != MARK_OBSTACLE) grid.mark(cell, MARK_OBSTACLE, false);
+            } else {
+                if (mark < MARK_FREE) grid.mark(cell, MARK_FREE, true);
+                if (!ALONE_ON_MAP) team.saw(cell);
             }
         }
     }
     return RAY_BOUND;
+}
+
+template <class Columns, class Rows>
+__attribute__((target("avx2"))) double castRayIn(MapView map, MarkGrid& grid, const Axis& x,
+                                                 const Axis& y, TeamView team, bool aloneOnMap) {
+    return aloneOnMap ? castRayCells<Columns, Rows, true>(map, grid, x, y, team)
+                      : castRayCells<Columns, Rows, false>(map, grid, x, y, team);
+}
+
+template <class Columns>
+__attribute__((target("avx2"))) double castRayAlong(MapView map, MarkGrid& grid, const Axis& x,
+                                                    const Axis& y, TeamView team, bool aloneOnMap) {
+    switch (y.mode) {
+        case Axis::WHOLE_THIRDS:
+            return castRayIn<Columns, CellsByInteger<true>>(map, grid, x, y, team, aloneOnMap);
+        case Axis::THIRDS:
+            return castRayIn<Columns, CellsByInteger<false>>(map, grid, x, y, team, aloneOnMap);
+        case Axis::CONVERSION:
+            break;
+    }
+    return castRayIn<Columns, CellsByConversion>(map, grid, x, y, team, aloneOnMap);
 }
 
 }  // namespace
@@ -165,21 +266,25 @@ __attribute__((target("avx2"))) double castRayNarrowing(MapView map, MarkGrid& g
 // ends share a binade every sample does.
 __attribute__((target("avx2"))) double castRayWide(MapView map, MarkGrid& grid, Vec2 origin,
                                                    Vec2 ray, TeamView team) {
-    const double last = RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
-    const double magicX =
-        narrowingMagic(origin.x + ray.x * RAY_DISTANCES.r[0], origin.x + ray.x * last);
-    const double magicY =
-        narrowingMagic(origin.y + ray.y * RAY_DISTANCES.r[0], origin.y + ray.y * last);
-    const NarrowByAddition byAdditionX{_mm256_set1_pd(magicX)};
-    const NarrowByAddition byAdditionY{_mm256_set1_pd(magicY)};
-    const NarrowByConversion byConversion;
-    if (magicX != 0.0)
-        return magicY != 0.0
-                   ? castRayNarrowing(map, grid, origin, ray, team, byAdditionX, byAdditionY)
-                   : castRayNarrowing(map, grid, origin, ray, team, byAdditionX, byConversion);
-    return magicY != 0.0
-               ? castRayNarrowing(map, grid, origin, ray, team, byConversion, byAdditionY)
-               : castRayNarrowing(map, grid, origin, ray, team, byConversion, byConversion);
+    const Axis x = axisOf(origin.x, ray.x, map.width);
+    const Axis y = axisOf(origin.y, ray.y, map.height);
+    // Each coordinate runs monotonely along the ray, and so does its cell: where the first and
+    // the last sample lie on the map, every sample does.
+    const bool aloneOnMap =
+        !team.robotCells && !team.seen &&
+        map.contains(map.cellOf(float(origin.x + ray.x * RAY_DISTANCES.r[0]),
+                                float(origin.y + ray.y * RAY_DISTANCES.r[0]))) &&
+        map.contains(map.cellOf(float(origin.x + ray.x * RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1]),
+                                float(origin.y + ray.y * RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1])));
+    switch (x.mode) {
+        case Axis::WHOLE_THIRDS:
+            return castRayAlong<CellsByInteger<true>>(map, grid, x, y, team, aloneOnMap);
+        case Axis::THIRDS:
+            return castRayAlong<CellsByInteger<false>>(map, grid, x, y, team, aloneOnMap);
+        case Axis::CONVERSION:
+            break;
+    }
+    return castRayAlong<CellsByConversion>(map, grid, x, y, team, aloneOnMap);
 }
 
 bool wideRaysAvailable() {
