@@ -140,7 +140,7 @@ void Explorer::assignGoals(long long step) {
     std::vector<FrontierPlace> places;
     for (const Frontier& frontier : frontiers) places.push_back(placeOf(frontier, width));
     // The frontiers near the goals the other robots hold are theirs.
-    const double reach = CLAIM_RADIUS / grid.cellSize();
+    const double reach = settings_.claimRadius / grid.cellSize();
     std::vector<char> taken(frontiers.size(), 0);
     for (const ExplorerRobot& robot : robots_)
         if (robot.claim() >= 0)

@@ -12,8 +12,8 @@
 // x distance - gain_scale x size, both in cells) along a path over the free cells it knows,
 // looks about on arrival, gives up a goal it makes no progress toward, and once no frontier is
 // left holds no key at all. A team's robots take different frontiers: while robots want goals,
-// the (robot, frontier) pair of the least cost is taken, and that frontier, with those near the
-// goal, is left to that robot. The same lines give the same answers.
+// the (robot, frontier) pair of the least cost is taken, and that frontier, with those within
+// the claim radius of the goal, is left to that robot. The same lines give the same answers.
 class Explorer {
   public:
     explicit Explorer(const ExplorerSettings& settings);
@@ -32,8 +32,6 @@ class Explorer {
     // The cell robot `k` (from 0) drives to, -1 while it has none.
     int goal(int k) const { return robots_[std::size_t(k)].claim(); }
     const OccupancyGrid& grid() const { return map_.grid; }
-    // A frontier near a goal of another robot (within this many world units) is left to it.
-    static constexpr double CLAIM_RADIUS = 0.2;
 
   private:
     // Marks the grid from robot k's rays (of `states`): a ray that ended at another robot met no

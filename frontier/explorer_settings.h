@@ -10,4 +10,6 @@ struct ExplorerSettings {
     double minFrontierSize = 0.05;  // in world units: shorter frontiers are left alone
     double progressTimeout = 30.0;  // simulated seconds without progress before a goal is given up
     int robots = 1;                 // the robots it drives, one state line and answer each
+    // In world units: a frontier this near another robot's goal is left to that robot.
+    double claimRadius = 0.2;
 };

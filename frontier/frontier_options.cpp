@@ -67,6 +67,8 @@ std::string frontierUsage() {
            "  --robots N                 drive a team of N robots: N state lines in, N\n"
            "                             answers out each exchange (default: the runner's\n"
            "                             ROBOTNAV_ROBOTS for a --team-controller, else 1)\n"
+           "  --claim-radius L           a team's frontiers within L world units of a robot's\n"
+           "                             goal are left to it (0.2)\n"
            "  -h, --help                 this text\n"
            "  --version                  the project's version\n";
 }
@@ -80,7 +82,8 @@ std::string parseFrontierOptions(int argc, const char* const* argv, FrontierOpti
     const Number numbers[] = {{"--potential-scale", &s.potentialScale},
                               {"--gain-scale", &s.gainScale},
                               {"--min-frontier-size", &s.minFrontierSize},
-                              {"--progress-timeout", &s.progressTimeout}};
+                              {"--progress-timeout", &s.progressTimeout},
+                              {"--claim-radius", &s.claimRadius}};
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "-h" || word == "--help") {

@@ -239,6 +239,7 @@ TEST(Explorer, ATeamsRobotsTakeFrontiersApartAndExploreTheRoomTogether) {
     settings.width = settings.height = 200;
     settings.robots = 2;
     settings.progressTimeout = 5;  // a goal behind a pillar is soon given up
+    settings.claimRadius = 0.5;    // wider than the default, which the goals must keep
     const auto build = [] {
         RobotWorld world = teamRoom().build();
         world.setRobotCount(2);
@@ -260,7 +261,7 @@ TEST(Explorer, ATeamsRobotsTakeFrontiersApartAndExploreTheRoomTogether) {
         ++bothDriving;
         // Never one goal, nor two of one frontier: each goal's frontier was left to its robot.
         ASSERT_GT(std::hypot(grid.centreX(a) - grid.centreX(b), grid.centreY(a) - grid.centreY(b)),
-                  Explorer::CLAIM_RADIUS);
+                  settings.claimRadius);
     });
     EXPECT_GT(bothDriving, 1500);
     EXPECT_TRUE(explorer.done());
