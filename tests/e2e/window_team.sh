@@ -96,6 +96,27 @@ headless team-replay "${TEAM[@]}" --drive "$E2E_DIR/team-record.txt"
 same_outputs team-window team-replay
 note "a team controller: the runner's outputs and record; the record replays the run"
 
+# --- a robot's controller that fails: named with its step, the window open, Escape ends with 3 ----
+start_window --robots 2 --start 1.5,1.5,0 --start 1.0,2.0,90 \
+    --controller 'while read -r line; do echo uo; done' \
+    --controller 'read -r line; echo uo; read -r line; exit 4' --out "$E2E_DIR/fault"
+wait_window
+for ((i = 0; i < 300; i++)); do
+    grep -q 'stand still' "$E2E_DIR/stderr" && break
+    alive
+    sleep 0.1
+done
+grep -qxF 'robotnav: robot 2: controller fault at step 1: it ended (exit status 4) without answering' \
+    "$E2E_DIR/stderr" || fail "robot 2's fault: $(cat "$E2E_DIR/stderr")"
+grep -qxF 'robotnav: the robots stand still; Escape ends the program' "$E2E_DIR/stderr" ||
+    fail "the robots standing: $(cat "$E2E_DIR/stderr")"
+wait_more_reports 2
+key_hold Escape 0.3
+wait_exit 10
+[ "$EXIT_STATUS" -eq 3 ] || fail "Escape after robot 2's fault: status $EXIT_STATUS, not 3"
+[ "$(wc -l <"$E2E_DIR/fault/track.csv")" -eq 3 ] || fail "not the one step before the fault"
+note "robot 2's controller fault: named, the window open, status 3"
+
 # --- the keys drive robot 1; the camera follows it -------------------------------------------------
 # Robot 1 starts far left of the default view's middle and is driven into the wall; the camera,
 # which starts right above it, keeps it in the middle of the window all the way.
