@@ -80,6 +80,22 @@ for hue in "$HUE_2" "$HUE_3"; do
 done
 note "drive files: the runner's outputs; the axles in red, $HUE_2 and $HUE_3"
 
+# --- every robot's fan drawn: the team standing, its rays about each robot -----------------------
+start_window "${TEAM[@]}" --show-rays
+wait_window
+fresh_screenshot "$E2E_DIR/rays.png"
+key_hold Escape 0.3
+wait_exit 10
+# The robots' places in the window (the camera above the map's middle, 333 pixels a unit), a box
+# of the rays' reach about each.
+for place in 500,350 333,183 667,517; do
+    IFS=, read -r x y <<<"$place"
+    convert "$E2E_DIR/rays.png" -crop "140x140+$((x - 70))+$((y - 70))" +repage "$E2E_DIR/box.png"
+    read -r _ _ n <<<"$(colour_centre "$E2E_DIR/box.png" yellow 6%)"
+    [ "$n" -ge 300 ] || fail "few rays drawn about ($x, $y): $n yellow pixels"
+done
+note "every robot's fan drawn"
+
 # --- a team controller: its answers awaited across frames, the runner's run ----------------------
 TEAM_CONTROLLER='mawk -W interactive '\''{ r = (NR - 1) % 3; print ($1 < 80 ? (r == 1 ? "o" : "uo") : (r == 2 ? "ul" : "uo")); fflush() }'\'
 start_window "${TEAM[@]}" --team-controller "$TEAM_CONTROLLER" --seconds 2 --speed 4 \
