@@ -19,7 +19,8 @@ With --occupancy, MAP is an occupancy map (dark = occupied): an image, PGM and P
 a map-server YAML file naming one; build/robotnav-map converts it into run/sensors.jpg.
 The simulator's options (build/robotnav --help) are passed on: --drive FILE, --controller CMD,
 --every N, --timeout S, --seconds S, --record FILE, --out DIR, --speed F, --show-rays,
---start X,Y,DEG, --seed N, --robots N, --team-controller CMD, --follow, --follow-robot K.
+--start X,Y,DEG, --seed N, --robots N, --team-controller CMD, --follow, --follow-robot K,
+--range-noise SIGMA[,PROPORTIONAL], --odometry-noise SIGMA, --slip SIGMA, --walls spec|hold.
 Their files and the controllers' commands are taken from this folder.
 EOF
 }
@@ -52,7 +53,8 @@ while [ $# -gt 0 ]; do
         --show-rays | --follow) options+=("$arg"); continue ;;
         --) [ $# -eq 1 ] || { usage >&2; exit 2; }; given_map=$1; shift; continue ;;
         --drive | --record | --out | --controller | --every | --timeout | --seconds | --speed | \
-            --start | --seed | --robots | --team-controller | --follow-robot | --*=*)
+            --start | --seed | --robots | --team-controller | --follow-robot | --range-noise | \
+            --odometry-noise | --slip | --walls | --*=*)
             if [ "$name" = "$arg" ]; then
                 [ $# -gt 0 ] || { echo "run.sh: $arg needs a value" >&2; usage >&2; exit 2; }
                 value=$1
@@ -64,7 +66,7 @@ while [ $# -gt 0 ]; do
                 --drive | --record | --out) value=$(absolute "$value") ;;
                 --controller | --team-controller) value="cd $(printf '%q' "$PWD") && $value" ;;
                 --every | --timeout | --seconds | --speed | --start | --seed | --robots | \
-                    --follow-robot) ;;
+                    --follow-robot | --range-noise | --odometry-noise | --slip | --walls) ;;
                 *) echo "run.sh: unknown option: $name" >&2; usage >&2; exit 2 ;;
             esac
             options+=("$name" "$value")

@@ -3,9 +3,9 @@
 # ./run.sh, until its first frame-rate line, then ended with Escape (status 0); then ./test.sh as
 # far as its configuration (--configure-only), after which both test build folders must have the
 # tests on and list them, run.sh's build/ must still have them off, and the clone must be as
-# clean as it was cloned. On the way, run.sh as a
-# user meets it: an occupancy map converted on the way, its usage, the maps it refuses, a map the
-# program cannot load, and a run without a display ended with Ctrl-C.
+# clean as it was cloned. On the way, run.sh as a user meets it: an occupancy map converted on
+# the way, its usage, the maps it refuses, options it passes on that the simulator refuses, a map
+# the program cannot load, and a run without a display ended with Ctrl-C.
 #   scripts/fresh-clone-check.sh
 # Environment: E2E_KEEP=1 keeps the clone and the outputs.
 set -euo pipefail
@@ -77,12 +77,26 @@ refused=(
     "missing|$work/missing.jpg|run.sh: no such map file: $work/missing.jpg"
     "option|--fast|run.sh: unknown option: --fast"
 )
+# Refused by the simulator, to which run.sh passed them on.
+passed=(
+    "range-noise|--range-noise|1|robotnav: --range-noise takes a sigma in world units from 0 to 0.2 (a plain decimal, as in 0.05), not '1'"
+    "odometry-noise|--odometry-noise|2|robotnav: --odometry-noise takes a sigma per unit driven from 0 to 1 (a plain decimal, as in 0.05), not '2'"
+    "slip|--slip|2|robotnav: --slip takes a sigma from 0 to 1 (a plain decimal, as in 0.05), not '2'"
+    "walls|--walls|stop|robotnav: --walls takes spec or hold, not 'stop'"
+)
 for case in "${refused[@]}"; do
     IFS='|' read -r name argument message <<<"$case"
     run_sh "$name" "$argument"
     [ "$RUN_STATUS" -eq 2 ] || fail "./run.sh $argument: status $RUN_STATUS, not 2"
     [ "$(head -n 1 "$E2E_DIR/$name.err")" = "$message" ] ||
         fail "./run.sh $argument: said $(head -n 1 "$E2E_DIR/$name.err")"
+done
+for case in "${passed[@]}"; do
+    IFS='|' read -r name option value message <<<"$case"
+    run_sh "$name" "$option" "$value"
+    [ "$RUN_STATUS" -eq 2 ] || fail "./run.sh $option $value: status $RUN_STATUS, not 2"
+    grep -qxF -- "$message" "$E2E_DIR/$name.err" ||
+        fail "./run.sh $option $value: said $(grep -v '^run.sh: ' "$E2E_DIR/$name.err" | head -n 1)"
 done
 
 # A map the program cannot load: its own message, then run.sh's line naming the file given.
