@@ -42,11 +42,17 @@ Realism realismOf(py::handle rangeNoise, py::handle odometryNoise, py::handle sl
     }
     realism.odometrySigma = sigmaOf(odometryNoise, "odometry_noise", MAX_ODOMETRY_SIGMA);
     realism.slipSigma = sigmaOf(slip, "slip", MAX_SLIP_SIGMA);
+    realism.walls = wallModeOf(walls);
+    return realism;
+}
+
+WallMode wallModeOf(py::handle walls) {
     if (!PyUnicode_Check(walls.ptr()))
         throw py::type_error(std::string("walls must be \"spec\" or \"hold\", not ") +
                              Py_TYPE(walls.ptr())->tp_name);
-    if (!wallModeOf(walls.cast<std::string>(), realism.walls))
+    WallMode mode = WallMode::SPEC;
+    if (!wallModeOf(walls.cast<std::string>(), mode))
         throw py::value_error("walls must be \"spec\" or \"hold\", not " +
                               py::repr(walls).cast<std::string>());
-    return realism;
+    return mode;
 }

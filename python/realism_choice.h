@@ -9,3 +9,6 @@
 // TypeError, or ValueError with the range a value must lie in. The seed is left to the caller.
 Realism realismOf(pybind11::handle rangeNoise, pybind11::handle odometryNoise,
                   pybind11::handle slip, pybind11::handle walls);
+
+// walls as Python names it, "spec" or "hold"; raises TypeError or ValueError as realismOf does.
+WallMode wallModeOf(pybind11::handle walls);

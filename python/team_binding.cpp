@@ -4,6 +4,7 @@
 #include "python/bindings.h"
 #include "python/episode_arguments.h"
 #include "python/map_source.h"
+#include "python/realism_choice.h"
 #include "python/start_choice.h"
 #include "python/team_batch.h"
 #include "python/team_episode.h"
@@ -33,13 +34,15 @@ py::list agentList(int robots) {
 }
 
 TeamOptions teamOptionsOf(py::handle robots, py::handle seconds, py::handle start,
-                          py::handle starts, py::handle collisionPenalty, py::handle sharedReward) {
+                          py::handle starts, py::handle collisionPenalty, py::handle sharedReward,
+                          py::handle walls) {
     TeamOptions options;
     options.robots = robotsOf(robots);
     options.steps = episodeStepsOf(seconds);
     options.collisionPenalty = collisionPenaltyOf(collisionPenalty);
     options.starts = teamStartChoicesOf(start, starts, options.robots);
     options.sharedReward = flagOf(sharedReward, "shared_reward");
+    options.walls = wallModeOf(walls);
     return options;
 }
 
@@ -71,9 +74,11 @@ void refuseTeam(const SensorImage& map, int robots) {
 class Team {
   public:
     Team(py::handle map, py::handle robots, py::handle seconds, py::handle occupancy,
-         py::handle start, py::handle starts, py::handle collisionPenalty, py::handle sharedReward)
-        : episode_(loadMapOrRaise(map, flagOf(occupancy, "occupancy")),
-                   teamOptionsOf(robots, seconds, start, starts, collisionPenalty, sharedReward)),
+         py::handle start, py::handle starts, py::handle collisionPenalty, py::handle sharedReward,
+         py::handle walls)
+        : episode_(
+              loadMapOrRaise(map, flagOf(occupancy, "occupancy")),
+              teamOptionsOf(robots, seconds, start, starts, collisionPenalty, sharedReward, walls)),
           names_(agentNames(episode_.robots())),
           whose_(actionNames(names_)),
           agents_(agentList(episode_.robots())),
@@ -225,12 +230,12 @@ using TeamBatch = BatchBinding<TeamTask, TeamArrays>;
 std::unique_ptr<TeamBatch> makeTeamBatch(py::handle n, py::handle map, py::handle robots,
                                          py::handle seconds, py::handle occupancy, py::handle start,
                                          py::handle starts, py::handle collisionPenalty,
-                                         py::handle sharedReward, py::handle threads,
-                                         py::handle batchSize) {
+                                         py::handle sharedReward, py::handle walls,
+                                         py::handle threads, py::handle batchSize) {
     const std::size_t count = countOf(n, "n");
     std::shared_ptr<const SensorImage> loaded = loadMapOrRaise(map, flagOf(occupancy, "occupancy"));
     const TeamOptions options =
-        teamOptionsOf(robots, seconds, start, starts, collisionPenalty, sharedReward);
+        teamOptionsOf(robots, seconds, start, starts, collisionPenalty, sharedReward, walls);
     refuseTeam(*loaded, options.robots);
     const std::size_t bytes = teamEpisodeBytes(*loaded, options.robots);
     return std::make_unique<TeamBatch>(
@@ -245,8 +250,8 @@ void bindTeamEpisodes(py::module_& module) {
     batch
         .def(py::init(&makeTeamBatch), py::arg("n"), py::arg("map"), py::arg("robots"),
              py::arg("seconds"), py::arg("occupancy"), py::arg("start"), py::arg("starts"),
-             py::arg("collision_penalty"), py::arg("shared_reward"), py::arg("threads"),
-             py::arg("batch_size"))
+             py::arg("collision_penalty"), py::arg("shared_reward"), py::arg("walls"),
+             py::arg("threads"), py::arg("batch_size"))
         .def_property_readonly("robots", [](TeamBatch& b) { return b.robots(); })
         .def_property_readonly("agents", [](TeamBatch& b) { return agentList(int(b.robots())); })
         .def(
@@ -265,10 +270,10 @@ void bindTeamEpisodes(py::module_& module) {
 
     py::class_<Team>(module, "_TeamEpisode")
         .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
-                      py::handle, py::handle>(),
+                      py::handle, py::handle, py::handle>(),
              py::arg("map"), py::arg("robots"), py::arg("seconds"), py::arg("occupancy"),
              py::arg("start"), py::arg("starts"), py::arg("collision_penalty"),
-             py::arg("shared_reward"))
+             py::arg("shared_reward"), py::arg("walls"))
         .def("reset", &Team::reset, py::arg("seed"))
         .def("step", &Team::step, py::arg("actions"))
         .def_property_readonly("agents", [](const Team& t) { return py::list(t.agents()); })

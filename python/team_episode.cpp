@@ -28,6 +28,7 @@ std::string TeamEpisode::reset(const std::uint64_t* seed, std::string& warning) 
     const std::string problem = world->teamProblem(options_.robots);
     if (!problem.empty()) return problem;
     world->setRobotCount(options_.robots);
+    world->realism.walls = options_.walls;
     std::vector<StartPose> starts;
     const std::string refused =
         applyTeamStarts(*world, options_.starts, startSeed, starts, warning);

@@ -23,6 +23,7 @@ struct TeamOptions {
     std::vector<StartChoice> starts;
     // Every robot gets the share the team newly saw; else each the share it newly saw itself.
     bool sharedReward = true;
+    WallMode walls = WallMode::SPEC;  // hold: a step that collides is undone
 };
 
 // What a team's step leaves for each robot: its reward and what it met.

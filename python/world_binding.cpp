@@ -151,8 +151,8 @@ class World {
         : world_(std::make_unique<RobotWorld>(std::move(*map))) {
         const std::string teamProblem = world_->teamProblem(robots);
         if (!teamProblem.empty()) throw py::value_error(teamProblem);
-        if (robots > 1 && (realism.draws() || realism.walls != WallMode::SPEC))
-            throw py::value_error("noise, slip and walls that hold take a robot alone");
+        if (robots > 1 && realism.draws())
+            throw py::value_error("noise and slip take a robot alone");
         world_->setRobotCount(robots);
         std::string warning;
         const std::string problem = applyTeamStarts(*world_, choices, seed, starts_, warning);
@@ -324,7 +324,7 @@ blocked; rows top first like the map image). blocked ((height, width) bool, top 
 map's obstacle cells, made once.
 
 robots: a team of 1 to 256 robots learning into one grid (robotnav-headless --robots), without
-noise, slip or walls that hold. starts: a list of one start a robot, each as start takes it; or
+noise or slip; walls "hold" undoes a robot's move that collides, with a wall or another robot. starts: a list of one start a robot, each as start takes it; or
 start="random" draws them all from seed; with neither, robot 1 stands at the default start and
 the others are drawn. A team's step and run take a list of one key word a robot; step returns a
 (robots,) bool array of the robots that collided, run a (robots,) int64 array of the steps each

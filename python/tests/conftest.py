@@ -80,16 +80,17 @@ def run_runner(*arguments, cwd=None):
     return result
 
 
-def run_team_runner(folder, starts, drives):
+def run_team_runner(folder, starts, drives, *options):
     """Runs the runner for a team, robot k + 1 from starts[k] driven by the drive file text
-    drives[k], its files and outputs in `folder`; returns the output folder."""
+    drives[k], with the runner's options given, its files and outputs in `folder`; returns the
+    output folder."""
     files = []
     for k, drive in enumerate(drives):
         files += ["--drive", folder / f"drive{k}.txt"]
         files[-1].write_text(drive)
     out = folder / "out"
     run_runner("--robots", len(starts), *[w for s in starts for w in ("--start", s)], *files,
-               "--out", out, BUNDLED_MAP)
+               "--out", out, *options, BUNDLED_MAP)
     return out
 
 

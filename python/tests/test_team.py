@@ -12,9 +12,10 @@ STARTS = ["1.5,1.5,0", "1.58,1.5,180", "1.2,1.2,90"]
 DRIVES = ["0 uo\n1 ul\n1.5 uo\n3 -\n", "0 uo\n2 jo\n3 -\n", "0 jo\n3 -\n"]
 
 
-def test_a_team_steps_as_the_runners_team_does(tmp_path):
-    out = run_team_runner(tmp_path, STARTS, DRIVES)
-    world = robotnav.World(BUNDLED_MAP, robots=3, starts=STARTS)
+@pytest.mark.parametrize("walls", ["spec", "hold"])
+def test_a_team_steps_as_the_runners_team_does(tmp_path, walls):
+    out = run_team_runner(tmp_path, STARTS, DRIVES, "--walls", walls)
+    world = robotnav.World(BUNDLED_MAP, robots=3, starts=STARTS, walls=walls)
     assert world.robots == 3
     assert world.starts == [(1.5, 1.5, 0.0), (1.58, 1.5, 180.0), (1.2, 1.2, 90.0)]
     timelines = [drive_steps(d) for d in DRIVES]
@@ -70,6 +71,9 @@ def test_a_teams_views_and_run():
     (dict(robots=2, start="random", starts=["random", "random"]), ValueError, "not both"),
     (dict(robots=2, starts=["1.5,1.5,0", "1.505,1.5,0"]), ValueError,
      "robots 1 and 2 touch at their starts"),
+    (dict(robots=2, start="random", slip=0.1), ValueError, "noise and slip take a robot alone"),
+    (dict(robots=2, start="random", walls="stop"), ValueError,
+     "walls must be \"spec\" or \"hold\", not 'stop'"),
 ])
 def test_bad_team_arguments_are_refused(arguments, error, message):
     with pytest.raises(error, match=message):

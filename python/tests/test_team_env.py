@@ -12,8 +12,8 @@ import pytest
 
 import robotnav
 from robotnav.explore import ACTION_KEYS
-from conftest import (BUNDLED_MAP, drive_steps, keys_at, map_image, run_team_runner, track_rows,
-                      write_ppm)
+from conftest import (BUNDLED_MAP, MARK_GREYS, drive_steps, grey_png, keys_at, map_image,
+                      run_team_runner, track_rows, write_ppm)
 
 AGENTS = ["robot_0", "robot_1", "robot_2"]
 # Robots 0 and 1 start nose to nose, so that they meet.
@@ -78,7 +78,8 @@ def test_the_parallel_api_contract():
 
 def test_the_team_steps_as_a_teams_world_does():
     env = robotnav.TeamExploreEnv(BUNDLED_MAP, starts=STARTS, seconds=7.6)
-    world = robotnav.World(BUNDLED_MAP, robots=3, starts=STARTS)
+    # Walls hold by default, as in ExploreEnv.
+    world = robotnav.World(BUNDLED_MAP, robots=3, starts=STARTS, walls="hold")
     observations, infos = env.reset()
     assert env.starts == world.starts
     view = env.world
@@ -119,16 +120,19 @@ def test_the_team_steps_as_a_teams_world_does():
     assert np.array_equal(view.wheels, world.wheels)
 
 
-def test_own_rewards_and_shares_against_the_runner(tmp_path):
+@pytest.mark.parametrize("walls", ["spec", "hold"])
+def test_own_rewards_and_shares_against_the_runner(tmp_path, walls):
     drives = ["0 uo\n1 ul\n1.5 uo\n4 jo\n5 uo\n8 -\n", "0 uo\n2 jo\n3 ul\n6 uo\n8 -\n",
               "0 ul\n3 uo\n5 jl\n8 -\n"]
-    out = run_team_runner(tmp_path, STARTS, drives)
+    out = run_team_runner(tmp_path, STARTS, drives, "--walls", walls)
     timelines = [drive_steps(d) for d in drives]
     end = max(t[1] for t in timelines)
     env = robotnav.TeamExploreEnv(BUNDLED_MAP, starts=STARTS, seconds=end / 100,
-                                  shared_reward=False)
+                                  shared_reward=False, walls=walls)
     env.reset()
     rows = track_rows(out / "coverage.csv")
+    track = track_rows(out / "track.csv")
+    assert len(track) == 3 * end
     total = dict.fromkeys(AGENTS, 0.0)
     collisions = dict.fromkeys(AGENTS, 0)
     for n in range(end):
@@ -137,6 +141,9 @@ def test_own_rewards_and_shares_against_the_runner(tmp_path):
         for agent in AGENTS:
             total[agent] += rewards[agent]
             collisions[agent] += infos[agent]["collided"]
+        wheels = np.array([[[r["left_x"], r["left_y"]], [r["right_x"], r["right_y"]]]
+                           for r in track[3 * n:3 * n + 3]], dtype=np.float64).astype(np.float32)
+        assert np.array_equal(env.world.wheels, wheels), f"wheels after step {n}"
         if (n + 1) % 100 == 0:
             row = rows[(n + 1) // 100 - 1]
             for k, agent in enumerate(AGENTS):
@@ -144,6 +151,8 @@ def test_own_rewards_and_shares_against_the_runner(tmp_path):
             assert f"{infos['robot_0']['team_coverage']:.6f}" == row["reachable_seen_share"]
     summary = json.loads((out / "summary.json").read_text())
     assert round(infos["robot_0"]["overlap"], 6) == summary["overlap"] > 0
+    greys = np.vectorize(MARK_GREYS.get, otypes=[np.uint8])(env.state())
+    assert np.array_equal(greys, grey_png(out / "learnt.png"))
     # render() is the runner's overlay, each robot's track in its hue.
     raw = subprocess.run(["convert", str(out / "overlay.png"), "-depth", "8", "rgb:-"],
                          capture_output=True, check=True).stdout
@@ -197,8 +206,7 @@ def test_terminated_when_the_team_has_seen_the_reachable_floor(tmp_path, shared)
 
 def test_one_robot_is_explore_envs_robot(walled_map):
     team = robotnav.TeamExploreEnv(walled_map, robots=1, start=None, seconds=5)
-    # A team's walls do not hold: compare with ExploreEnv's walls of the specified kind.
-    single = robotnav.ExploreEnv(walled_map, start=None, seconds=5, walls="spec")
+    single = robotnav.ExploreEnv(walled_map, start=None, seconds=5)
     assert team.possible_agents == ["robot_0"]
     team.reset()
     single.reset()
@@ -267,6 +275,8 @@ def test_bad_actions_are_refused(actions, error, message):
     (dict(starts=["1.5,1.5,0", "1.505,1.5,0", "random"]), ValueError,
      "robots 1 and 2 touch at their starts"),
     (dict(render_mode="human"), ValueError, "render_mode must be None or 'rgb_array'"),
+    (dict(walls="stop"), ValueError, "walls must be \"spec\" or \"hold\", not 'stop'"),
+    (dict(walls=1), TypeError, "walls must be \"spec\" or \"hold\", not int"),
 ])
 def test_bad_arguments_are_refused(arguments, error, message):
     with pytest.raises(error, match=message):

@@ -126,6 +126,7 @@ def test_bad_calls_change_nothing(call, error, message):
     (dict(threads=0), ValueError, "threads must be from 1"),
     (dict(shared_reward="yes"), TypeError, "shared_reward must be True or False"),
     (dict(start="1,1,0"), ValueError, "give a team of 3 starts="),
+    (dict(walls="stop"), ValueError, "walls must be \"spec\" or \"hold\", not 'stop'"),
 ])
 def test_bad_team_batches(options, error, message):
     with pytest.raises(error, match=message):
