@@ -44,7 +44,7 @@ std::string WindowRun::prepare(const WindowOptions& options) {
     if (!problem.empty()) return problem;
     sources_ = std::make_unique<RobotKeys>(options_, drives_);
     recorder_ = std::make_unique<RunRecorder>(
-        RecorderPaths{options_.recordPath, options_.drivePath, options_.outDir,
+        RecorderPaths{options_.recordPath, options_.drivePaths, options_.outDir,
                       realismArguments(options_.realism, options_.seed)},
         options_.steps >= 0 ? options_.steps : TrackLayer::UNKNOWN_STEPS, options_.robots);
     keys_.assign(std::size_t(options_.robots), DriveKeys());

@@ -3,288 +3,241 @@
 #include <algorithm>
 #include <cmath>
 
-#include "world/robot_world.h"
-
 namespace {
 
-// The robot is its axle, half of it either side of the midpoint; a path keeps a little more
-// than that off what is occupied where it can, and gives a wall a wider berth still.
-constexpr double HALF_AXLE = 0.5 * AXLE_LENGTH;
-constexpr double BODY_RADIUS = HALF_AXLE + 0.01;
-constexpr double NEAR_RADIUS = HALF_AXLE + 0.05;
-// Nearer its goal than this, the robot has arrived.
-constexpr double ARRIVAL = 0.03;
-// The path is followed toward its first point at least this far ahead.
-constexpr double LOOKAHEAD = 0.05;
-// On arrival the robot turns on the spot by this much (radians): with the fan's two thirds of a
-// turn, enough to have looked all about.
-constexpr double LOOK_TURN = 0.4 * 2.0 * M_PI;
-constexpr long long LOOK_STEPS = 3 * STEPS_PER_SECOND;
-// After a collision the robot backs off for this many steps before going on, and when blind
-// turns away for as many more.
-constexpr long long BACK_STEPS = 20;
-constexpr long long TURN_AWAY_STEPS = 40;
-// The path to the goal is planned again once one of this many cells of it ahead of the robot
-// has been seen occupied since it was planned (a wall come nearer is only dearer: a path
-// planned again for each would cost far more than the exchange may); the detour rejoins the
-// path as far beyond.
-constexpr std::size_t PATH_CHECKED = 60;
-// A goal seen (no longer a frontier cell) is given up for the next one no sooner than this
-// after it was chosen; the robot drives on toward it meanwhile.
-constexpr long long RECHOOSE_STEPS = STEPS_PER_SECOND / 2;
-// A frontier cell this near a goal given up is not a goal again.
-constexpr double BLACKLIST_RADIUS = 0.05;
-// Paths tried in one exchange before the choice goes on at the next.
+// Paths tried for a robot in one exchange before its choice goes on at the next.
 constexpr int TRIES_PER_CHOICE = 4;
-// A goal is nearer by this much, or the robot has made no progress toward it.
-constexpr double PROGRESS = 0.01;
+// A ray that ended within this many of the grid's cells (and a little more) of another robot's
+// axle ended at that robot: the world stamps a robot's cells along its axle and back along the
+// step's move, and a ray ends at the first sample in one, up to a cell's diagonal off the axle.
+constexpr double TEAMMATE_CELLS = 2.0;
+constexpr double TEAMMATE_SLACK = 0.005;
+// Axle midpoints this near (world units) may have touched: the axles are AXLE_LENGTH long.
+constexpr double CONTACT_DISTANCE = AXLE_LENGTH + 0.02;
 
-Pose poseOf(const RobotState& state) {
+// The distance from (x, y) to the axle between a state's wheels.
+double distanceToAxle(const RobotState& state, double x, double y) {
     const double ax = state.rightX - state.leftX;
     const double ay = state.rightY - state.leftY;
-    return {(state.leftX + state.rightX) * 0.5, (state.leftY + state.rightY) * 0.5,
-            std::atan2(ax, -ay)};
+    const double length = ax * ax + ay * ay;
+    const double along =
+        length > 0.0
+            ? std::clamp(((x - state.leftX) * ax + (y - state.leftY) * ay) / length, 0.0, 1.0)
+            : 0.0;
+    return std::hypot(state.leftX + along * ax - x, state.leftY + along * ay - y);
 }
 
-double distanceTo(const Pose& pose, const OccupancyGrid& grid, int cell) {
-    return std::hypot(grid.centreX(cell) - pose.x, grid.centreY(cell) - pose.y);
-}
+// A frontier's cells and the box about them, to tell cheaply whether one lies near a cell.
+struct FrontierPlace {
+    const Frontier* frontier;
+    int minX, maxX, minY, maxY;
+    double middleX, middleY;
+};
 
-}  // namespace
-
-Explorer::Explorer(const ExplorerSettings& settings)
-    : settings_(settings),
-      grid_(settings.width, settings.height, BODY_RADIUS, NEAR_RADIUS),
-      frontiers_(grid_),
-      planner_(grid_) {}
-
-void Explorer::learn(const RobotState& state, const Pose& pose, const Pose& fanPose) {
-    // Every other ray is taken, the even ones at one exchange and the odd ones at the next:
-    // neighbouring rays' ends lie about a cell apart, and the robot moves at most half a cell a
-    // step.
-    const Vec2 forward{float(std::cos(fanPose.heading)), float(std::sin(fanPose.heading))};
-    const Vec2 toTheRight{forward.y, -forward.x};
-    for (int k = int(state.step % 2); k < FAN_RAY_COUNT; k += 2) {
-        const Vec2 ray = fanRay(k, forward, toTheRight);
-        grid_.castRay(pose.x, pose.y, ray.x, ray.y, state.ranges[k]);
+FrontierPlace placeOf(const Frontier& frontier, int width) {
+    FrontierPlace place{&frontier, width, -1, 1 << 30, -1, 0.0, 0.0};
+    for (const int cell : frontier.cells) {
+        const int x = cell % width;
+        const int y = cell / width;
+        place.minX = std::min(place.minX, x);
+        place.maxX = std::max(place.maxX, x);
+        place.minY = std::min(place.minY, y);
+        place.maxY = std::max(place.maxY, y);
+        place.middleX += x;
+        place.middleY += y;
     }
-    grid_.markFree(grid_.cellOf(pose.x, pose.y));
-    frontiers_.update(grid_);
-    learnt_ = true;
+    place.middleX /= double(frontier.cells.size());
+    place.middleY /= double(frontier.cells.size());
+    return place;
 }
 
-bool Explorer::blacklisted(int cell) const {
-    const double reach = BLACKLIST_RADIUS / grid_.cellSize();
-    const int x = cell % grid_.width();
-    const int y = cell / grid_.width();
-    for (const int given : blacklist_) {
-        const double dx = given % grid_.width() - x;
-        const double dy = given / grid_.width() - y;
+// Whether a cell of the frontier lies within `reach` cells of `cell`.
+bool near(const FrontierPlace& place, int width, int cell, double reach) {
+    const int x = cell % width;
+    const int y = cell / width;
+    if (x < place.minX - reach || x > place.maxX + reach || y < place.minY - reach ||
+        y > place.maxY + reach)
+        return false;
+    for (const int at : place.frontier->cells) {
+        const double dx = at % width - x;
+        const double dy = at / width - y;
         if (dx * dx + dy * dy <= reach * reach) return true;
     }
     return false;
 }
 
-void Explorer::giveUpGoal() {
-    if (goal_ >= 0) blacklist_.push_back(goal_);
-    goal_ = -1;
-    path_.clear();
-    mode_ = Mode::CHOOSING;
+}  // namespace
+
+Explorer::Explorer(const ExplorerSettings& settings) : settings_(settings), map_(settings_) {
+    robots_.reserve(std::size_t(settings_.robots));
+    for (int k = 0; k < settings_.robots; ++k) robots_.emplace_back(settings_, map_, k);
 }
 
-bool Explorer::chooseGoal(const Pose& pose, long long step) {
-    struct Candidate {
+bool Explorer::done() const {
+    return std::all_of(robots_.begin(), robots_.end(),
+                       [](const ExplorerRobot& robot) { return robot.done(); });
+}
+
+void Explorer::learn(std::size_t k, const std::vector<RobotState>& states) {
+    // Every other ray is taken, the even ones at one exchange and the odd ones at the next:
+    // neighbouring rays' ends lie about a cell apart, and the robot moves at most half a cell a
+    // step.
+    const RobotState& state = states[k];
+    const Pose& pose = robots_[k].pose();
+    const Pose& fanPose = robots_[k].fanPose();
+    const Vec2 forward{float(std::cos(fanPose.heading)), float(std::sin(fanPose.heading))};
+    const Vec2 toTheRight{forward.y, -forward.x};
+    for (int i = int(state.step % 2); i < FAN_RAY_COUNT; i += 2) {
+        const Vec2 ray = fanRay(i, forward, toTheRight);
+        const double range = state.ranges[i];
+        bool atRobot = false;
+        if (states.size() > 1 && map_.grid.hits(range)) {
+            const double reach = TEAMMATE_SLACK + TEAMMATE_CELLS * map_.grid.cellSize();
+            const double endX = pose.x + ray.x * range;
+            const double endY = pose.y + ray.y * range;
+            for (std::size_t j = 0; j < states.size() && !atRobot; ++j)
+                atRobot = j != k && distanceToAxle(states[j], endX, endY) <= reach;
+        }
+        map_.grid.castRay(pose.x, pose.y, ray.x, ray.y, range, !atRobot);
+    }
+    map_.grid.markFree(map_.grid.cellOf(pose.x, pose.y));
+    robots_[k].learnt();
+}
+
+double Explorer::away(std::size_t k, const std::vector<RobotState>& states) const {
+    if (!states[k].collided || states.size() < 2) return -1.0;
+    // The robot nearest it, and whether it lies ahead or behind.
+    const Pose& pose = robots_[k].pose();
+    double nearest = HUGE_VAL;
+    double ahead = 1.0;
+    std::size_t other = k;
+    for (std::size_t j = 0; j < states.size(); ++j) {
+        if (j == k) continue;
+        const Pose& at = robots_[j].pose();
+        const double distance = std::hypot(at.x - pose.x, at.y - pose.y);
+        if (distance >= nearest) continue;
+        nearest = distance;
+        other = j;
+        ahead = (at.x - pose.x) * std::cos(pose.heading) + (at.y - pose.y) * std::sin(pose.heading);
+    }
+    if (nearest > CONTACT_DISTANCE) return -1.0;
+    // Two robots that touch both backing off the same way would stay touching (side by side, or
+    // end to end): the first of them waits while the other moves away.
+    if (k < other) return 0.0;
+    return ahead < 0.0 ? 1.0 : -1.0;
+}
+
+void Explorer::assignGoals(long long step) {
+    std::vector<std::size_t> wanting;
+    for (std::size_t k = 0; k < robots_.size(); ++k)
+        if (robots_[k].wantsGoal()) wanting.push_back(k);
+    if (wanting.empty()) return;
+    const OccupancyGrid& grid = map_.grid;
+    const int width = grid.width();
+    const std::size_t minCells =
+        std::size_t(std::max(1.0, std::ceil(settings_.minFrontierSize / grid.cellSize() - 1e-9)));
+    const std::vector<Frontier> frontiers = map_.frontiers.frontiers(minCells);
+    std::vector<FrontierPlace> places;
+    for (const Frontier& frontier : frontiers) places.push_back(placeOf(frontier, width));
+    // The frontiers near the goals the other robots hold are theirs.
+    const double reach = settings_.claimRadius / grid.cellSize();
+    std::vector<char> taken(frontiers.size(), 0);
+    for (const ExplorerRobot& robot : robots_)
+        if (robot.claim() >= 0)
+            for (std::size_t f = 0; f < places.size(); ++f)
+                taken[f] = taken[f] || near(places[f], width, robot.claim(), reach);
+
+    struct Pair {
         double cost;
+        std::size_t robot;
+        std::size_t frontier;
         int cell;
     };
-    std::vector<Candidate> candidates;
-    const std::size_t minCells =
-        std::size_t(std::max(1.0, std::ceil(settings_.minFrontierSize / grid_.cellSize() - 1e-9)));
-    const int here = grid_.cellOf(pose.x, pose.y);
-    const double px = pose.x / grid_.cellSize();
-    const double py = pose.y / grid_.cellSize();
-    for (const Frontier& frontier : frontiers_.frontiers(minCells)) {
-        // The frontier's cell nearest its middle, one the axle fits on where there is one.
-        double mx = 0.0, my = 0.0;
-        for (const int cell : frontier.cells) {
-            mx += cell % grid_.width();
-            my += cell / grid_.width();
-        }
-        mx /= double(frontier.cells.size());
-        my /= double(frontier.cells.size());
-        int best = -1;
-        double bestOff = 0.0;
-        bool bestFits = false;
-        for (const int cell : frontier.cells) {
-            if (blacklisted(cell)) continue;
-            const bool fits = grid_.clearance(cell) != OccupancyGrid::TOO_NEAR;
-            const double ox = cell % grid_.width() - mx;
-            const double oy = cell / grid_.width() - my;
-            const double off = ox * ox + oy * oy;
-            if (best < 0 || (fits && !bestFits) || (fits == bestFits && off < bestOff)) {
-                best = cell;
-                bestOff = off;
-                bestFits = fits;
-            }
-        }
-        if (best < 0) continue;
-        const double bestDistance = std::hypot(grid_.centreX(best) / grid_.cellSize() - px,
-                                               grid_.centreY(best) / grid_.cellSize() - py);
-        candidates.push_back(
-            {settings_.potentialScale * bestDistance -
-                 settings_.gainScale * double(frontier.cells.size()) * grid_.cellSize(),
-             best});
-    }
-    if (candidates.empty()) {
-        mode_ = Mode::DONE;
-        return false;
-    }
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        return a.cost < b.cost || (a.cost == b.cost && a.cell < b.cell);
-    });
-    const std::size_t tries = std::min(candidates.size(), std::size_t(TRIES_PER_CHOICE));
-    for (std::size_t i = 0; i < tries; ++i) {
-        std::vector<int> path = planner_.plan(grid_, here, candidates[i].cell);
-        if (path.empty()) {
-            blacklist_.push_back(candidates[i].cell);
-            continue;
-        }
-        goal_ = candidates[i].cell;
-        path_ = std::move(path);
-        pathAt_ = 0;
-        replan_ = false;
-        chosenAt_ = step;
-        bestDistance_ = distanceTo(pose, grid_, goal_);
-        progressAt_ = step;
-        mode_ = Mode::DRIVING;
-        return true;
-    }
-    return false;
-}
-
-std::size_t Explorer::pathBlockedAt() const {
-    const std::size_t end = std::min(path_.size(), pathAt_ + PATH_CHECKED);
-    for (std::size_t i = pathAt_ + 1; i < end; ++i)
-        if (grid_.state(path_[i]) != OccupancyGrid::FREE) return i;
-    return path_.size();
-}
-
-bool Explorer::replan(const Pose& pose, std::size_t blockedAt) {
-    const int here = grid_.cellOf(pose.x, pose.y);
-    // Around what blocks it, back to the path a little beyond; else the whole way afresh.
-    const std::size_t rejoin = blockedAt + PATH_CHECKED;
-    if (blockedAt < path_.size() && rejoin + 1 < path_.size()) {
-        std::vector<int> detour = planner_.plan(grid_, here, path_[rejoin]);
-        if (!detour.empty()) {
-            detour.insert(detour.end(), path_.begin() + std::ptrdiff_t(rejoin) + 1, path_.end());
-            path_ = std::move(detour);
-            pathAt_ = 0;
-            return true;
-        }
-    }
-    path_ = planner_.plan(grid_, here, goal_);
-    pathAt_ = 0;
-    return !path_.empty();
-}
-
-DriveKeys Explorer::follow(const Pose& pose, const RobotState& state) {
-    // The path's point nearest the robot, looked for a little ahead of the last.
-    const std::size_t window = std::min(path_.size(), pathAt_ + 40);
-    double nearest = distanceTo(pose, grid_, path_[pathAt_]);
-    for (std::size_t i = pathAt_ + 1; i < window; ++i) {
-        const double d = distanceTo(pose, grid_, path_[i]);
-        if (d < nearest) {
-            nearest = d;
-            pathAt_ = i;
-        }
-    }
-    std::size_t target = pathAt_;
-    while (target + 1 < path_.size() && distanceTo(pose, grid_, path_[target]) < LOOKAHEAD)
-        ++target;
-    const bool last = target + 1 == path_.size();
-    return wheels::keysToPoint(pose, state.leftSpeed, state.rightSpeed,
-                               grid_.centreX(path_[target]), grid_.centreY(path_[target]),
-                               last ? LOOKAHEAD : 0.0);
-}
-
-DriveKeys Explorer::answer(const RobotState& state) {
-    const Pose pose = poseOf(state);
-    // The fan was cast from where the wheels ended the step, looking along the heading they
-    // began it with.
-    Pose fanPose = pose;
-    if (havePrevious_ && previousStep_ == state.step - 1) fanPose.heading = previousPose_.heading;
-    havePrevious_ = true;
-    previousStep_ = state.step;
-    previousPose_ = pose;
-    if (state.step > 0) learn(state, pose, fanPose);
-
-    const long long step = state.step;
-    if (mode_ == Mode::DONE) return DriveKeys();
-    // Most rays ending at once, the robot stands on grey ground and sees nothing about it: it
-    // drives straight on until it sees again.
-    const bool blind =
-        state.step > 0 && std::count_if(state.ranges.begin(), state.ranges.end(), [](double r) {
-                              return r <= OccupancyGrid::BLIND_RANGE;
-                          }) > FAN_RAY_COUNT / 2;
-    if (state.collided) {
-        mode_ = Mode::BACKING;
-        modeUntil_ = step + BACK_STEPS;
-        turnUntil_ = modeUntil_ + (blind ? TURN_AWAY_STEPS : 0);
-    }
-    if (mode_ == Mode::BACKING) {
-        if (step < modeUntil_) {
-            const double back = -0.5 * wheels::cruiseSpeed();
-            return wheels::keysToward(state.leftSpeed, state.rightSpeed, back, back);
-        }
-        if (step < turnUntil_) return wheels::keysToTurn(state.leftSpeed, state.rightSpeed, true);
-        replan_ = true;
-        mode_ = goal_ >= 0 ? Mode::DRIVING : Mode::CHOOSING;
-    }
-    if (blind) {
-        goal_ = -1;
-        mode_ = Mode::CHOOSING;
-        const double ahead = wheels::cruiseSpeed();
-        return wheels::keysToward(state.leftSpeed, state.rightSpeed, ahead, ahead);
-    }
-    if (mode_ == Mode::LOOKING) {
-        turned_ += std::abs(std::remainder(pose.heading - lastHeading_, 2.0 * M_PI));
-        lastHeading_ = pose.heading;
-        if (turned_ < LOOK_TURN && step < modeUntil_)
-            return wheels::keysToTurn(state.leftSpeed, state.rightSpeed, true);
-        // What is still a frontier after a look about from beside it cannot be seen from here.
-        if (goal_ >= 0 && frontiers_.isFrontier(goal_)) blacklist_.push_back(goal_);
-        goal_ = -1;
-        mode_ = Mode::CHOOSING;
-    }
-    if (mode_ == Mode::DRIVING) {
-        const double distance = distanceTo(pose, grid_, goal_);
-        if (!frontiers_.isFrontier(goal_) && step - chosenAt_ >= RECHOOSE_STEPS) {
-            mode_ = Mode::CHOOSING;
-        } else if (distance < ARRIVAL) {
-            mode_ = Mode::LOOKING;
-            turned_ = 0.0;
-            lastHeading_ = pose.heading;
-            modeUntil_ = step + LOOK_STEPS;
-            return wheels::keysToTurn(state.leftSpeed, state.rightSpeed, true);
-        } else {
-            if (distance < bestDistance_ - PROGRESS) {
-                bestDistance_ = distance;
-                progressAt_ = step;
-            }
-            if (double(step - progressAt_) * SECONDS_PER_STEP > settings_.progressTimeout) {
-                giveUpGoal();
-            } else {
-                const std::size_t blockedAt = replan_ ? path_.size() : pathBlockedAt();
-                if (replan_ || blockedAt < path_.size()) {
-                    replan_ = false;
-                    if (!replan(pose, blockedAt)) giveUpGoal();
+    std::vector<Pair> pairs;
+    for (const std::size_t k : wanting) {
+        const ExplorerRobot& robot = robots_[k];
+        const double px = robot.pose().x / grid.cellSize();
+        const double py = robot.pose().y / grid.cellSize();
+        bool any = false;
+        for (std::size_t f = 0; f < places.size(); ++f) {
+            // The frontier's cell nearest its middle, one the axle fits on where there is one.
+            int best = -1;
+            double bestOff = 0.0;
+            bool bestFits = false;
+            for (const int cell : frontiers[f].cells) {
+                if (robot.blacklisted(cell)) continue;
+                const bool fits = grid.clearance(cell) != OccupancyGrid::TOO_NEAR;
+                const double ox = cell % width - places[f].middleX;
+                const double oy = cell / width - places[f].middleY;
+                const double off = ox * ox + oy * oy;
+                if (best < 0 || (fits && !bestFits) || (fits == bestFits && off < bestOff)) {
+                    best = cell;
+                    bestOff = off;
+                    bestFits = fits;
                 }
             }
+            if (best < 0) continue;
+            any = true;
+            if (taken[f]) continue;
+            const double distance = std::hypot(grid.centreX(best) / grid.cellSize() - px,
+                                               grid.centreY(best) / grid.cellSize() - py);
+            pairs.push_back(
+                {settings_.potentialScale * distance -
+                     settings_.gainScale * double(frontiers[f].cells.size()) * grid.cellSize(),
+                 k, f, best});
         }
+        // None left to it at all, not even one another robot holds: it is done.
+        if (!any) robots_[k].finish(map_.frontiers.changes());
     }
-    if (mode_ == Mode::CHOOSING) {
-        if (!learnt_ || !chooseGoal(pose, step)) return DriveKeys();
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+        if (a.cost != b.cost) return a.cost < b.cost;
+        if (a.robot != b.robot) return a.robot < b.robot;
+        return a.cell < b.cell;
+    });
+    std::vector<int> tries(robots_.size(), 0);
+    for (const Pair& pair : pairs) {
+        ExplorerRobot& robot = robots_[pair.robot];
+        if (!robot.wantsGoal() || taken[pair.frontier] || tries[pair.robot] >= TRIES_PER_CHOICE)
+            continue;
+        ++tries[pair.robot];
+        std::vector<int> path = map_.planner.plan(grid, grid.cellOf(robot.pose().x, robot.pose().y),
+                                                  pair.cell, int(pair.robot));
+        if (path.empty()) {
+            robot.unreachable(pair.cell);
+            continue;
+        }
+        robot.takeGoal(pair.cell, std::move(path), step);
+        for (std::size_t f = 0; f < places.size(); ++f)
+            taken[f] = taken[f] || near(places[f], width, pair.cell, reach);
     }
-    if (mode_ == Mode::DONE) return DriveKeys();
-    return follow(pose, state);
+}
+
+std::vector<DriveKeys> Explorer::answer(const std::vector<RobotState>& states) {
+    const std::size_t n = robots_.size();
+    for (std::size_t k = 0; k < n; ++k) robots_[k].see(states[k]);
+    if (n > 1) {
+        std::vector<std::pair<double, double>> midpoints;
+        for (const ExplorerRobot& robot : robots_)
+            midpoints.emplace_back(robot.pose().x, robot.pose().y);
+        map_.planner.placeRobots(map_.grid, std::move(midpoints));
+    }
+    bool learnt = false;
+    for (std::size_t k = 0; k < n; ++k)
+        if (states[k].step > 0) {
+            learn(k, states);
+            learnt = true;
+        }
+    if (learnt) map_.frontiers.update(map_.grid);
+    // A team's robot that found nothing left looks again once the others have found more.
+    if (n > 1)
+        for (ExplorerRobot& robot : robots_) robot.wake(map_.frontiers.changes());
+    std::vector<std::optional<DriveKeys>> settled(n);
+    for (std::size_t k = 0; k < n; ++k) settled[k] = robots_[k].decide(states[k], away(k, states));
+    assignGoals(states[0].step);
+    std::vector<DriveKeys> keys(n);
+    for (std::size_t k = 0; k < n; ++k)
+        keys[k] = settled[k]             ? *settled[k]
+                  : robots_[k].driving() ? robots_[k].follow(states[k])
+                                         : DriveKeys();
+    return keys;
 }

@@ -1,75 +1,50 @@
 #pragma once
 
-#include <string>
 #include <vector>
 
-#include "frontier/frontier_cells.h"
-#include "frontier/occupancy_grid.h"
-#include "frontier/path_planner.h"
+#include "frontier/explorer_robot.h"
+#include "frontier/explorer_settings.h"
 #include "frontier/robot_state.h"
-#include "frontier/wheel_follower.h"
+#include "frontier/shared_map.h"
 
-// What the explorer is told from its command line.
-struct ExplorerSettings {
-    int width =
-        600;  // the grid's cells along x and y: the map's, for the grid to match the world's
-    int height = 600;
-    double potentialScale = 1e-3;   // the cost of a frontier's distance, per cell
-    double gainScale = 1.0;         // the worth of a frontier's size, per cell
-    double minFrontierSize = 0.05;  // in world units: shorter frontiers are left alone
-    double progressTimeout = 30.0;  // simulated seconds without progress before a goal is given up
-};
-
-// Frontier-based exploration: it learns the floor from the rays, drives to the frontier of the
-// lowest cost (potential_scale x distance - gain_scale x size, both in cells) along a path over
-// the free cells it knows, looks about on arrival, gives up a goal it makes no progress toward,
-// and once no frontier is left holds no key at all. The same lines give the same answers.
+// Frontier-based exploration, of one robot or of a team sharing one grid: it learns the floor
+// from every robot's rays, drives each robot to a frontier of the lowest cost (potential_scale
+// x distance - gain_scale x size, both in cells) along a path over the free cells it knows,
+// looks about on arrival, gives up a goal it makes no progress toward, and once no frontier is
+// left holds no key at all. A team's robots take different frontiers: while robots want goals,
+// the (robot, frontier) pair of the least cost is taken, and that frontier, with those within
+// the claim radius of the goal, is left to that robot. The same lines give the same answers.
 class Explorer {
   public:
     explicit Explorer(const ExplorerSettings& settings);
+    // Its robots hold on to its settings and map.
+    Explorer(const Explorer&) = delete;
+    Explorer& operator=(const Explorer&) = delete;
 
-    // The keys to hold until the next exchange, for the state read.
-    DriveKeys answer(const RobotState& state);
-    // Whether every frontier has been explored or given up.
-    bool done() const { return mode_ == Mode::DONE; }
+    int robots() const { return int(robots_.size()); }
+    // The keys for each robot to hold until the next exchange, for their states (one a robot,
+    // robot 1's first, all of one step).
+    std::vector<DriveKeys> answer(const std::vector<RobotState>& states);
+    // A robot alone's.
+    DriveKeys answer(const RobotState& state) { return answer(std::vector<RobotState>{state})[0]; }
+    // Whether every robot has explored or given up every frontier.
+    bool done() const;
+    // The cell robot `k` (from 0) drives to, -1 while it has none.
+    int goal(int k) const { return robots_[std::size_t(k)].claim(); }
+    const OccupancyGrid& grid() const { return map_.grid; }
 
   private:
-    enum class Mode { CHOOSING, DRIVING, LOOKING, BACKING, DONE };
-
-    void learn(const RobotState& state, const Pose& pose, const Pose& fanPose);
-    // Picks the cheapest frontier with a path to it; false when none is left this exchange.
-    bool chooseGoal(const Pose& pose, long long step);
-    bool blacklisted(int cell) const;
-    void giveUpGoal();
-    // Where the path a little ahead now crosses a cell that is not free; the path's length where
-    // none is.
-    std::size_t pathBlockedAt() const;
-    // Plans the path again, around what blocks it at `blockedAt` where it can. False when no
-    // path is left.
-    bool replan(const Pose& pose, std::size_t blockedAt);
-    DriveKeys follow(const Pose& pose, const RobotState& state);
+    // Marks the grid from robot k's rays (of `states`): a ray that ended at another robot met no
+    // obstacle.
+    void learn(std::size_t k, const std::vector<RobotState>& states);
+    // Which way robot k backs off after a collision: forward (+1) from another robot that
+    // touches it from behind, backward (-1) from one ahead or a wall, or not at all (0) while
+    // the other robot of a later number moves away from it.
+    double away(std::size_t k, const std::vector<RobotState>& states) const;
+    // Gives goals to the robots that want one, pair by pair of the least cost.
+    void assignGoals(long long step);
 
     ExplorerSettings settings_;
-    OccupancyGrid grid_;
-    FrontierCells frontiers_;
-    PathPlanner planner_;
-    Mode mode_ = Mode::CHOOSING;
-    bool learnt_ = false;  // a fan has been seen
-    bool havePrevious_ = false;
-    long long previousStep_ = 0;
-    Pose previousPose_;
-
-    int goal_ = -1;
-    std::vector<int> path_;
-    std::size_t pathAt_ = 0;
-    long long chosenAt_ = 0;
-    bool replan_ = false;  // plan the path again at the next exchange
-    double bestDistance_ = 0.0;
-    long long progressAt_ = 0;
-    std::vector<int> blacklist_;
-
-    long long modeUntil_ = 0;  // the step a timed manoeuvre ends at
-    long long turnUntil_ = 0;  // the step turning away after backing off ends at
-    double turned_ = 0.0;      // how far the look about has turned
-    double lastHeading_ = 0.0;
+    SharedMap map_;
+    std::vector<ExplorerRobot> robots_;
 };

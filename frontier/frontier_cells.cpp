@@ -21,6 +21,7 @@ void FrontierCells::review(const OccupancyGrid& grid, int cell) {
     }
     if (frontier == (flag_[cell] != 0)) return;
     flag_[cell] = frontier;
+    ++changes_;
     if (frontier) {
         ++count_;
         if (!listed_[cell]) {

@@ -25,6 +25,8 @@ class FrontierCells {
     std::vector<Frontier> frontiers(std::size_t minCells);
     // How many frontier cells there are.
     std::size_t count() const { return count_; }
+    // How many times a cell has become or stopped being a frontier cell.
+    unsigned long long changes() const { return changes_; }
 
   private:
     void review(const OccupancyGrid& grid, int cell);
@@ -35,6 +37,7 @@ class FrontierCells {
     std::vector<std::uint8_t> listed_;
     std::vector<int> list_;  // every frontier cell, and cells that were one since the last sort
     std::size_t count_ = 0;
+    unsigned long long changes_ = 0;
     std::vector<std::uint32_t> seen_;
     std::uint32_t generation_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "image/printable_text.h"
+#include "world/robot_world.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ bool readCount(const std::string& text, int& count) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), count);
     return result.ec == std::errc() && result.ptr == text.data() + text.size() && count >= 1 &&
            count <= MAX_CELLS;
+}
+
+bool readRobots(const std::string& text, int& robots) {
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    robots = std::stoi(text);
+    return robots >= 1 && robots <= MAX_ROBOTS;
+}
+
+std::string robotsRange() {
+    return "a team is 1 to " + std::to_string(MAX_ROBOTS) + " robots";
 }
 
 std::string readCells(const std::string& text, ExplorerSettings& settings) {
@@ -51,6 +64,11 @@ std::string frontierUsage() {
            "  --min-frontier-size L      frontiers shorter than L world units are left (0.05)\n"
            "  --progress-timeout S       simulated seconds without progress before a goal\n"
            "                             is given up (30)\n"
+           "  --robots N                 drive a team of N robots: N state lines in, N\n"
+           "                             answers out each exchange (default: the runner's\n"
+           "                             ROBOTNAV_ROBOTS for a --team-controller, else 1)\n"
+           "  --claim-radius L           a team's frontiers within L world units of a robot's\n"
+           "                             goal are left to it (0.2)\n"
            "  -h, --help                 this text\n"
            "  --version                  the project's version\n";
 }
@@ -64,7 +82,8 @@ std::string parseFrontierOptions(int argc, const char* const* argv, FrontierOpti
     const Number numbers[] = {{"--potential-scale", &s.potentialScale},
                               {"--gain-scale", &s.gainScale},
                               {"--min-frontier-size", &s.minFrontierSize},
-                              {"--progress-timeout", &s.progressTimeout}};
+                              {"--progress-timeout", &s.progressTimeout},
+                              {"--claim-radius", &s.claimRadius}};
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "-h" || word == "--help") {
@@ -75,12 +94,18 @@ std::string parseFrontierOptions(int argc, const char* const* argv, FrontierOpti
             options.version = true;
             continue;
         }
-        const bool takesValue =
-            word == "--cells" || std::any_of(std::begin(numbers), std::end(numbers),
-                                             [&](const Number& n) { return word == n.name; });
+        const bool takesValue = word == "--cells" || word == "--robots" ||
+                                std::any_of(std::begin(numbers), std::end(numbers),
+                                            [&](const Number& n) { return word == n.name; });
         if (!takesValue) return "unknown option '" + printableText(word) + "'";
         if (i + 1 >= argc) return word + " needs a value";
         const std::string value = argv[++i];
+        if (word == "--robots") {
+            if (!readRobots(value, s.robots))
+                return "--robots: bad count '" + printableText(value) + "' (" + robotsRange() + ")";
+            options.robotsGiven = true;
+            continue;
+        }
         if (word == "--cells") {
             const std::string wrong = readCells(value, s);
             if (!wrong.empty()) return wrong;
@@ -92,4 +117,10 @@ std::string parseFrontierOptions(int argc, const char* const* argv, FrontierOpti
                        "' (a plain decimal, as in 0.001)";
     }
     return "";
+}
+
+std::string readTeamEnvironment(const char* robots, const char* robot, FrontierOptions& options) {
+    if (options.robotsGiven || !robots || robot) return "";
+    if (readRobots(robots, options.settings.robots)) return "";
+    return "ROBOTNAV_ROBOTS: bad count '" + printableText(robots) + "' (" + robotsRange() + ")";
 }

@@ -61,8 +61,12 @@ void OccupancyGrid::markFree(int cell) {
     if (cell >= 0 && state_[cell] == UNKNOWN) setState(cell, FREE);
 }
 
-void OccupancyGrid::castRay(double x, double y, double dx, double dy, double range) {
-    const bool hit = range < RAY_BOUND - FULL_RANGE_SLACK;
+bool OccupancyGrid::hits(double range) {
+    return range < RAY_BOUND - FULL_RANGE_SLACK;
+}
+
+void OccupancyGrid::castRay(double x, double y, double dx, double dy, double range, bool obstacle) {
+    const bool hit = hits(range);
     const double freeTo = hit ? range - WALL_DEPTH : range;
     if (freeTo > 0.0) {
         // Every cell the free part of the ray crosses, one after the other (a grid walk: the next
@@ -99,7 +103,7 @@ void OccupancyGrid::castRay(double x, double y, double dx, double dy, double ran
     }
     // A ray that ends this near began on grey ground, which stops it as a wall does: it says
     // nothing of what lies at its end.
-    if (!hit || range <= BLIND_RANGE) return;
+    if (!hit || range <= BLIND_RANGE || !obstacle) return;
     const int end = cellOf(x + dx * range, y + dy * range);
     if (end >= 0 && state_[end] != OCCUPIED) setState(end, OCCUPIED);
 }

@@ -34,10 +34,13 @@ class OccupancyGrid {
     State state(int cell) const { return State(state_[cell]); }
     Clearance clearance(int cell) const { return Clearance(clearance_[cell]); }
 
+    // Whether a ray that ended at `range` ended short of the full range: it met something.
+    static bool hits(double range);
     // One ray of the fan from (x, y) along the unit direction (dx, dy) that ended at `range`: the
     // floor before its end is free; where it ended short of the full range, it met something
-    // there, and the cells just before that end lie inside it.
-    void castRay(double x, double y, double dx, double dy, double range);
+    // there, and the cells just before that end lie inside it. What it met is learnt as occupied
+    // unless `obstacle` is false (another robot, which moves on).
+    void castRay(double x, double y, double dx, double dy, double range, bool obstacle = true);
     // The cell under the robot is free, whatever the rays say.
     void markFree(int cell);
 

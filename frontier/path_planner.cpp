@@ -33,8 +33,42 @@ PathPlanner::PathPlanner(const OccupancyGrid& grid)
       parent_(std::size_t(grid.width()) * grid.height()),
       stamp_(std::size_t(grid.width()) * grid.height(), 0) {}
 
-std::vector<int> PathPlanner::plan(const OccupancyGrid& grid, int start, int goal) {
+void PathPlanner::placeRobots(const OccupancyGrid& grid,
+                              std::vector<std::pair<double, double>> midpoints) {
+    robots_ = std::move(midpoints);
+    robotsStamped_ = false;
+    if (robotStamp_.empty()) {
+        robotStamp_.assign(std::size_t(grid.width()) * grid.height(), 0);
+        robotAt_.assign(robotStamp_.size(), 0);
+    }
+}
+
+void PathPlanner::stampRobots(const OccupancyGrid& grid) {
+    robotsStamped_ = true;
+    if (++robotGeneration_ == 0) {
+        std::fill(robotStamp_.begin(), robotStamp_.end(), 0);
+        robotGeneration_ = 1;
+    }
+    const int reach = int(std::ceil(ROBOT_RADIUS / grid.cellSize()));
+    for (std::size_t k = 0; k < robots_.size(); ++k) {
+        const int centre = grid.cellOf(robots_[k].first, robots_[k].second);
+        if (centre < 0) continue;
+        const int cx = centre % grid.width();
+        const int cy = centre / grid.width();
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                if (dx * dx + dy * dy > reach * reach || !grid.contains(cx + dx, cy + dy)) continue;
+                const int cell = grid.index(cx + dx, cy + dy);
+                robotStamp_[std::size_t(cell)] = robotGeneration_;
+                robotAt_[std::size_t(cell)] = std::uint16_t(k);
+            }
+    }
+}
+
+std::vector<int> PathPlanner::plan(const OccupancyGrid& grid, int start, int goal, int robot) {
     if (start < 0 || goal < 0 || grid.state(goal) != OccupancyGrid::FREE) return {};
+    if (!robotsStamped_) stampRobots(grid);
+    const bool team = !robots_.empty();
     if (++generation_ == 0) {
         std::fill(stamp_.begin(), stamp_.end(), 0);
         generation_ = 1;
@@ -79,7 +113,11 @@ std::vector<int> PathPlanner::plan(const OccupancyGrid& grid, int start, int goa
                      grid.state(ny * width + x) != OccupancyGrid::FREE))
                     continue;
                 const float length = dx != 0 && dy != 0 ? 1.41421356f : 1.0f;
-                const float reached = here + length * stepFactor(grid.clearance(next));
+                float factor = stepFactor(grid.clearance(next));
+                if (team && robotStamp_[std::size_t(next)] == robotGeneration_ &&
+                    robotAt_[std::size_t(next)] != robot)
+                    factor = std::max(factor, ROBOT_COST);
+                const float reached = here + length * factor;
                 if (stamp_[next] == generation_ && cost_[next] <= reached) continue;
                 stamp_[next] = generation_;
                 cost_[next] = reached;

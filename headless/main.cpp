@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     // Before the first step: the reachable cells are counted from where the robot starts.
-    RunRecorder recorder({options.recordPath, options.drivePath, options.outDir,
+    RunRecorder recorder({options.recordPath, options.drivePaths, options.outDir,
                           realismArguments(options.realism, options.seed)},
                          course.steps, options.robots);
     recorder.begin(world, starts, options.seed, options.realism);

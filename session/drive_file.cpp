@@ -56,20 +56,49 @@ std::string tooLong() {
     return "line longer than " + std::to_string(MAX_LINE) + " bytes";
 }
 
-// A line of the timeline: nothing (blank, or a comment), or a change at `time`, written `timeText`.
-// Returns an empty string, or what is wrong with the line.
+constexpr const char* TEAM_SIZE_WORD = "robots";
+
+// A team's size or a robot's number: plain digits from 1 to MAX_ROBOTS.
+bool readRobotNumber(const std::string& text, int& number) {
+    if (text.empty() || text.size() > 3) return false;
+    number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    return number >= 1 && number <= MAX_ROBOTS;
+}
+
+// A line of the timeline: nothing (blank, a comment, or the team's size, which goes into `robots`
+// when `sizeDue`, before any change), or a change at `time`, written `timeText`, in the words of a
+// team of `robots` (0: one robot's). Returns an empty string, or what is wrong with the line.
 std::string parseLine(const std::string& line, bool& blank, KeyChange& change, DecimalSeconds& time,
-                      std::string& timeText) {
+                      std::string& timeText, int& robots, bool sizeDue) {
     const std::vector<std::string> words = wordsOf(line);
     blank = words.empty();
     if (blank) return "";
-    if (words.size() != 2)
-        return "expected a time and the keys held, as in \"1.5 uo\", not '" + printableText(line) +
-               "'";
+    if (sizeDue && words[0] == TEAM_SIZE_WORD) {
+        blank = true;
+        if (words.size() == 2 && readRobotNumber(words[1], robots) && robots > 1) return "";
+        return "expected a team's size from 2 to " + std::to_string(MAX_ROBOTS) +
+               ", as in \"robots 3\", not '" + printableText(line) + "'";
+    }
     change = KeyChange{};
+    const std::size_t keysAt = robots > 0 ? 2 : 1;
+    if (words.size() != keysAt + 1)
+        return robots > 0 ? "expected a time, a robot and the keys it holds, as in \"1.5 2 uo\", "
+                            "not '" +
+                                printableText(line) + "'"
+                          : "expected a time and the keys held, as in \"1.5 uo\", not '" +
+                                printableText(line) + "'";
     std::string problem = readDecimalSeconds(words[0], time);
-    if (problem.empty()) problem = printableText(DriveKeys::parse(words[1], change.keys));
+    if (problem.empty() && robots > 0 &&
+        (!readRobotNumber(words[1], change.robot) || change.robot > robots))
+        problem = "no robot '" + printableText(words[1]) + "' in a team of " +
+                  std::to_string(robots) + " robots";
+    if (problem.empty()) problem = printableText(DriveKeys::parse(words[keysAt], change.keys));
     if (!problem.empty()) return problem;
+    if (robots > 0) --change.robot;
     change.step = time.firstStepFrom();
     timeText = words[0];
     return "";
@@ -88,9 +117,10 @@ void DriveTimeline::clear() {
     endStep = 0;
     endWarning.clear();
     header.clear();
+    robots = 0;
     line_ = 0;
     changes_ = changesRead_ = 0;
-    held_ = DriveKeys();
+    held_.assign(1, DriveKeys());
     pending_ = false;
     problem_.clear();
 }
@@ -105,7 +135,10 @@ std::string DriveTimeline::take(std::FILE* file, const std::string& name) {
     DecimalSeconds lastTime;
     int lastNumber = 0;
     KeyChange last{};
-    DriveKeys keysBefore;
+    // Robot by robot: the keys of its last change, and those it held before that change's step.
+    std::vector<DriveKeys> keysNow;
+    std::vector<DriveKeys> keysBefore;
+    std::vector<long long> changedAt;
     const auto at = [&](const std::string& what) {
         return printableName(name) + ":" + std::to_string(number) + ": " + what;
     };
@@ -120,14 +153,23 @@ std::string DriveTimeline::take(std::FILE* file, const std::string& name) {
         KeyChange change;
         DecimalSeconds time;
         std::string timeText;
-        const std::string problem = parseLine(line, blank, change, time, timeText);
+        const std::string problem =
+            parseLine(line, blank, change, time, timeText, robots, changes_ == 0 && robots == 0);
         if (!problem.empty()) return at(problem);
         if (blank) continue;
         if (changes_ > 0 && time.before(lastTime))
             return at("time " + timeText + " goes back before " + lastText);
+        if (changes_ == 0) {
+            const std::size_t columns = std::size_t(robots > 0 ? robots : 1);
+            keysNow.assign(columns, DriveKeys());
+            keysBefore.assign(columns, DriveKeys());
+            changedAt.assign(columns, -1);
+        }
         // Two changes within one step: the later one is what the step holds.
-        if (changes_ == 0 || change.step != last.step)
-            keysBefore = changes_ == 0 ? DriveKeys() : last.keys;
+        const std::size_t r = std::size_t(change.robot);
+        if (change.step != changedAt[r]) keysBefore[r] = keysNow[r];
+        keysNow[r] = change.keys;
+        changedAt[r] = change.step;
         last = change;
         ++changes_;
         lastTime = time;
@@ -143,11 +185,12 @@ std::string DriveTimeline::take(std::FILE* file, const std::string& name) {
     if (endStep == 0)
         endWarning =
             at("the run ends at the last line's time, " + lastText + " s, before any step" + fix);
-    else if (last.keys != DriveKeys() && last.keys != keysBefore)
+    else if (last.keys != DriveKeys() && last.keys != keysBefore[std::size_t(last.robot)])
         endWarning = at("the run ends at the last line's time, " + lastText +
                         " s, so no step holds its keys" + fix);
     if (std::fseek(file, start_, SEEK_SET) != 0)
         return printableName(name) + ": " + std::strerror(errno);
+    held_.assign(std::size_t(robots > 0 ? robots : 1), DriveKeys());
     return "";
 }
 
@@ -171,8 +214,13 @@ bool DriveTimeline::nextChange(KeyChange& change) {
         bool blank = false;
         DecimalSeconds time;
         std::string timeText;
-        const std::string problem = parseLine(line, blank, change, time, timeText);
+        int size = robots;
+        const std::string problem =
+            parseLine(line, blank, change, time, timeText, size, changesRead_ == 0);
         if (!problem.empty()) return changed(problem);
+        if (size != robots)
+            return changed("a team of " + std::to_string(size) + " robots, not " +
+                           std::to_string(robots));
         if (blank) continue;
         if (++changesRead_ > changes_)
             return changed("more changes than " + std::to_string(changes_));
@@ -181,13 +229,25 @@ bool DriveTimeline::nextChange(KeyChange& change) {
     return false;
 }
 
-DriveKeys DriveTimeline::keysAt(long long n) {
+DriveKeys DriveTimeline::keysAt(long long n, int k) {
     for (;;) {
         if (!pending_) pending_ = nextChange(next_);
-        if (!pending_ || next_.step > n) return held_;
-        held_ = next_.keys;
+        if (!pending_ || next_.step > n) return held_[robots > 0 ? std::size_t(k) : 0];
+        held_[std::size_t(next_.robot)] = next_.keys;
         pending_ = false;
     }
+}
+
+std::string driveLine(long long step, DriveKeys keys) {
+    return simulatedTime(step) + " " + keys.word() + "\n";
+}
+
+std::string teamDriveLine(long long step, int k, DriveKeys keys) {
+    return simulatedTime(step) + " " + std::to_string(k + 1) + " " + keys.word() + "\n";
+}
+
+std::string teamSizeLine(int robots) {
+    return std::string(TEAM_SIZE_WORD) + " " + std::to_string(robots) + "\n";
 }
 
 std::string stepOfTime(const std::string& text, long long& step) {

@@ -2,13 +2,26 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "world/drive_keys.h"
 
-// A drive timeline: from step `step` on, `keys` are held.
+// A drive file holds one change a line: "TIME KEYS", from TIME on KEYS are held. A team's record
+// says its team's size first, in a line "robots N", and then its lines are "TIME ROBOT KEYS",
+// from TIME on robot ROBOT (1 to N) holds KEYS. Its lines, as the record writes them and the
+// reader takes them:
+// "4.27 uo": step 427 on, the keys uo.
+std::string driveLine(long long step, DriveKeys keys);
+// "4.27 2 uo": step 427 on, robot k + 1 = 2 holds uo.
+std::string teamDriveLine(long long step, int k, DriveKeys keys);
+// "robots 3": the team's size, before the first change.
+std::string teamSizeLine(int robots);
+
+// A drive timeline: from step `step` on, `keys` are held, by robot `robot` + 1 of a team's record.
 struct KeyChange {
     long long step;
     DriveKeys keys;
+    int robot = 0;
 };
 
 // A drive file's timeline, read line by line twice: once through before the run, for its errors
@@ -27,10 +40,13 @@ class DriveTimeline {
     std::string endWarning;
     // The first line when it is a comment: a record's says the settings it was made with.
     std::string header;
+    // A team's record: how many robots its lines drive ("robots N"); 0 for a timeline of one
+    // robot's keys, which drives any robot it is given to.
+    int robots = 0;
 
-    // The keys held at step n: those of the last change at or before it, none before the first.
-    // n rises from one call to the next.
-    DriveKeys keysAt(long long n);
+    // The keys robot k + 1 holds at step n: those of the last change at or before it (robot k +
+    // 1's in a team's record), none before the first. n rises from one call to the next.
+    DriveKeys keysAt(long long n, int k = 0);
     // Empty, or why the lines could not be read again as they were read before the run ("NAME:
     // the drive file changed while it was replayed: ..."); keysAt then holds the keys it had.
     const std::string& problem() const { return problem_; }
@@ -54,7 +70,8 @@ class DriveTimeline {
     int line_ = 0;           // the line the second reading is at
     long long changes_ = 0;  // the changes the first reading found, which the second must find
     long long changesRead_ = 0;
-    DriveKeys held_;
+    // Robot by robot, one for a timeline of one robot's keys.
+    std::vector<DriveKeys> held_ = std::vector<DriveKeys>(1);
     bool pending_ = false;
     KeyChange next_{};
     std::string problem_;

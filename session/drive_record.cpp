@@ -9,25 +9,27 @@
 
 #include "image/output_file.h"
 #include "image/printable_text.h"
+#include "session/drive_file.h"
 #include "session/realism_options.h"
-#include "world/robot_world.h"
 
 DriveRecord::~DriveRecord() {
     if (file_) std::fclose(file_);
 }
 
-std::string DriveRecord::open(const std::string& path, const std::string& replayed,
-                              const std::string& settings) {
+std::string DriveRecord::open(const std::string& path, const std::vector<std::string>& replayed,
+                              const std::string& settings, int robots) {
     path_ = path;
-    if (!replayed.empty() && sameFile(path, replayed))
-        return printableName(path) + ": the same file as the drive file " +
-               printableName(replayed) + ", which it would overwrite";
+    for (const std::string& drive : replayed)
+        if (sameFile(path, drive))
+            return printableName(path) + ": the same file as the drive file " +
+                   printableName(drive) + ", which it would overwrite";
     std::string problem;
     file_ = openNamedFile(path, created_, problem);
     if (!file_) return printableName(path) + ": " + problem;
     struct stat file;
     regular_ = fstat(fileno(file_), &file) == 0 && S_ISREG(file.st_mode);
-    writeLine(recordHeader(settings));
+    if (robots > 1) team_.assign(std::size_t(robots), DriveKeys());
+    writeLine(recordHeader(settings) + (robots > 1 ? teamSizeLine(robots) : ""));
     if (!problem_.empty()) return problem_;
     return "";
 }
@@ -45,15 +47,26 @@ void DriveRecord::discard() {
 
 void DriveRecord::add(long long n, DriveKeys keys) {
     if (started_ && keys == last_) return;
-    writeLine(simulatedTime(n) + " " + keys.word() + "\n");
+    writeLine(driveLine(n, keys));
     started_ = true;
     last_ = keys;
+}
+
+void DriveRecord::add(long long n, const DriveKeys* keys) {
+    std::string lines;
+    for (std::size_t k = 0; k < team_.size(); ++k)
+        if (!started_ || keys[k] != team_[k]) {
+            lines += teamDriveLine(n, int(k), keys[k]);
+            team_[k] = keys[k];
+        }
+    started_ = true;
+    if (!lines.empty()) writeLine(lines);
 }
 
 void DriveRecord::finish(long long steps) {
     if (finished_ || !file_) return;
     finished_ = true;
-    writeLine(simulatedTime(steps) + " " + last_.word() + "\n");
+    writeLine(team_.empty() ? driveLine(steps, last_) : teamDriveLine(steps, 0, team_[0]));
 }
 
 void DriveRecord::writeLine(const std::string& line) {

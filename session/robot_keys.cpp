@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "image/printable_text.h"
 #include "session/realism_options.h"
 #include "world/robot_world.h"
 
@@ -11,6 +12,21 @@ namespace {
 template <class T>
 const T& oneOrEach(const std::vector<T>& given, int k) {
     return given[given.size() == 1 ? 0 : std::size_t(k)];
+}
+
+// A team's record drives the team it was made by, given alone.
+std::string checkTeamRecord(const DriveTimeline& timeline, const std::string& path,
+                            const RunChoices& choices) {
+    if (timeline.robots == 0) return "";
+    const std::string record =
+        printableName(path) + ": a team's record of " + countOfRobots(timeline.robots);
+    if (timeline.robots != choices.robots)
+        return record + ", replayed with " + countOfRobots(choices.robots) +
+               ": a replay needs the team of its record (--robots " +
+               std::to_string(timeline.robots) + ")";
+    if (choices.drivePaths.size() > 1)
+        return record + " drives the whole team: give it as the one --drive";
+    return "";
 }
 
 }  // namespace
@@ -23,6 +39,7 @@ std::string readRunDrives(const RunChoices& choices, RunDrives& drives) {
         std::string problem = readDriveFile(path, timeline);
         if (problem.empty())
             problem = checkReplaySettings(timeline, path, choices.realism, choices.seed);
+        if (problem.empty()) problem = checkTeamRecord(timeline, path, choices);
         if (!problem.empty()) return problem;
         drives.endStep = std::max(drives.endStep, timeline.endStep);
         if (!timeline.endWarning.empty()) drives.warnings.push_back(timeline.endWarning);

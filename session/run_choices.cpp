@@ -117,13 +117,9 @@ std::vector<OptionRule> teamChoiceRules(RunChoices& choices) {
              }}};
 }
 
-namespace {
-
-std::string robotsText(int robots) {
+std::string countOfRobots(int robots) {
     return std::to_string(robots) + (robots == 1 ? " robot" : " robots");
 }
-
-}  // namespace
 
 std::string checkRunChoices(const RunChoices& choices) {
     if (!choices.drivePath.empty() && !choices.controller.empty())
@@ -132,15 +128,15 @@ std::string checkRunChoices(const RunChoices& choices) {
     const std::size_t robots = std::size_t(choices.robots);
     const auto count = [&](const char* option, std::size_t given) -> std::string {
         if (given <= 1 || given == robots) return "";
-        return std::to_string(given) + " " + option + " given for " + robotsText(choices.robots) +
-               ": give one for all of them or one for each";
+        return std::to_string(given) + " " + option + " given for " +
+               countOfRobots(choices.robots) + ": give one for all of them or one for each";
     };
     std::string problem = count("--drive", choices.drivePaths.size());
     if (problem.empty()) problem = count("--controller", choices.controllers.size());
     if (!problem.empty()) return problem;
     const std::size_t starts = choices.starts.size();
     if (starts > 0 && starts != robots && !(starts == 1 && choices.start.random))
-        return std::to_string(starts) + " --start given for " + robotsText(choices.robots) +
+        return std::to_string(starts) + " --start given for " + countOfRobots(choices.robots) +
                ": give one for each, or --start random";
     if (!choices.teamController.empty() &&
         (!choices.drivePath.empty() || !choices.controller.empty()))
@@ -149,8 +145,5 @@ std::string checkRunChoices(const RunChoices& choices) {
     if (choices.robots > 1 &&
         (choices.realism.settings.draws() || choices.realism.settings.walls != WallMode::SPEC))
         return "noise, slip and walls that hold take a robot alone; a team's step has none";
-    if (choices.robots > 1 && !choices.recordPath.empty())
-        return "--record keeps the keys of a robot alone; a team's run is repeated from its "
-               "drive files or controllers";
     return "";
 }

@@ -51,6 +51,9 @@ std::vector<OptionRule> teamChoiceRules(RunChoices& choices);
 // empty string, or "NAME takes a whole number from 1 to MOST, not 'TEXT'".
 std::string readWholeNumber(const char* name, const std::string& text, int most, int& value);
 
+// "1 robot", "3 robots".
+std::string countOfRobots(int robots);
+
 // What the options given ask that cannot be done together, a team's too.
 std::string checkRunChoices(const RunChoices& choices);
 

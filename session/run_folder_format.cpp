@@ -86,8 +86,6 @@ std::string decimalText(double value, int decimals) {
     return std::string(text, end.ptr);
 }
 
-namespace {
-
 std::string formValueText(const SummaryForm& form, const json& value) {
     switch (form.kind) {
         case SummaryKind::COUNT:
@@ -137,8 +135,6 @@ std::string formValueText(const SummaryForm& form, const json& value) {
     }
     return value.dump();
 }
-
-}  // namespace
 
 std::string summaryValueText(SummaryMember member, const json& value) {
     return formValueText(summaryForm(member), value);

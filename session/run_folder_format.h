@@ -161,6 +161,9 @@ constexpr const char* summaryName(SummaryMember member) {
 // A number as a member of `decimals` writes it: a fixed number of decimals, or SHORTEST.
 std::string decimalText(double value, int decimals);
 
+// `value` of a member of `form` (SUMMARY_FORMS' or ROBOT_FORMS') as summary.json writes it.
+std::string formValueText(const SummaryForm& form, const nlohmann::json& value);
+
 // `value` of `member` as summary.json writes it: a count in digits, a decimal with its decimals,
 // SHARE_MARKS' times in their order, the pose's numbers each as short as reads back.
 std::string summaryValueText(SummaryMember member, const nlohmann::json& value);

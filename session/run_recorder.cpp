@@ -6,11 +6,12 @@
 #include "world/robot_world.h"
 
 RunRecorder::RunRecorder(const RecorderPaths& paths, long long steps, int robots)
-    : paths_(paths), steps_(steps), track_(robots), coverage_(robots) {}
+    : paths_(paths), steps_(steps), robots_(robots), track_(robots), coverage_(robots) {}
 
 std::string RunRecorder::open() {
     if (!paths_.record.empty()) {
-        const std::string problem = record_.open(paths_.record, paths_.replayed, paths_.settings);
+        const std::string problem =
+            record_.open(paths_.record, paths_.replayed, paths_.settings, robots_);
         if (!problem.empty()) return "can't write the record: " + problem;
     }
     if (!paths_.outDir.empty()) {
@@ -62,6 +63,7 @@ void RunRecorder::step(const RobotWorld& world, long long n, const DriveKeys* ke
         layer_->add(world, n, collided, int(k));
     }
     if (!paths_.outDir.empty()) coverage_.add(world, n);
+    record_.add(n, keys);
 }
 
 void RunRecorder::step(const RobotWorld& world, long long n, DriveKeys keys, bool collided) {

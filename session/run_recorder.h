@@ -19,8 +19,9 @@ struct RobotWorld;
 
 // Where a run's record and outputs go, each empty for none.
 struct RecorderPaths {
-    std::string record;    // the keys of the steps, kept as a drive file
-    std::string replayed;  // the drive file the run replays, which the record may not overwrite
+    std::string record;  // the keys of the steps, kept as a drive file
+    // The drive files the run replays, which the record may not overwrite.
+    std::vector<std::string> replayed;
     std::string outDir;    // the output folder
     std::string settings;  // the noise and walls options given (realismArguments), for the record
 };
@@ -65,6 +66,7 @@ class RunRecorder {
   private:
     RecorderPaths paths_;
     long long steps_;
+    int robots_;
     DriveRecord record_;
     OutputFolder folder_;
     TrackFile track_;

@@ -24,7 +24,7 @@ StepKeys::Outcome StepKeys::keysFor(const RobotWorld& world, long long n, bool c
                                     DriveKeys& keys, std::string& fault, double wait) {
     if (!drives()) return Outcome::KEYS;
     if (source_.timeline) {
-        held_ = source_.timeline->keysAt(n);
+        held_ = source_.timeline->keysAt(n, robot_);
         if (!source_.timeline->problem().empty()) {
             fault = "drive file fault at step " + std::to_string(n) + ": " +
                     source_.timeline->problem();

@@ -10,6 +10,8 @@
 #include "image/regular_file.h"
 
 std::string RunMeasure::column() const {
+    if (member == SummaryMember::ROBOTS)
+        return "robot_" + std::to_string(robot) + "_" + ROBOT_FORMS[std::size_t(part)].name;
     if (member == SummaryMember::SECONDS_TO_SHARE)
         return std::string("seconds_to_") + SHARE_MARKS[std::size_t(mark)].name;
     return summaryName(member);
@@ -36,13 +38,34 @@ const std::vector<RunMeasure>& runMeasures() {
     return measures;
 }
 
+std::vector<RunMeasure> teamMeasures(int robots) {
+    std::vector<RunMeasure> measures;
+    if (robots < 2) return measures;
+    measures.push_back({SummaryMember::OVERLAP});
+    for (int robot = 1; robot <= robots; ++robot)
+        for (std::size_t part = 1; part < ROBOT_FORMS.size(); ++part)
+            if (ROBOT_FORMS[part].kind == SummaryKind::COUNT ||
+                ROBOT_FORMS[part].kind == SummaryKind::DECIMAL)
+                measures.push_back({SummaryMember::ROBOTS, -1, robot, int(part)});
+    return measures;
+}
+
 namespace {
 
-// The JSON value of `measure` in `summary`: a member, or one share's time (null if never).
+const nlohmann::json NONE;
+
+// The JSON value of `measure` in `summary`: a member, one share's time (null if never) or a
+// robot's member; null where the summary has none.
 const nlohmann::json& valueOf(const nlohmann::json& summary, const RunMeasure& measure) {
-    const nlohmann::json& member = summary.at(summaryName(measure.member));
-    if (measure.member != SummaryMember::SECONDS_TO_SHARE) return member;
-    return member.at(SHARE_MARKS[std::size_t(measure.mark)].name);
+    const auto member = summary.find(summaryName(measure.member));
+    if (member == summary.end()) return NONE;
+    if (measure.member == SummaryMember::ROBOTS) {
+        if (std::size_t(measure.robot) > member->size()) return NONE;
+        return member->at(std::size_t(measure.robot - 1))
+            .at(ROBOT_FORMS[std::size_t(measure.part)].name);
+    }
+    if (measure.member != SummaryMember::SECONDS_TO_SHARE) return *member;
+    return member->at(SHARE_MARKS[std::size_t(measure.mark)].name);
 }
 
 }  // namespace
@@ -50,6 +73,8 @@ const nlohmann::json& valueOf(const nlohmann::json& summary, const RunMeasure& m
 std::optional<std::string> RunRecord::text(const RunMeasure& measure) const {
     const nlohmann::json& value = valueOf(summary, measure);
     if (value.is_null()) return std::nullopt;
+    if (measure.member == SummaryMember::ROBOTS)
+        return formValueText(ROBOT_FORMS[std::size_t(measure.part)], value);
     if (measure.member == SummaryMember::SECONDS_TO_SHARE)
         return decimalText(value.get<double>(), summaryForm(measure.member).decimals);
     return summaryValueText(measure.member, value);
@@ -59,6 +84,11 @@ std::optional<double> RunRecord::value(const RunMeasure& measure) const {
     const nlohmann::json& value = valueOf(summary, measure);
     if (value.is_null()) return std::nullopt;
     return value.get<double>();
+}
+
+int RunRecord::robots() const {
+    const auto team = summary.find(summaryName(SummaryMember::ROBOTS));
+    return team == summary.end() ? 1 : int(team->size());
 }
 
 std::string RunRecord::startText(int i) const {
@@ -104,8 +134,7 @@ std::string readCoverage(const std::string& path, RunRecord& record) {
     std::string problem = readText(path, MAX_COVERAGE_BYTES, text);
     if (!problem.empty()) return problem;
     // A team's file has a column a robot after the team's.
-    const auto robots = record.summary.find(summaryName(SummaryMember::ROBOTS));
-    const int team = robots == record.summary.end() ? 1 : int(robots->size());
+    const int team = record.robots();
     const std::string header = coverageHeader(team);
     const std::size_t columns = coverageColumnCount(team);
     std::size_t at = 0;

@@ -55,6 +55,21 @@ bool hasSettings(const RunRecord& record) {
     return false;
 }
 
+// The largest team among the records: 1 for robots alone.
+int largestTeam(const std::vector<const RunRecord*>& records) {
+    int robots = 1;
+    for (const RunRecord* record : records) robots = std::max(robots, record->robots());
+    return robots;
+}
+
+// The measures of the tables for teams of up to `robots`: a robot alone's, then a team's.
+std::vector<RunMeasure> tableMeasures(int robots) {
+    std::vector<RunMeasure> measures = runMeasures();
+    const std::vector<RunMeasure> team = teamMeasures(robots);
+    measures.insert(measures.end(), team.begin(), team.end());
+    return measures;
+}
+
 }  // namespace
 
 std::string sweepCsv(const std::vector<SweepRow>& rows) {
@@ -64,11 +79,18 @@ std::string sweepCsv(const std::vector<SweepRow>& rows) {
         settings = settings || (row.record && hasSettings(*row.record));
         named = named || !row.method.empty();
     }
+    // A team's sweep has its robots beside the settings, and the team's measures after the rest.
+    std::vector<const RunRecord*> records;
+    for (const SweepRow& row : rows)
+        if (row.record) records.push_back(&*row.record);
+    const int robots = largestTeam(records);
+    const std::vector<RunMeasure> measures = tableMeasures(robots);
     std::string csv = named ? "method," : "";
     csv += "map,seed,start_x,start_y,start_deg";
     if (settings)
         for (const Setting& setting : SETTINGS) csv += std::string(",") + setting.name;
-    for (const RunMeasure& measure : runMeasures()) csv += "," + measure.column();
+    if (robots > 1) csv += std::string(",") + summaryName(SummaryMember::ROBOTS);
+    for (const RunMeasure& measure : measures) csv += "," + measure.column();
     csv += ",ended\n";
     for (const SweepRow& row : rows) {
         if (named) csv += csvField(row.method) + ",";
@@ -77,7 +99,8 @@ std::string sweepCsv(const std::vector<SweepRow>& rows) {
         if (settings)
             for (const Setting& setting : SETTINGS)
                 csv += "," + (row.record ? csvField(setting.of(*row.record)) : "");
-        for (const RunMeasure& measure : runMeasures()) {
+        if (robots > 1) csv += "," + (row.record ? std::to_string(row.record->robots()) : "");
+        for (const RunMeasure& measure : measures) {
             csv += ",";
             if (!row.record) continue;
             const std::optional<std::string> text = row.record->text(measure);
@@ -113,11 +136,17 @@ std::string sweepJson(const nlohmann::json& settings, const std::vector<SweepRow
                     }
                     break;
                 }
-            for (const RunMeasure& measure : runMeasures()) {
+            const int robots = largestTeam(runs.completed);
+            if (robots > 1) group[summaryName(SummaryMember::ROBOTS)] = robots;
+            for (const RunMeasure& measure : tableMeasures(robots)) {
                 std::vector<double> values;
-                for (const RunRecord* record : runs.completed)
-                    values.push_back(
-                        record->value(measure).value_or(std::numeric_limits<double>::infinity()));
+                for (const RunRecord* record : runs.completed) {
+                    const std::optional<double> value = record->value(measure);
+                    // A share never reached is later than any reached; a member a run has not
+                    // is left out.
+                    if (value || measure.member == SummaryMember::SECONDS_TO_SHARE)
+                        values.push_back(value.value_or(std::numeric_limits<double>::infinity()));
+                }
                 nlohmann::ordered_json& stats = group[measure.column()];
                 if (values.empty()) continue;
                 stats["median"] = statistic(median(values));

@@ -2,6 +2,7 @@
 // a real world through the runner's own state lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "map_painter.h"
 #include "session/state_line.h"
 #include "world/coverage.h"
+#include "world/start_pose.h"
 
 namespace {
 
@@ -201,6 +203,121 @@ TEST(Explorer, ExploresAClosedRoomThenHoldsStillTheSameWayEveryTime) {
     RobotWorld again = closedRoom().build();
     Explorer second(settings);
     EXPECT_EQ(drive(again, second, 4000, collisions), answers);
+}
+
+// A closed room of 1.2 x 1.2 world units with two pillars, on a map of 200 x 200 cells: room
+// for two robots and more than one frontier at a time.
+MapPainter teamRoom() {
+    MapPainter room(200, 200, 255);
+    room.paint(60, 140, 60, 140, 0);
+    room.paint(85, 92, 80, 110, 255);
+    room.paint(110, 117, 95, 125, 255);
+    return room;
+}
+
+// Runs the explorer at the wheels of the team of `world`, calling `check` after each exchange.
+template <typename Check>
+void driveTeam(RobotWorld& world, Explorer& explorer, long long steps, Check check) {
+    const int robots = world.robotCount();
+    std::vector<Contact> contacts(static_cast<std::size_t>(robots), Contact());
+    std::vector<RobotState> states(static_cast<std::size_t>(robots));
+    for (long long n = 0; n < steps; ++n) {
+        for (int k = 0; k < robots; ++k) {
+            std::string line = stateLine(world, n, contacts[std::size_t(k)].any(), k);
+            line.pop_back();
+            ASSERT_EQ(readRobotState(line, states[std::size_t(k)]), "");
+        }
+        const std::vector<DriveKeys> keys = explorer.answer(states);
+        ASSERT_EQ(keys.size(), std::size_t(robots));
+        check(keys);
+        world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data());
+    }
+}
+
+TEST(Explorer, ATeamsRobotsTakeFrontiersApartAndExploreTheRoomTogether) {
+    ExplorerSettings settings;
+    settings.width = settings.height = 200;
+    settings.robots = 2;
+    settings.progressTimeout = 5;  // a goal behind a pillar is soon given up
+    settings.claimRadius = 0.5;    // wider than the default, which the goals must keep
+    const auto build = [] {
+        RobotWorld world = teamRoom().build();
+        world.setRobotCount(2);
+        placeRobot(world.robot(0), {1.1, 1.1, 0.0});
+        placeRobot(world.robot(1), {1.9, 1.9, 180.0});
+        return world;
+    };
+    RobotWorld world = build();
+    Coverage coverage(world);
+    Explorer explorer(settings);
+    const OccupancyGrid& grid = explorer.grid();
+    long long bothDriving = 0;
+    std::vector<DriveKeys> answers;
+    driveTeam(world, explorer, 3500, [&](const std::vector<DriveKeys>& keys) {
+        answers.insert(answers.end(), keys.begin(), keys.end());
+        const int a = explorer.goal(0);
+        const int b = explorer.goal(1);
+        if (a < 0 || b < 0) return;
+        ++bothDriving;
+        // Never one goal, nor two of one frontier: each goal's frontier was left to its robot.
+        ASSERT_GT(std::hypot(grid.centreX(a) - grid.centreX(b), grid.centreY(a) - grid.centreY(b)),
+                  settings.claimRadius);
+    });
+    EXPECT_GT(bothDriving, 1500);
+    EXPECT_TRUE(explorer.done());
+    EXPECT_GE(double(coverage.countSeenPlain(world)) / double(coverage.reachableCells()), 0.97);
+    // Each robot has seen a good part of the room itself.
+    for (int k = 0; k < 2; ++k) {
+        const std::uint8_t* seen = world.seenBy(k);
+        long long own = 0;
+        for (std::size_t i = 0; i < world.seenStride; ++i) own += __builtin_popcount(seen[i]);
+        EXPECT_GT(double(own) / double(coverage.reachableCells()), 0.25) << "robot " << k + 1;
+    }
+
+    // The same lines, the same answers.
+    RobotWorld again = build();
+    Explorer second(settings);
+    std::size_t at = 0;
+    driveTeam(again, second, 3500, [&](const std::vector<DriveKeys>& keys) {
+        for (const DriveKeys& key : keys) ASSERT_EQ(key.word(), answers[at++].word());
+    });
+}
+
+TEST(Explorer, ARayEndingAtAnotherRobotLearnsNoObstacleThere) {
+    // Two robots face each other 0.12 apart on open floor; each one's middle rays end at the
+    // other's axle.
+    RobotWorld world = MapPainter(300, 300, 0).build();
+    world.setRobotCount(2);
+    placeRobot(world.robot(0), {1.5, 1.5, 0.0});
+    placeRobot(world.robot(1), {1.62, 1.5, 180.0});
+    ExplorerSettings settings;
+    settings.width = settings.height = 300;
+    Explorer alone(settings);
+    settings.robots = 2;
+    Explorer team(settings);
+    const DriveKeys none[2];
+    Contact contacts[2];
+    for (long long n = 0; n < 4; ++n) {
+        std::vector<RobotState> states(2);
+        for (int k = 0; k < 2; ++k) {
+            std::string line = stateLine(world, n, false, k);
+            line.pop_back();
+            ASSERT_EQ(readRobotState(line, states[std::size_t(k)]), "");
+        }
+        alone.answer(states[0]);
+        team.answer(states);
+        world.advanceTeam(STEP_SECONDS, none, contacts);
+    }
+    const auto occupied = [](const OccupancyGrid& grid) {
+        int count = 0;
+        for (int cell = 0; cell < grid.width() * grid.height(); ++cell)
+            count += grid.state(cell) == OccupancyGrid::OCCUPIED;
+        return count;
+    };
+    // Robot 1 alone cannot tell the other robot from a wall; the team knows where its robots are.
+    EXPECT_GT(occupied(alone.grid()), 5);
+    EXPECT_EQ(occupied(team.grid()), 0);
+    EXPECT_EQ(team.grid().state(team.grid().cellOf(1.55, 1.5)), OccupancyGrid::FREE);
 }
 
 TEST(RobotState, RefusesWhatIsNoStateLine) {

@@ -158,6 +158,55 @@ TEST(DriveTimelineTest, ALastLineWhoseKeysNoStepHoldsIsWarnedAbout) {
     }
 }
 
+// A team's record: its size first, then each robot's changes; robot k + 1 holds its own, and its
+// last line's keys are judged against that robot's before it.
+TEST(DriveTimelineTest, ATeamsRecordHoldsEachRobotsKeys) {
+    DriveTimeline timeline;
+    ASSERT_EQ(parseDriveTimeline("# time keys\nrobots 3\n0 1 uo\n0 2 -\n0 3 o\n0.02 2 j\n"
+                                 "0.03 1 -\n0.03 3 l\n0.05 1 -\n",
+                                 "team.txt", timeline),
+              "");
+    EXPECT_EQ(timeline.robots, 3);
+    EXPECT_EQ(timeline.endStep, 5);
+    EXPECT_EQ(timeline.endWarning, "");
+    std::string keys;
+    for (long long n = 0; n < 5; ++n)
+        for (int k = 0; k < 3; ++k) keys += timeline.keysAt(n, k).word() + (k == 2 ? " | " : " ");
+    EXPECT_EQ(keys, "uo - o | uo - o | uo j o | - j l | - j l | ");
+    // A timeline of one robot's keys drives any robot it is given to.
+    ASSERT_EQ(parseDriveTimeline("0 u\n0.01 o\n", "one.txt", timeline), "");
+    EXPECT_EQ(timeline.robots, 0);
+    EXPECT_EQ(timeline.keysAt(0, 2).word(), "u");
+    // Robot 2 takes up keys on the last line, which no step holds.
+    ASSERT_EQ(parseDriveTimeline("robots 2\n0 1 uo\n0 2 uo\n1 1 uo\n1 2 j\n", "t.txt", timeline),
+              "");
+    EXPECT_EQ(timeline.endWarning,
+              "t.txt:5: the run ends at the last line's time, 1 s, so no step holds its keys (a "
+              "later line or --seconds runs on)");
+
+    struct Case {
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"robots 3\n0 uo\n",
+         "d.txt:2: expected a time, a robot and the keys it holds, as in \"1.5 2 uo\", not '0 uo'"},
+        {"robots 3\n0 4 uo\n", "d.txt:2: no robot '4' in a team of 3 robots"},
+        {"robots 3\n0 0 uo\n", "d.txt:2: no robot '0' in a team of 3 robots"},
+        {"robots 1\n0 1 uo\n",
+         "d.txt:1: expected a team's size from 2 to 256, as in \"robots 3\", not 'robots 1'"},
+        {"robots 257\n",
+         "d.txt:1: expected a team's size from 2 to 256, as in \"robots 3\", not "
+         "'robots 257'"},
+        {"0 u\nrobots 2\n", "d.txt:2: bad time 'robots' (seconds, as in 12 or 0.35)"},
+        {"robots 2\n0 1 u o\n",
+         "d.txt:2: expected a time, a robot and the keys it holds, as in \"1.5 2 uo\", not '0 1 u "
+         "o'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseDriveTimeline(c.text, "d.txt", timeline), c.problem) << c.text;
+}
+
 // A scratch folder, removed at the end.
 struct ScratchFolder {
     std::string path;
@@ -228,6 +277,8 @@ TEST(DriveTimelineTest, AFileThatChangesWhileItIsReplayedIsAFault) {
          ":1: the drive file changed while it was replayed: it ended after 1 changes, not 3"},
         {"0 u\n0.01 o\n0.02 -\n0.03 j\n", 4, "u o - - ",
          ":4: the drive file changed while it was replayed: more changes than 3"},
+        {"robots 2\n0 1 u\n0.01 1 o\n0.02 1 -\n", 1, "- ",
+         ":1: the drive file changed while it was replayed: a team of 2 robots, not 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.now);

@@ -540,6 +540,67 @@ TEST(SweepTablesTest, StatisticsAreOverTheCompletedRunsWithUnreachedSharesLast) 
     }
 }
 
+// A completed team's run, its robots' members numbered from `first` so that each is told apart.
+SweepRow teamRun(const std::string& map, const std::string& seed, int robots, double overlap,
+                 double first) {
+    RunSummary summary;
+    summary.steps = 100;
+    summary.seed = std::stoull(seed);
+    summary.ended = "completed";
+    summary.overlap = overlap;
+    for (int k = 0; k < robots; ++k) {
+        RobotSummary robot;
+        robot.wallCollisions = (long long)first + 10 * k;
+        robot.robotCollisions = (long long)first + 10 * k + 1;
+        robot.pathLength = first + 10 * k + 0.25;
+        robot.reachableSeenShare = (first + 10 * k) / 100;
+        summary.robots.push_back(robot);
+    }
+    RunRecord r;
+    EXPECT_EQ(readSummaryText(summaryJson(summary), r.summary), "");
+    r.coverage = {{1, 0.5}};
+    return SweepRow{map, seed, r, "completed", ""};
+}
+
+TEST(SweepTablesTest, ATeamsRobotsOverlapAndEachRobotsMembersAreListed) {
+    std::vector<SweepRow> rows = {teamRun("a", "1", 2, 0.5, 1), teamRun("a", "2", 2, 0.25, 3),
+                                  teamRun("a", "3", 2, 0.125, 5)};
+    const std::string csv = sweepCsv(rows);
+    const std::string team =
+        ",overlap,robot_1_wall_collisions,robot_1_robot_collisions,robot_1_path_length,"
+        "robot_1_reachable_seen_share,robot_2_wall_collisions,robot_2_robot_collisions,"
+        "robot_2_path_length,robot_2_reachable_seen_share,ended\n";
+    EXPECT_EQ(csv.substr(0, csv.find(",steps,")), "map,seed,start_x,start_y,start_deg,robots");
+    EXPECT_NE(csv.find(",wall_seconds" + team), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\na,2,1.5,1.5,0,2,100,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",0.250000,3,4,3.250000,0.030000,13,14,13.250000,0.130000,completed\n"),
+              std::string::npos)
+        << csv;
+    nlohmann::json json = nlohmann::json::parse(sweepJson({}, rows, {{""}, {"a"}}));
+    const nlohmann::json& a = json["maps"][0];
+    EXPECT_EQ(a["robots"], 2);
+    EXPECT_EQ(a["overlap"], (nlohmann::json{{"median", 0.25}, {"min", 0.125}, {"max", 0.5}}));
+    EXPECT_EQ(a["robot_2_path_length"],
+              (nlohmann::json{{"median", 13.25}, {"min", 11.25}, {"max", 15.25}}));
+
+    // Runs collected from folders of teams of other sizes, and of a robot alone: each row fills
+    // the columns it has, and a map's statistics are over the runs that have each member.
+    rows.push_back(teamRun("a", "4", 3, 0.75, 7));
+    rows.push_back(run("b", "1", 50, {{1, 0.9}}));
+    const std::string mixed = sweepCsv(rows);
+    EXPECT_NE(mixed.find(",robot_3_reachable_seen_share,ended\n"), std::string::npos) << mixed;
+    EXPECT_NE(mixed.find(",0.130000,,,,,completed\n"), std::string::npos) << mixed;
+    EXPECT_NE(mixed.find("\nb,1,1.5,1.5,0,1,50,"), std::string::npos) << mixed;
+    EXPECT_NE(mixed.find(",0.000000,,,,,,,,,,,,,,completed\n"), std::string::npos) << mixed;
+    json = nlohmann::json::parse(sweepJson({}, rows, {{""}, {"a", "b"}}));
+    EXPECT_EQ(json["maps"][0]["robots"], 3);
+    EXPECT_EQ(json["maps"][0]["overlap"]["median"], 0.375);
+    EXPECT_EQ(json["maps"][0]["robot_3_path_length"],
+              (nlohmann::json{{"median", 27.25}, {"min", 27.25}, {"max", 27.25}}));
+    EXPECT_FALSE(json["maps"][1].contains("robots"));
+    EXPECT_FALSE(json["maps"][1].contains("overlap"));
+}
+
 TEST(StatisticsTest, QuantilesInterpolateBetweenTheRuns) {
     const struct {
         std::vector<double> values;

@@ -28,6 +28,9 @@ refused() {
     [ ! -e "$H_DIR/$name" ] || fail "$name: made the output folder"
 }
 
+# A team's record as the recorder writes it, for the refusals below.
+printf '# time keys\nrobots 3\n0.00 1 uo\n0.00 2 -\n0.00 3 jo\n1.00 1 uo\n' >"$H_DIR/team-record.txt"
+
 # --- bad command lines and starts -----------------------------------------------------------------
 # name | message | arguments (split on spaces)
 while IFS='|' read -r name message arguments; do
@@ -46,7 +49,10 @@ controllers|4 --controller given for 3 robots|--robots 3 --controller true --con
 touching|can't start there: robots 1 and 2 touch at their starts 1.5,1.5,0 and 1.505,1.5,0|--robots 2 --start 1.5,1.5,0 --start 1.505,1.5,0
 blocked|can't start there: robot 2: the start 0.01,0.01,0: |--robots 2 --start 1.5,1.5,0 --start 0.01,0.01,0
 team-and-drive|--team-controller drives every robot|--robots 2 --team-controller true --drive $H_DIR/ahead.txt
-record|--record keeps the keys of a robot alone|--robots 2 --record $H_DIR/record.txt
+team-record-other-team|team-record.txt: a team's record of 3 robots, replayed with 2 robots: a replay needs the team of its record (--robots 3)|--robots 2 --drive $H_DIR/team-record.txt
+team-record-alone|team-record.txt: a team's record of 3 robots, replayed with 1 robot|--drive $H_DIR/team-record.txt
+team-record-of-several|team-record.txt: a team's record of 3 robots drives the whole team: give it as the one --drive|--robots 3 --drive $H_DIR/team-record.txt --drive $H_DIR/ahead.txt --drive $H_DIR/turn.txt
+record-onto-drive|can't write the record: $H_DIR/turn.txt: the same file as the drive file $H_DIR/turn.txt|--robots 2 --drive $H_DIR/ahead.txt --drive $H_DIR/turn.txt --record $H_DIR/turn.txt
 ROWS
 refused no-room "can't start there: no free start for robot 2 in 100000 draws" \
     --robots 2 --start random "$H_DIR/small.png"
@@ -157,4 +163,28 @@ done <<ROWS
 fewer|uo\\nuo\\n|robot 3: controller fault at step 0: no answer within 0.5 s (did it flush its answer?)
 more|uo\\nuo\\nuo\\nuo\\n|controller fault at step 1: it answered more lines than the 3 robots before this exchange
 ROWS
+# --- a team's record ----------------------------------------------------------------------------
+# Three explorers from drawn starts, kept in one file, replayed without them: the same run.
+run_headless recorded --robots 3 --start random --seed 2 --controller "$EXPLORER" --seconds 20 \
+    --record "$H_DIR/explorers.txt" --out "$H_DIR/recorded" "$BUNDLED"
+[ "$STATUS" -eq 0 ] || fail "a team's record: status $STATUS: $(cat "$H_DIR/recorded.stderr")"
+[ "$(sed -n 2p "$H_DIR/explorers.txt")" = "robots 3" ] || fail "the record's team: $(head -3 "$H_DIR/explorers.txt")"
+bad=$(tail -n +3 "$H_DIR/explorers.txt" | grep -Evx '[0-9]+\.[0-9][0-9] [123] (-|u?j?o?l?)' || true)
+[ -z "$bad" ] || fail "team record lines not of the form TIME ROBOT KEYS: $bad"
+[ "$(sed -n 3,5p "$H_DIR/explorers.txt" | cut -d' ' -f1,2 | tr '\n' ' ')" = "0.00 1 0.00 2 0.00 3 " ] ||
+    fail "the record does not begin with every robot's keys: $(head -5 "$H_DIR/explorers.txt")"
+[ "$(tail -n 1 "$H_DIR/explorers.txt" | cut -d' ' -f1,2)" = "20.00 1" ] ||
+    fail "the record does not end at the end time: $(tail -n 1 "$H_DIR/explorers.txt")"
+# shellcheck disable=SC2046
+run_headless replayed --robots 3 $(sed -n 's/^the starts drawn from seed 2: //p' "$H_DIR/recorded.stdout") \
+    --seed 2 --drive "$H_DIR/explorers.txt" --out "$H_DIR/replayed" "$BUNDLED"
+[ "$STATUS" -eq 0 ] || fail "a team's replay: status $STATUS: $(cat "$H_DIR/replayed.stderr")"
+[ "$(hash_outputs "$H_DIR/recorded")" = "$(hash_outputs "$H_DIR/replayed")" ] ||
+    fail "the team's replay made another run"
+[ "$(json 's["steps"], all(r["path_length"] > 0.3 for r in s["robots"])' "$H_DIR/replayed")" = "(2000, True)" ] ||
+    fail "the replay's robots: $(json 's["robots"]' "$H_DIR/replayed")"
+# Recorded again from its own replay, the record is the same file.
+run_headless rerecorded --robots 3 --start random --seed 2 --drive "$H_DIR/explorers.txt" \
+    --record "$H_DIR/again.txt" "$BUNDLED"
+cmp -s "$H_DIR/explorers.txt" "$H_DIR/again.txt" || fail "the replay's record differs from its record"
 note "team runs checked"

@@ -31,6 +31,15 @@ for row in rows:
         assert float(row[column]) == float(summary[column]), (column, row)
     assert [float(row["start_" + k]) for k in ("x", "y", "deg")] == summary["start"], row
     assert int(row["seed"]) == summary["seed"], row
+    # A team's robots, overlap and each robot's members, as its summary has them.
+    team = summary.get("robots", [])
+    assert ("robots" in row) == bool(team), row
+    if team:
+        assert int(row["robots"]) == len(team) and float(row["overlap"]) == summary["overlap"], row
+        for k, robot in enumerate(team, 1):
+            for member in ("wall_collisions", "robot_collisions", "path_length",
+                           "reachable_seen_share"):
+                assert float(row[f"robot_{k}_{member}"]) == robot[member], (k, member, row)
     for mark in ("0.5", "0.75", "0.9"):
         reached = summary["seconds_to_share"][mark]
         assert row["seconds_to_" + mark] == ("" if reached is None else str(reached)) or \
@@ -44,7 +53,8 @@ for stats in tables["maps"]:
     done = [r for r in rows if r["map"] == name and r["ended"] == "completed"]
     assert stats["runs"] == len([r for r in rows if r["map"] == name]), name
     assert stats["completed"] == len(done), name
-    for column in ("steps", "collisions", "path_length", "cells_free", "reachable_seen_share"):
+    team = ("overlap", "robot_1_path_length") if "robots" in rows[0] else ()
+    for column in ("steps", "collisions", "path_length", "cells_free", "reachable_seen_share") + team:
         values = [float(r[column]) for r in done]
         got = stats[column]
         assert abs(got["median"] - statistics.median(values)) < 1e-9, (name, column, got)

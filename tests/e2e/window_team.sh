@@ -83,12 +83,18 @@ note "drive files: the runner's outputs; the axles in red, $HUE_2 and $HUE_3"
 # --- a team controller: its answers awaited across frames, the runner's run ----------------------
 TEAM_CONTROLLER='mawk -W interactive '\''{ r = (NR - 1) % 3; print ($1 < 80 ? (r == 1 ? "o" : "uo") : (r == 2 ? "ul" : "uo")); fflush() }'\'
 start_window "${TEAM[@]}" --team-controller "$TEAM_CONTROLLER" --seconds 2 --speed 4 \
-    --out "$E2E_DIR/team-window"
+    --record "$E2E_DIR/team-record.txt" --out "$E2E_DIR/team-window"
 wait_exit 30
 [ "$EXIT_STATUS" -eq 0 ] || fail "a team controller: status $EXIT_STATUS: $(cat "$E2E_DIR/stderr")"
-headless team-controller "${TEAM[@]}" --team-controller "$TEAM_CONTROLLER" --seconds 2
+headless team-controller "${TEAM[@]}" --team-controller "$TEAM_CONTROLLER" --seconds 2 \
+    --record "$E2E_DIR/headless-record.txt"
 same_outputs team-window team-controller
-note "a team controller: the runner's outputs"
+# The window's record of the team is the runner's, and replays the run without the controller.
+cmp -s "$E2E_DIR/team-record.txt" "$E2E_DIR/headless-record.txt" ||
+    fail "the window's team record differs from the runner's"
+headless team-replay "${TEAM[@]}" --drive "$E2E_DIR/team-record.txt"
+same_outputs team-window team-replay
+note "a team controller: the runner's outputs and record; the record replays the run"
 
 # --- the keys drive robot 1; the camera follows it -------------------------------------------------
 # Robot 1 starts far left of the default view's middle and is driven into the wall; the camera,
