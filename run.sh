@@ -19,7 +19,8 @@ With --occupancy, MAP is an occupancy map (dark = occupied): an image, PGM and P
 a map-server YAML file naming one; build/robotnav-map converts it into run/sensors.jpg.
 The simulator's options (build/robotnav --help) are passed on: --drive FILE, --controller CMD,
 --every N, --timeout S, --seconds S, --record FILE, --out DIR, --speed F, --show-rays,
---start X,Y,DEG, --seed N. Their files and the controller's command are taken from this folder.
+--start X,Y,DEG, --seed N, --robots N, --team-controller CMD, --follow, --follow-robot K.
+Their files and the controllers' commands are taken from this folder.
 EOF
 }
 
@@ -48,10 +49,10 @@ while [ $# -gt 0 ]; do
     case $arg in
         -h | --help) usage; exit 0 ;;
         --occupancy) occupancy=1; continue ;;
-        --show-rays) options+=("$arg"); continue ;;
+        --show-rays | --follow) options+=("$arg"); continue ;;
         --) [ $# -eq 1 ] || { usage >&2; exit 2; }; given_map=$1; shift; continue ;;
         --drive | --record | --out | --controller | --every | --timeout | --seconds | --speed | \
-            --start | --seed | --*=*)
+            --start | --seed | --robots | --team-controller | --follow-robot | --*=*)
             if [ "$name" = "$arg" ]; then
                 [ $# -gt 0 ] || { echo "run.sh: $arg needs a value" >&2; usage >&2; exit 2; }
                 value=$1
@@ -61,8 +62,9 @@ while [ $# -gt 0 ]; do
             fi
             case $name in
                 --drive | --record | --out) value=$(absolute "$value") ;;
-                --controller) value="cd $(printf '%q' "$PWD") && $value" ;;
-                --every | --timeout | --seconds | --speed | --start | --seed) ;;
+                --controller | --team-controller) value="cd $(printf '%q' "$PWD") && $value" ;;
+                --every | --timeout | --seconds | --speed | --start | --seed | --robots | \
+                    --follow-robot) ;;
                 *) echo "run.sh: unknown option: $name" >&2; usage >&2; exit 2 ;;
             esac
             options+=("$name" "$value")

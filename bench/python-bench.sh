@@ -4,8 +4,9 @@
 # VectorEnv's scaling over threads. Writes build-bench/results/python.md; with --record also
 # the committed bench/results/python.md. With --load, VectorEnv's scaling on quiet cores and
 # beside as many busy threads as cores against independent processes' (bench/vector_load.py,
-# results/vector-load.md) instead.
-#   bench/python-bench.sh [--record] [--load] [MAP] [--rounds R]
+# results/vector-load.md) instead; with --team, TeamExploreEnv.step against the team's C++ step
+# and TeamVectorEnv's scaling (bench/team_step.py, results/python-team.md).
+#   bench/python-bench.sh [--record] [--load | --team] [MAP] [--rounds R] [--robots N]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -17,6 +18,7 @@ for argument in "$@"; do
     case $argument in
         --record) record=1 ;;
         --load) script=vector_load.py result=vector-load.md ;;
+        --team) script=team_step.py result=python-team.md ;;
         *) arguments+=("$argument") ;;
     esac
 done

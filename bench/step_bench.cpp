@@ -13,6 +13,7 @@
 
 #include "bench/bench_maps.h"
 #include "bench/bench_registry.h"
+#include "bench/fan_samples.h"
 #include "world/drive_keys.h"
 #include "world/robot_world.h"
 #include "world/sensor_fan.h"
@@ -27,18 +28,6 @@ constexpr int SETTLING_STEPS = 64;
 const Vec2 FAN_ORIGIN{1.5f, 1.5f};
 const Vec2 FAN_FORWARD{1.0f, 0.0f};
 const Vec2 FAN_AXLE{0.0f, -1.0f};
-
-// The samples a fan took, from where its rays ended.
-long fanSamples(const double* ranges) {
-    long samples = 0;
-    for (int k = 0; k < FAN_RAY_COUNT; ++k)
-        samples +=
-            ranges[k] == RAY_BOUND
-                ? RAY_SAMPLE_COUNT
-                : std::lower_bound(RAY_DISTANCES.r, RAY_DISTANCES.r + RAY_SAMPLE_COUNT, ranges[k]) -
-                      RAY_DISTANCES.r + 1;
-    return samples;
-}
 
 void setCounters(benchmark::State& state, long samples) {
     using benchmark::Counter;

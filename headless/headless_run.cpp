@@ -1,12 +1,14 @@
 #include "headless/headless_run.h"
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "headless/progress_line.h"
 #include "session/step_keys.h"
 #include "session/stop_request.h"
 #include "world/robot_world.h"
+#include "world/team_threads.h"
 
 int runSteps(RobotWorld& world, const RunOptions& options, const RunCourse& course,
              RunRecorder& recorder, RunEnd& end) {
@@ -19,8 +21,10 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunCourse& cour
         end.ended = problem;
         status = EXIT_CONTROLLER_FAULT;
     }
-    ProgressLine progress;
     const std::size_t robots = std::size_t(world.robotCount());
+    std::unique_ptr<TeamThreads> threads;
+    if (robots > 1 && options.threads > 1) threads = std::make_unique<TeamThreads>(options.threads);
+    ProgressLine progress;
     std::vector<DriveKeys> keys(robots);
     std::vector<Contact> contacts(robots);
     long long n = 0;
@@ -34,7 +38,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunCourse& cour
         }
         if (outcome == StepKeys::Outcome::FAULT) status = EXIT_CONTROLLER_FAULT;
         if (status != EXIT_COMPLETED) break;
-        world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data());
+        world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data(), threads.get());
         recorder.step(world, n, keys.data(), contacts.data());
         progress.update(n + 1);
     }

@@ -3,6 +3,7 @@
 #include "image/printable_text.h"
 #include "session/command_line.h"
 #include "session/run_choices.h"
+#include "session/usable_processors.h"
 #include "world/robot_world.h"
 
 std::string runUsage() {
@@ -12,7 +13,7 @@ std::string runUsage() {
            "random]\n"
            "         [--seed N] [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
            "         [--slip SIGMA] [--walls spec|hold]\n"
-           "         [--robots N [--team-controller CMD]]\n"
+           "         [--robots N [--team-controller CMD] [--threads T]]\n"
            "\n"
            "Runs the robot on the map image MAP in steps of 0.01 simulated seconds, without a\n"
            "window, as fast as it can, and writes learnt.png, overlay.png, track.csv,\n"
@@ -46,7 +47,9 @@ std::string runUsage() {
            "                     --start, --drive and --controller once for all or once per\n"
            "                     robot; robots not given a start are drawn from --seed\n"
            "  --team-controller CMD  one program for the whole team: it reads the robots'\n"
-           "                     state lines and answers one line of keys a robot\n" +
+           "                     state lines and answers one line of keys a robot\n"
+           "  --threads T        step a team's robots on T threads, 1 to the processors this\n"
+           "                     run may use (default: 1); the run is the same bytes with any T\n" +
            "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"
@@ -71,6 +74,10 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
         };
     };
     for (OptionRule& rule : teamChoiceRules(options)) rules.push_back(std::move(rule));
+    rules.push_back({{"--threads"}, true, [&options](const std::string& text) {
+                         return readWholeNumber("--threads", text, int(usableProcessors()),
+                                                options.threads);
+                     }});
     rules.push_back({{"--occupancy"}, false, flag(options.occupancy)});
     rules.push_back({{"--help", "-h"}, false, flag(options.help), true});
     rules.push_back({{"--version"}, false, flag(options.version), true});

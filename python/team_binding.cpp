@@ -98,8 +98,7 @@ class Team {
             episode_.step(actions_.data(), rewards_.data(), contacts_.data());
         ended_ = result.terminated || result.truncated;
         const py::dict rewards = newDict(), terminations = newDict(), truncations = newDict();
-        const py::handle terminated = py::bool_(result.terminated),
-                         truncated = py::bool_(result.truncated);
+        const py::bool_ terminated(result.terminated), truncated(result.truncated);
         for (std::size_t k = 0; k < count_; ++k) {
             const py::handle agent = agents_[k];
             setItem(rewards, agent, py::float_(rewards_[k]));

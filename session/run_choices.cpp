@@ -142,8 +142,5 @@ std::string checkRunChoices(const RunChoices& choices) {
         (!choices.drivePath.empty() || !choices.controller.empty()))
         return "--team-controller drives every robot: it takes no --drive or --controller beside "
                "it";
-    if (choices.robots > 1 &&
-        (choices.realism.settings.draws() || choices.realism.settings.walls != WallMode::SPEC))
-        return "noise, slip and walls that hold take a robot alone; a team's step has none";
     return "";
 }

@@ -33,7 +33,7 @@ struct RunChoices {
     RealismChoice realism;       // noise, slip and the walls' mode
     int robots = 1;              // --robots: how many robots the world holds
     std::string teamController;  // --team-controller: empty, or one program drives every robot
-    int threads = 1;             // --threads: how many threads step them
+    int threads = 1;             // --threads: how many threads step a team's robots
     // Every --drive, --controller and --start in the order given, the first also in the field
     // above: one for all the robots, or one a robot.
     std::vector<std::string> drivePaths;

@@ -26,16 +26,14 @@ char* putRange(char* out, double range) {
 std::string stateLine(const RobotWorld& world, long long n, bool collided, int k) {
     char text[256 + FAN_RAY_COUNT * 24];
     char* out = text;
-    // A team's robots are told what they are: noise is a robot alone's.
     const Robot& robot = world.robot(k);
-    const Vec3 left = k == 0 ? world.toldLeftWheel() : robot.leftWheel;
-    const Vec3 right = k == 0 ? world.toldRightWheel() : robot.rightWheel;
+    const Vec3 left = world.toldLeftWheel(k);
+    const Vec3 right = world.toldRightWheel(k);
     out +=
         std::sprintf(out, "%lld %s %.9g %.9g %.9g %.9g %.9g %.9g %d", n, simulatedTime(n).c_str(),
                      double(left.x), double(left.y), double(right.x), double(right.y),
                      double(robot.leftSpeed), double(robot.rightSpeed), collided ? 1 : 0);
-    for (const double range : k == 0 ? world.toldRanges() : robot.rayRanges)
-        out = putRange(out, n == 0 ? RAY_BOUND : range);
+    for (const double range : world.toldRanges(k)) out = putRange(out, n == 0 ? RAY_BOUND : range);
     *out++ = '\n';
     return std::string(text, out);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "session/drive_file.h"
+#include "session/robot_keys.h"
 #include "session/step_keys.h"
 #include "tests/map_painter.h"
 #include "world/robot_world.h"
@@ -316,6 +317,48 @@ TEST(DriveTimelineTest, AChangeFoundDuringTheRunEndsItAsAFault) {
     EXPECT_EQ(fault, "drive file fault at step 1: " + path +
                          ":3: the drive file changed while it was replayed: unknown key 'x' (the "
                          "keys are u, j, o, l)");
+}
+
+// The window gathers a team's keys in slices of a frame's time: answers later than a slice are
+// WAITING, and the next call for the same step carries the same exchanges on, asking nothing
+// again, whether one program drives the team or each robot has its own (robot 1's answering
+// before robot 2's).
+TEST(RobotKeysTest, ATeamsAnswersAreAwaitedAcrossBoundedWaits) {
+    RobotWorld world = MapPainter(60, 60, 0).build();
+    world.setRobotCount(2);
+    for (const bool team : {true, false}) {
+        SCOPED_TRACE(team ? "a team controller" : "a controller a robot");
+        RunChoices choices;
+        choices.robots = 2;
+        if (team)
+            choices.teamController =
+                "while read -r a && read -r b; do sleep 0.3; "
+                "[ \"${a%% *}\" = 0 ] && printf 'uo\\nl\\n' || printf 'j\\no\\n'; done";
+        else
+            choices.controllers = {
+                "k='l o' s=0.5; [ \"$ROBOTNAV_ROBOT\" = 1 ] && k='uo j' s=0.2; while read -r a; do "
+                "sleep $s; "
+                "[ \"${a%% *}\" = 0 ] && echo ${k% *} || echo ${k#* }; done"};
+        choices.controller = choices.controllers.empty() ? "" : choices.controllers[0];
+        RobotKeys keys(choices, RunDrives{});
+        ASSERT_EQ(keys.launch(), "");
+        std::vector<DriveKeys> held(2);
+        std::vector<Contact> contacts(2);
+        for (long long n = 0; n < 2; ++n) {
+            std::string fault;
+            int waits = 0;
+            StepKeys::Outcome outcome;
+            while ((outcome = keys.keysFor(world, n, contacts.data(), held.data(), fault, 0.02)) ==
+                   StepKeys::Outcome::WAITING)
+                ++waits;
+            ASSERT_EQ(outcome, StepKeys::Outcome::KEYS) << fault;
+            EXPECT_GE(waits, 2);
+            // Each step's own answers: an exchange asked again would be answered late, its keys
+            // taken for the next step's.
+            EXPECT_EQ(held[0].word() + " " + held[1].word(), n == 0 ? "uo l" : "j o");
+        }
+        keys.stop(0.0);
+    }
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ struct FanResult {
 // A team about the fan, for robot 1: a robots layer and a record of the cells seen, or none.
 struct TeamLayers {
     std::vector<std::uint16_t> robots;
+    std::vector<std::uint8_t> covered;
     std::vector<std::uint8_t> seen;
 };
 
@@ -43,7 +44,8 @@ FanResult castFan(const RobotWorld& world, const TeamLayers* layers, Vec2 forwar
                   CastRay castRay) {
     FanResult result{world.known, {}, layers ? layers->seen : std::vector<std::uint8_t>{}};
     const TeamView team =
-        layers ? TeamView{layers->robots.data(), 1, result.seen.data()} : TeamView{};
+        layers ? TeamView{layers->robots.data(), layers->covered.data(), 1, result.seen.data()}
+               : TeamView{};
     for (int cast = 0; cast < FAN_CASTS; ++cast)
         for (int k = 0; k < FAN_RAY_COUNT; ++k)
             result.ranges[std::size_t(cast * FAN_RAY_COUNT + k)] =
@@ -157,6 +159,9 @@ TEST(WideRayTest, MatchesThePlainRayOnEveryKindOfMap) {
         TeamLayers team;
         for (std::size_t i = 0; i < world.known.cells.size(); ++i)
             team.robots.push_back(random() % 50 == 0 ? robots[1 + random() % 3] : NO_ROBOT);
+        team.covered.assign((world.known.cells.size() + 7) / 8, 0);
+        for (std::size_t i = 0; i < team.robots.size(); ++i)
+            if (team.robots[i] != NO_ROBOT) setCellBit(team.covered.data(), i);
         team.seen.assign((world.known.cells.size() + 7) / 8, 0);
         for (std::uint8_t& bits : team.seen) bits = std::uint8_t(random() & random());
         for (int pose = 0; pose < 40; ++pose) {

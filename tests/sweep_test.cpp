@@ -639,7 +639,9 @@ TEST(StatisticsTest, TheSignTestIsTheExactTwoSidedBinomialTail) {
         {8, 8, 1},
         {3, 13, 0.021270751953125},
         {15, 5, 0.04138946533203125},
-        // Beyond whole numbers of 64 bits, in log space.
+        // Beyond whole numbers of 64 bits (C(64, 30) x 34 is not one), in log space.
+        {30, 34, 0.707980754134764},
+        {20, 40, 0.01348929373119186},
         {450, 550, 0.0017305360849763176},
         {1400, 1600, 0.0002785639610392337},
         {50000, 50000, 1},

@@ -1,6 +1,7 @@
-// A team in one world: the step's result does not depend on the order the robots are listed in,
-// and the robots are solid and visible to each other without
-// being learnt as part of the map.
+// A team in one world: the step's result does not depend on the order the robots are listed in
+// or on how many threads sense them, with noise, slip and walls that hold as without; the robots
+// are solid and visible to each other without being learnt as part of the map; and robot 1 of a
+// team draws its noise as it does alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "tests/map_painter.h"
+#include "world/coverage.h"
 #include "world/robot_world.h"
 #include "world/start_pose.h"
+#include "world/team_threads.h"
 
 namespace {
 
@@ -43,14 +46,52 @@ struct RobotEnd {
 
 struct TeamEnd {
     std::vector<std::uint8_t> grid;
-    std::vector<RobotEnd> robots;  // by id, whatever the order they were listed in
+    MarkCounts counts;
+    long long reachableSeen = 0;
+    std::vector<std::uint32_t> newlySeen;  // each step's, in the order of the cells
+    std::vector<RobotEnd> robots;          // by id, whatever the order they were listed in
     std::vector<std::vector<std::uint8_t>> seen;
 };
 
+void addBytes(std::vector<unsigned char>& bytes, const void* p, std::size_t n) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    bytes.insert(bytes.end(), b, b + n);
+}
+
+// The grid's counts as a count of its marks would make them, to hold the kept ones to.
+MarkCounts countedMarks(const RobotWorld& world) {
+    MarkCounts counts;
+    const MapView map = world.view();
+    for (std::size_t i = 0; i < world.known.cells.size(); ++i) {
+        const std::uint8_t mark = world.known.cells[i];
+        counts.free += mark == MARK_FREE;
+        counts.track += mark == MARK_ROBOT;
+        counts.obstacle += mark == MARK_OBSTACLE;
+        const bool floor = map.blue[i] < BLOCKED_BLUE;
+        counts.floor += floor;
+        counts.floorSeen += floor && MarkCounts::seen(mark);
+    }
+    return counts;
+}
+
+// Noise on both readings, slip, and walls that hold.
+Realism everyRealism() {
+    Realism realism;
+    realism.rangeSigma = 0.01;
+    realism.rangeProportional = 0.1;
+    realism.odometrySigma = 0.05;
+    realism.slipSigma = 0.1;
+    realism.walls = WallMode::HOLD;
+    realism.seed = 7;
+    return realism;
+}
+
 // Eight robots in a ring, listed in `order` (order[k] is the id of robot k + 1), stepped
-// `steps` times.
-TeamEnd runTeam(const std::vector<int>& order, long long steps) {
+// `steps` times, sensed by `threads` threads.
+TeamEnd runTeam(const std::vector<int>& order, long long steps, int threads = 1,
+                const Realism& realism = Realism{}) {
     RobotWorld world = room().build();
+    world.realism = realism;
     const std::size_t count = order.size();
     world.setRobotCount(int(count));
     for (std::size_t k = 0; k < count; ++k) {
@@ -59,11 +100,17 @@ TeamEnd runTeam(const std::vector<int>& order, long long steps) {
     }
     TeamEnd end;
     end.robots.resize(count);
+    Coverage coverage(world);
+    TeamThreads team(threads);
     std::vector<DriveKeys> keys(count, DriveKeys());
     std::vector<Contact> contacts(count, Contact());
     for (long long n = 0; n < steps; ++n) {
         for (std::size_t k = 0; k < count; ++k) keys[k] = wanderKeys(order[k], n);
-        world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data());
+        world.advanceTeam(STEP_SECONDS, keys.data(), contacts.data(), &team);
+        coverage.update(world);
+        std::vector<std::uint32_t> seen = world.known.newlySeen;
+        std::sort(seen.begin(), seen.end());
+        end.newlySeen.insert(end.newlySeen.end(), seen.begin(), seen.end());
         for (std::size_t k = 0; k < count; ++k) {
             RobotEnd& r = end.robots[std::size_t(order[k])];
             r.wallContacts += contacts[k].wall;
@@ -75,43 +122,63 @@ TeamEnd runTeam(const std::vector<int>& order, long long steps) {
         const Robot& robot = world.robot(int(k));
         const std::size_t id = std::size_t(order[k]);
         std::vector<unsigned char>& bytes = end.robots[id].bytes;
-        const auto add = [&bytes](const void* p, std::size_t n) {
-            const unsigned char* b = static_cast<const unsigned char*>(p);
-            bytes.insert(bytes.end(), b, b + n);
-        };
-        add(&robot.leftWheel, sizeof robot.leftWheel);
-        add(&robot.rightWheel, sizeof robot.rightWheel);
-        add(&robot.leftSpeed, sizeof robot.leftSpeed);
-        add(&robot.rightSpeed, sizeof robot.rightSpeed);
-        add(robot.rayRanges.data(), sizeof robot.rayRanges);
+        addBytes(bytes, &robot.leftWheel, sizeof robot.leftWheel);
+        addBytes(bytes, &robot.rightWheel, sizeof robot.rightWheel);
+        addBytes(bytes, &robot.leftSpeed, sizeof robot.leftSpeed);
+        addBytes(bytes, &robot.rightSpeed, sizeof robot.rightSpeed);
+        addBytes(bytes, world.toldRanges(int(k)).data(), sizeof robot.rayRanges);
+        const Vec3 told[2] = {world.toldLeftWheel(int(k)), world.toldRightWheel(int(k))};
+        addBytes(bytes, told, sizeof told);
         const std::uint8_t* seen = world.seenBy(int(k));
         end.seen[id].assign(seen, seen + world.seenStride);
     }
     end.grid = world.known.cells;
+    end.counts = world.known.counts;
+    end.reachableSeen = coverage.reachableSeen();
+    // What the step kept as it marked is what the grid holds.
+    EXPECT_TRUE(end.counts == countedMarks(world));
+    EXPECT_EQ(end.reachableSeen, coverage.countSeenPlain(world));
     return end;
 }
 
-TEST(Team, TheResultIsTheSameInAnyOrderOfTheRobots) {
+// With noise or slip, the robots' numbers key their draws: listed in another order they are
+// other robots to the noise, so that case is held to its own order on one thread.
+TEST(Team, TheResultIsTheSameInAnyOrderOfTheRobotsAndByAnyNumberOfThreads) {
     const long long steps = 600;
     std::vector<int> order(8);
     std::iota(order.begin(), order.end(), 0);
-    const TeamEnd reference = runTeam(order, steps);
-    int robotContacts = 0;
-    for (const RobotEnd& r : reference.robots) robotContacts += r.robotContacts;
-    ASSERT_GT(robotContacts, 0) << "the wander never brought two robots together";
+    const std::vector<int> reversed = {7, 6, 5, 4, 3, 2, 1, 0};
+    const std::vector<int> shuffled = {3, 0, 6, 1, 7, 2, 5, 4};
+    for (const bool realistic : {false, true}) {
+        const Realism realism = realistic ? everyRealism() : Realism{};
+        const TeamEnd reference = runTeam(order, steps, 1, realism);
+        int robotContacts = 0;
+        for (const RobotEnd& r : reference.robots) robotContacts += r.robotContacts;
+        ASSERT_GT(robotContacts, 0) << "the wander never brought two robots together";
 
-    struct Case {
-        const char* name;
-        std::vector<int> order;
-    };
-    const Case cases[] = {{"reversed", {7, 6, 5, 4, 3, 2, 1, 0}},
-                          {"shuffled", {3, 0, 6, 1, 7, 2, 5, 4}}};
-    for (const Case& c : cases) {
-        const TeamEnd end = runTeam(c.order, steps);
-        EXPECT_TRUE(end.grid == reference.grid) << c.name << ": the learnt grid differs";
-        for (std::size_t id = 0; id < order.size(); ++id) {
-            EXPECT_TRUE(end.robots[id] == reference.robots[id]) << c.name << ": robot id " << id;
-            EXPECT_TRUE(end.seen[id] == reference.seen[id]) << c.name << ": seen by id " << id;
+        struct Case {
+            const char* name;
+            std::vector<int> order;
+            int threads;
+        };
+        const Case cases[] = {{"reversed", reversed, 1},
+                              {"3 threads", order, 3},
+                              {"8 threads", order, 8},
+                              {"shuffled on 5 threads", shuffled, 5}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (realistic ? ", with noise, slip and hold" : ""));
+            if (realistic && c.threads == 1) continue;
+            const TeamEnd expected =
+                realistic && c.order != order ? runTeam(c.order, steps, 1, realism) : reference;
+            const TeamEnd end = runTeam(c.order, steps, c.threads, realism);
+            EXPECT_TRUE(end.grid == expected.grid) << "the learnt grid differs";
+            EXPECT_TRUE(end.counts == expected.counts) << "the grid's counts differ";
+            EXPECT_EQ(end.reachableSeen, expected.reachableSeen);
+            EXPECT_TRUE(end.newlySeen == expected.newlySeen) << "the cells seen first differ";
+            for (std::size_t id = 0; id < order.size(); ++id) {
+                EXPECT_TRUE(end.robots[id] == expected.robots[id]) << "robot id " << id;
+                EXPECT_TRUE(end.seen[id] == expected.seen[id]) << "seen by id " << id;
+            }
         }
     }
 }
@@ -150,7 +217,7 @@ TEST(Team, ARayEndsAtAnotherRobotWhichIsNotLearntAsAnObstacle) {
     EXPECT_NEAR(facing.world.robot(1).rayRanges[middle], 0.12, 0.01);
 
     // The wide ray meets the robot where the plain one does.
-    const TeamView team{facing.world.robotCells.data(), 1, nullptr};
+    const TeamView team = facing.world.teamView(0);
     MarkGrid plainGrid = facing.world.known;
     MarkGrid wideGrid = facing.world.known;
     for (int k = 0; k < FAN_RAY_COUNT; ++k) {
@@ -189,3 +256,85 @@ TEST(Team, AnAxleThatTouchesAnotherRobotCollidesAndBothCountIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Robot 1 at (1, 1.5) and, in a team, robot 2 a unit below it, both driving the same wander over
+// an empty floor with noise and slip on: they never meet.
+struct TwoApart {
+    RobotWorld world = MapPainter(300, 300, 0).build();
+    explicit TwoApart(bool team) {
+        world.realism = everyRealism();
+        if (team) {
+            world.setRobotCount(2);
+            placeRobot(world.robot(1), {1.0, 0.5, 0.0});
+        }
+        placeRobot(world.robot(0), {1.0, 1.5, 0.0});
+    }
+    void step(long long n) {
+        const DriveKeys keys[2] = {wanderKeys(0, n), wanderKeys(0, n)};
+        Contact contacts[2];
+        world.advanceTeam(STEP_SECONDS, keys, contacts);
+    }
+};
+
+}  // namespace
+
+TEST(Team, RobotOneDrawsItsNoiseAsItDoesAloneAndTheOthersDrawTheirOwn) {
+    TwoApart alone(false);
+    TwoApart team(true);
+    bool rangesDiffer = false;
+    for (long long n = 0; n < 300; ++n) {
+        alone.step(n);
+        team.step(n);
+        const RobotWorld& t = team.world;
+        ASSERT_EQ(std::memcmp(&t.leftWheel, &alone.world.leftWheel, sizeof(Vec3)), 0) << n;
+        ASSERT_EQ(std::memcmp(&t.rightWheel, &alone.world.rightWheel, sizeof(Vec3)), 0) << n;
+        ASSERT_TRUE(t.toldRanges(0) == alone.world.toldRanges()) << "step " << n;
+        const Vec3 told = t.toldLeftWheel(0);
+        const Vec3 toldAlone = alone.world.toldLeftWheel();
+        ASSERT_EQ(std::memcmp(&told, &toldAlone, sizeof(Vec3)), 0) << "step " << n;
+        // Where both robots see the same ranges, robot 2's noise is its own.
+        if (t.robot(1).rayRanges == t.robot(0).rayRanges)
+            rangesDiffer = rangesDiffer || t.toldRanges(1) != t.toldRanges(0);
+    }
+    EXPECT_TRUE(rangesDiffer) << "robot 2 was told robot 1's noise";
+    // Slip is its own too: the same keys drove robot 2 another way.
+    const Robot& second = team.world.robot(1);
+    EXPECT_NE(double(second.leftWheel.x) - second.rightWheel.x,
+              double(team.world.leftWheel.x) - team.world.rightWheel.x);
+}
+
+TEST(Team, WallsThatHoldKeepARobotPushingAnotherFromGainingGround) {
+    struct End {
+        int contacts = 0;
+        int sharedCells = 0;  // cells of the layer two robots covered at a step's end
+        float reach = 0.0f;   // robot 1's furthest wheel, in x
+    };
+    const auto push = [](WallMode walls) {
+        RobotWorld world = MapPainter(300, 300, 0).build();
+        world.realism.walls = walls;
+        world.setRobotCount(2);
+        placeRobot(world.robot(0), {1.5, 1.5, 0.0});
+        placeRobot(world.robot(1), {1.58, 1.5, 90.0});
+        const DriveKeys keys[2] = {DriveKeys(DriveKeys::LEFT_FASTER | DriveKeys::RIGHT_FASTER),
+                                   DriveKeys()};
+        End end;
+        for (int step = 0; step < 300; ++step) {
+            Contact contacts[2];
+            world.advanceTeam(STEP_SECONDS, keys, contacts);
+            EXPECT_EQ(contacts[0].robot, contacts[1].robot) << "step " << step;
+            end.contacts += contacts[0].robot;
+            end.sharedCells +=
+                int(std::count(world.robotCells.begin(), world.robotCells.end(), SEVERAL_ROBOTS));
+            end.reach = std::max({end.reach, world.leftWheel.x, world.rightWheel.x});
+        }
+        return end;
+    };
+    const End spec = push(WallMode::SPEC);
+    const End hold = push(WallMode::HOLD);
+    EXPECT_GT(spec.sharedCells, 0) << "the default response lets the robots into each other";
+    EXPECT_GT(hold.contacts, 1);
+    EXPECT_EQ(hold.sharedCells, 0) << "robots held apart never stand in each other's cells";
+    EXPECT_LT(hold.reach, spec.reach);
+}

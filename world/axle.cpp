@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "world/robot_world.h"
 
@@ -23,6 +24,16 @@ void sweepAxleLine(const MapView& map, Vec2 leftWheelPoint, Vec2 movedAxle, Visi
 
 bool isAxleProper(double t) {
     return t >= 0.0 && t <= 1.0;
+}
+
+// Calls visit(cell) for each sample of the axle proper, the samples of sweepAxleLine from 0 to 1.
+template <class Visit>
+void sweepAxleProper(const MapView& map, Vec2 leftWheelPoint, Vec2 movedAxle, Visit visit) {
+    double t = AXLE_SWEEP_FIRST;
+    while (t < 0.0) t += SWEEP_INCREMENT;
+    for (; isAxleProper(t); t += SWEEP_INCREMENT)
+        visit(map.cellOf(float(leftWheelPoint.x + movedAxle.x * t),
+                         float(leftWheelPoint.y + movedAxle.y * t)));
 }
 
 }  // namespace
@@ -59,55 +70,57 @@ Contact RobotWorld::sweepAxle(TeamView team, Vec2 leftWheelPoint, Vec2 movedAxle
     return contact;
 }
 
-void RobotWorld::stampRobots(const std::vector<Robot>& before, Contact* contacts) {
-    for (const std::size_t at : stamped_) robotCells[at] = NO_ROBOT;
-    stamped_.clear();
+void RobotWorld::findRobotCells(int k) {
     const MapView map = view();
-    const int count = robotCount();
-    // Each robot's cells, robot by robot, with where each robot's begin.
-    std::vector<std::size_t> cells;
-    std::vector<std::size_t> firsts;
+    TeamMove& from = teamMoves_[std::size_t(k)];
+    const Robot& to = robot(k);
+    std::vector<std::size_t>& cells = from.cells;
+    cells.clear();
     // Cells a sub-pose apart at most, so that two robots crossing in one step meet.
     const double cellEdge = double(size) / std::max(width, height);
+    const double moved = std::max(
+        std::hypot(double(to.leftWheel.x) - from.left.x, double(to.leftWheel.y) - from.left.y),
+        std::hypot(double(to.rightWheel.x) - from.right.x, double(to.rightWheel.y) - from.right.y));
+    // Spans of a cell at most from the end back to the start, or the end alone.
+    const int spans = moved < cellEdge * MAX_SUB_POSES ? 1 + int(moved / cellEdge) : 0;
+    for (int p = spans; p >= 0; --p) {
+        const double f = spans > 0 ? double(p) / spans : 1.0;
+        const Vec3 left = plusScaled(from.left, difference(to.leftWheel, from.left), f);
+        const Vec3 right = plusScaled(from.right, difference(to.rightWheel, from.right), f);
+        const Vec3 axle = difference(right, left);
+        sweepAxleProper(map, {left.x, left.y}, {axle.x, axle.y}, [&](Cell cell) {
+            if (!map.contains(cell)) return;
+            const std::size_t at = map.index(cell);
+            if (cells.empty() || cells.back() != at) cells.push_back(at);
+        });
+    }
+}
+
+void RobotWorld::stampRobots(Contact* contacts) {
+    for (const std::size_t at : stamped_) {
+        robotCells[at] = NO_ROBOT;
+        coveredBits[at >> 3] = 0;
+    }
+    stamped_.clear();
+    const int count = robotCount();
     for (int k = 0; k < count; ++k) {
-        firsts.push_back(cells.size());
-        const Robot& from = before[std::size_t(k)];
-        const Robot& to = robot(k);
         const std::uint16_t self = std::uint16_t(k + 1);
-        const double moved = std::max(std::hypot(double(to.leftWheel.x) - from.leftWheel.x,
-                                                 double(to.leftWheel.y) - from.leftWheel.y),
-                                      std::hypot(double(to.rightWheel.x) - from.rightWheel.x,
-                                                 double(to.rightWheel.y) - from.rightWheel.y));
-        // Spans of a cell at most from the end back to the start, or the end alone.
-        const int spans = moved < cellEdge * MAX_SUB_POSES ? 1 + int(moved / cellEdge) : 0;
-        for (int p = spans; p >= 0; --p) {
-            const double f = spans > 0 ? double(p) / spans : 1.0;
-            const Vec3 left =
-                plusScaled(from.leftWheel, difference(to.leftWheel, from.leftWheel), f);
-            const Vec3 right =
-                plusScaled(from.rightWheel, difference(to.rightWheel, from.rightWheel), f);
-            const Vec3 axle = difference(right, left);
-            sweepAxleLine(map, {left.x, left.y}, {axle.x, axle.y},
-                          [&](double t, Cell cell, double) {
-                              if (!isAxleProper(t) || !map.contains(cell)) return;
-                              const std::size_t at = map.index(cell);
-                              cells.push_back(at);
-                              std::uint16_t& mark = robotCells[at];
-                              if (mark == NO_ROBOT) {
-                                  mark = self;
-                                  stamped_.push_back(at);
-                              } else if (mark != self) {
-                                  mark = SEVERAL_ROBOTS;
-                              }
-                          });
+        for (const std::size_t at : teamMoves_[std::size_t(k)].cells) {
+            std::uint16_t& mark = robotCells[at];
+            if (mark == NO_ROBOT) {
+                mark = self;
+                setCellBit(coveredBits.data(), at);
+                stamped_.push_back(at);
+            } else if (mark != self) {
+                mark = SEVERAL_ROBOTS;
+            }
         }
     }
-    firsts.push_back(cells.size());
     // The layer is whole: a robot met another where a cell of its own is not its alone.
     for (int k = 0; k < count; ++k) {
         const std::uint16_t self = std::uint16_t(k + 1);
         contacts[k] = Contact{};
-        for (std::size_t i = firsts[std::size_t(k)]; i < firsts[std::size_t(k) + 1]; ++i)
-            if (robotCells[cells[i]] != self) contacts[k].robot = true;
+        for (const std::size_t at : teamMoves_[std::size_t(k)].cells)
+            if (robotCells[at] != self) contacts[k].robot = true;
     }
 }

@@ -28,6 +28,14 @@ struct MarkCounts {
         obstacle += (to == MARK_OBSTACLE) - (from == MARK_OBSTACLE);
         floorSeen += onFloor ? seen(to) - seen(from) : 0;
     }
+    // Adds the changes another count kept.
+    void add(const MarkCounts& changes) {
+        free += changes.free;
+        track += changes.track;
+        obstacle += changes.obstacle;
+        floor += changes.floor;
+        floorSeen += changes.floorSeen;
+    }
     static int seen(std::uint8_t mark) { return mark == MARK_FREE || mark == MARK_ROBOT; }
 
     bool operator==(const MarkCounts& other) const {

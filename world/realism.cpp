@@ -7,13 +7,6 @@
 #include "world/shortest_decimal.h"
 #include "world/step_draws.h"
 
-namespace {
-
-// The one robot of a world: the robot index of its draws.
-constexpr std::uint32_t ROBOT = 0;
-
-}  // namespace
-
 bool Realism::operator==(const Realism& other) const {
     // The seed matters only where something is drawn.
     return rangeSigma == other.rangeSigma && rangeProportional == other.rangeProportional &&
@@ -40,30 +33,32 @@ const char* wallModeName(WallMode mode) {
     return mode == WallMode::HOLD ? "hold" : "spec";
 }
 
-void RobotWorld::slipFactors(double& left, double& right) const {
-    StepDraws(realism.seed, stepCount, ROBOT).gaussians(DrawPurpose::SLIP, 0, left, right);
+void RobotWorld::slipFactors(int k, double& left, double& right) const {
+    StepDraws(realism.seed, stepCount, std::uint32_t(k))
+        .gaussians(DrawPurpose::SLIP, 0, left, right);
     left = 1.0 + realism.slipSigma * left;
     right = 1.0 + realism.slipSigma * right;
 }
 
-void RobotWorld::tellReadings(const Vec3& leftBefore, const Vec3& rightBefore) {
-    const StepDraws draws(realism.seed, stepCount, ROBOT);
+void RobotWorld::tellReadings(int k, const Vec3& leftBefore, const Vec3& rightBefore) {
+    Robot& robot = this->robot(k);
+    const StepDraws draws(realism.seed, stepCount, std::uint32_t(k));
     if (realism.rangeNoise()) {
         // Pairs of rays share a polar draw of two Gaussians and a draw of two uniforms; the last
         // ray of an odd fan uses the first of its pair.
-        for (int k = 0; k < FAN_RAY_COUNT; k += 2) {
+        for (int ray = 0; ray < FAN_RAY_COUNT; ray += 2) {
             double gaussian[2];
             double uniform[2] = {0.0, 0.0};
-            draws.gaussians(DrawPurpose::RANGE_GAUSSIAN, std::uint32_t(k), gaussian[0],
+            draws.gaussians(DrawPurpose::RANGE_GAUSSIAN, std::uint32_t(ray), gaussian[0],
                             gaussian[1]);
             if (realism.rangeProportional > 0.0)
-                draws.uniforms(DrawPurpose::RANGE_UNIFORM, std::uint32_t(k), uniform[0],
+                draws.uniforms(DrawPurpose::RANGE_UNIFORM, std::uint32_t(ray), uniform[0],
                                uniform[1]);
-            for (int i = 0; i < 2 && k + i < FAN_RAY_COUNT; ++i) {
-                const double range = rayRanges[k + i];
+            for (int i = 0; i < 2 && ray + i < FAN_RAY_COUNT; ++i) {
+                const double range = robot.rayRanges[ray + i];
                 const double told = range + realism.rangeSigma * gaussian[i] +
                                     realism.rangeProportional * range * uniform[i];
-                toldRanges_[k + i] = std::min(std::max(told, 0.0), RAY_BOUND);
+                robot.toldRanges[ray + i] = std::min(std::max(told, 0.0), RAY_BOUND);
             }
         }
     }
@@ -71,7 +66,7 @@ void RobotWorld::tellReadings(const Vec3& leftBefore, const Vec3& rightBefore) {
         // A random walk: each step adds a Gaussian whose variance is sigma^2 x the distance the
         // wheel moved, so that the drift's spread after a distance d is sigma x sqrt(d).
         const Vec3* const before[2] = {&leftBefore, &rightBefore};
-        const Vec3* const after[2] = {&leftWheel, &rightWheel};
+        const Vec3* const after[2] = {&robot.leftWheel, &robot.rightWheel};
         for (int wheel = 0; wheel < 2; ++wheel) {
             const double dx = double(after[wheel]->x) - before[wheel]->x;
             const double dy = double(after[wheel]->y) - before[wheel]->y;
@@ -79,11 +74,11 @@ void RobotWorld::tellReadings(const Vec3& leftBefore, const Vec3& rightBefore) {
             double gx = 0.0;
             double gy = 0.0;
             draws.gaussians(DrawPurpose::ODOMETRY, std::uint32_t(wheel), gx, gy);
-            drift_[wheel][0] += spread * gx;
-            drift_[wheel][1] += spread * gy;
+            robot.drift[wheel][0] += spread * gx;
+            robot.drift[wheel][1] += spread * gy;
         }
         for (int wheel = 0; wheel < 2; ++wheel)
-            toldWheels_[wheel] = {float(after[wheel]->x + drift_[wheel][0]),
-                                  float(after[wheel]->y + drift_[wheel][1]), 0.0f};
+            robot.toldWheels[wheel] = {float(after[wheel]->x + robot.drift[wheel][0]),
+                                       float(after[wheel]->y + robot.drift[wheel][1]), 0.0f};
     }
 }

@@ -5,8 +5,8 @@
 #include "world/sensor_fan.h"
 #include "world/vec3.h"
 
-// One robot of a world: its two wheels, their speeds and where the rays of its last sensor fan
-// ended.
+// One robot of a world: its two wheels, their speeds, where the rays of its last sensor fan
+// ended, and what its controller was told of them where noise is on.
 struct Robot {
     Vec3 leftWheel;
     Vec3 rightWheel;
@@ -17,6 +17,11 @@ struct Robot {
     // sample at which its obstacle sum ran over (or that met another robot), or the full range
     // 0.2 where it saw nothing.
     std::array<double, FAN_RAY_COUNT> rayRanges{};
+    // The ranges and the wheels with their noise (realism.cpp), from the first step on, and each
+    // wheel's odometry error in x and y: untouched while that noise is off.
+    std::array<double, FAN_RAY_COUNT> toldRanges{};
+    Vec3 toldWheels[2];
+    double drift[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
 
     // The axle's midpoint, from which the sensor fan looks out.
     Vec2 axleMidpoint() const {

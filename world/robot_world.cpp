@@ -52,10 +52,10 @@ std::size_t seenRowBytes(std::size_t cells) {
     return (cells / 8 + 64) / 64 * 64;
 }
 
-// What a team's layers take: the robots layer and a row of seenBits for each robot.
+// What a team's layers take: the robots layer, its bits, and a row of seenBits for each robot.
 std::size_t teamBytes(std::size_t cells, int count) {
     if (count == 1) return 0;
-    return cells * sizeof(std::uint16_t) + seenRowBytes(cells) * std::size_t(count);
+    return cells * sizeof(std::uint16_t) + cells / 8 + 1 + seenRowBytes(cells) * std::size_t(count);
 }
 
 }  // namespace
@@ -76,11 +76,13 @@ void RobotWorld::setRobotCount(int count) {
     stamped_.clear();
     if (count == 1) {
         robotCells = {};
+        coveredBits = {};
         seenBits = {};
         seenStride = 0;
         return;
     }
     robotCells.assign(known.cells.size(), NO_ROBOT);
+    coveredBits.assign(known.cells.size() / 8 + 1, 0);
     seenStride = seenRowBytes(known.cells.size());
     seenBits.assign(seenStride * std::size_t(count), 0);
 }

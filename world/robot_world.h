@@ -23,6 +23,8 @@
 #include "world/team_view.h"
 #include "world/vec3.h"
 
+class TeamThreads;
+
 // The most robots a world holds, and the most memory its team's layers may take.
 constexpr int MAX_ROBOTS = 256;
 constexpr std::size_t MAX_TEAM_BYTES = std::size_t(1) << 31;
@@ -78,8 +80,10 @@ struct RobotWorld : Robot {
     std::vector<std::uint8_t> blueBytes;
     // Robots 2 to N of a team, robot k + 1 at index k - 1: empty for a robot alone.
     std::vector<Robot> others;
-    // The robots layer (team_view.h), one entry a grid cell; empty for a robot alone.
+    // The robots layer (team_view.h), one entry a grid cell, and a bit a cell whether it is
+    // covered; empty for a robot alone.
     std::vector<std::uint16_t> robotCells;
+    std::vector<std::uint8_t> coveredBits;
     // For each robot, one bit a grid cell: whether that robot marked the cell free or track, in
     // rows of seenStride bytes, robot 1's first; empty for a robot alone.
     std::vector<std::uint8_t> seenBits;
@@ -136,8 +140,10 @@ struct RobotWorld : Robot {
     // the drive (robots that touch there collide), then each robot senses and sweeps its axle
     // against the map and the layer: what a robot meets of the others is where they went in this
     // step's drive, and the grid's writes only raise marks, so the result is the same in any
-    // order of the robots.
-    void advanceTeam(double dt, const DriveKeys* keys, Contact* contacts);
+    // order of the robots, and the same bytes whether `threads` (null: this thread alone) senses
+    // them side by side or not. Robot k + 1 draws its noise and slip as robot index k.
+    void advanceTeam(double dt, const DriveKeys* keys, Contact* contacts,
+                     TeamThreads* threads = nullptr);
     // Robot 1's sweeps, as its step makes them in a world of one robot.
     void sweepSensors(Vec2 origin, Vec2 forwardDirection, Vec2 axleDirection);
     // Returns whether the axle proper touches a blocked cell or leaves the map.
@@ -145,38 +151,74 @@ struct RobotWorld : Robot {
     // The same test, marking nothing.
     bool axleTouches(Vec2 leftWheelPoint, Vec2 movedAxle) const;
 
-    // What a controller is told after the last step: the ranges and the wheels with their noise
-    // (realism.cpp), or the world's own where that noise is off.
-    const std::array<double, FAN_RAY_COUNT>& toldRanges() const {
-        return realism.rangeNoise() ? toldRanges_ : rayRanges;
+    // What a controller is told after the last step: the ranges and the wheels with their noise, or
+    // the world's own where that noise is off. (realism.cpp), or the world's own where that noise
+    // is off; robot k + 1's.
+    const std::array<double, FAN_RAY_COUNT>& toldRanges(int k = 0) const {
+        return realism.rangeNoise() ? robot(k).toldRanges : robot(k).rayRanges;
     }
-    Vec3 toldLeftWheel() const { return toldOdometry() ? toldWheels_[0] : leftWheel; }
-    Vec3 toldRightWheel() const { return toldOdometry() ? toldWheels_[1] : rightWheel; }
+    Vec3 toldLeftWheel(int k = 0) const {
+        return toldOdometry() ? robot(k).toldWheels[0] : robot(k).leftWheel;
+    }
+    Vec3 toldRightWheel(int k = 0) const {
+        return toldOdometry() ? robot(k).toldWheels[1] : robot(k).rightWheel;
+    }
+
+    // What robot k + 1's sweeps see of the team; nothing for a robot alone.
+    TeamView teamView(int k);
 
   private:
-    // What robot k + 1's sweeps see of the team.
-    TeamView teamView(int k);
-    // Clears the robots layer of the last step and stamps into it every robot's axle proper as
-    // it moved from `before` (the robots at the step's start) to where it stands; contacts[k]
-    // says whether robot k + 1's cells met another's.
-    void stampRobots(const std::vector<Robot>& before, Contact* contacts);
-    // `robot`'s sensor fan and axle sweep after its drive, with the heading it drove from, and
-    // the collision response, for its wall contact and `contact`'s robot contact.
+    friend class TeamThreads;
+
+    // Where a team's robot began the step under way, the heading it drove by (that of the pose
+    // it began in) and what its move met before it senses.
+    struct TeamMove {
+        Vec3 left;
+        Vec3 right;
+        Vec2 forward;
+        Vec2 axle;
+        Contact contact;
+        // The cells its axle proper passed from where it began to where it stands, a cell once
+        // for each run of samples in it.
+        std::vector<std::size_t> cells;
+    };
+
+    // Robot k + 1's drive, as advanceTeam's robots drive side by side: with its slip, put back
+    // where it began if walls hold and its axle touches an obstacle where it moved, and the
+    // cells its axle passed found.
+    void moveRobot(int k);
+    // The cells robot k + 1's axle proper passed, from where it began the step (teamMoves_) to
+    // where it stands, into its TeamMove.
+    void findRobotCells(int k);
+    // Clears the robots layer of the last step and stamps into it every robot's cells;
+    // contacts[k] says whether robot k + 1's cells met another's.
+    void stampRobots(Contact* contacts);
+    // Walls that hold: puts back each robot that met another in the stamped layer, and stamps
+    // the layer again where the robots stand.
+    void holdAtRobots(Contact* contacts);
+    // Robot k + 1's sensor fan and axle sweep after its drive, and the collision response, as
+    // advanceTeam's robots are sensed side by side: its marks through its ledger.
+    void senseRobot(int k);
+    // Robot k + 1's sensor fan and axle sweep after its drive, with the heading it drove from,
+    // and the collision response, for its wall contact and `contact`'s robot contact.
     Contact sense(Robot& robot, TeamView team, Contact contact, Vec2 forwardDirection,
                   Vec2 axleDirection);
     void sweepSensors(Robot& robot, TeamView team, Vec2 origin, Vec2 forwardDirection,
                       Vec2 axleDirection);
     Contact sweepAxle(TeamView team, Vec2 leftWheelPoint, Vec2 movedAxle);
+
+    // A team's step under way: its length and keys, each robot's move and ledger.
+    double teamStepSeconds_ = 0.0;
+    const DriveKeys* teamKeys_ = nullptr;
+    std::vector<TeamMove> teamMoves_;
+    std::vector<MarkLedger> ledgers_;
     // The cells stampRobots stamped, to clear.
     std::vector<std::size_t> stamped_;
 
     bool toldOdometry() const { return realism.odometryNoise() && stepCount > 0; }
-    // Each wheel's advance this step is scaled by these (slip's draws).
-    void slipFactors(double& left, double& right) const;
-    // Draws this step's noise on the readings, the wheels having moved from where they were.
-    void tellReadings(const Vec3& leftBefore, const Vec3& rightBefore);
-
-    std::array<double, FAN_RAY_COUNT> toldRanges_{};
-    Vec3 toldWheels_[2];
-    double drift_[2][2] = {{0.0, 0.0}, {0.0, 0.0}};  // each wheel's odometry error, x and y
+    // Each wheel's advance of robot k + 1 this step is scaled by these (slip's draws).
+    void slipFactors(int k, double& left, double& right) const;
+    // Draws this step's noise on robot k + 1's readings, its wheels having moved from where they
+    // were.
+    void tellReadings(int k, const Vec3& leftBefore, const Vec3& rightBefore);
 };

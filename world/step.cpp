@@ -1,4 +1,5 @@
 #include "world/robot_world.h"
+#include "world/team_threads.h"
 #include "world/wheel_drive.h"
 
 namespace {
@@ -68,7 +69,7 @@ bool RobotWorld::advance(double dt, DriveKeys keys) {
     // A wheel that slips advances by a drawn share more or less.
     double leftSlip = 1.0;
     double rightSlip = 1.0;
-    if (realism.slipSigma > 0.0) slipFactors(leftSlip, rightSlip);
+    if (realism.slipSigma > 0.0) slipFactors(0, leftSlip, rightSlip);
     // The pose at entry orients this whole step, though the wheels move.
     const Heading heading = drive(*this, dt, keys, leftSlip, rightSlip);
 
@@ -88,7 +89,7 @@ bool RobotWorld::advance(double dt, DriveKeys keys) {
         rightSpeed = 0.0f;
         leftSpeed = 0.0f;
     }
-    if (realism.rangeNoise() || realism.odometryNoise()) tellReadings(leftBefore, rightBefore);
+    if (realism.rangeNoise() || realism.odometryNoise()) tellReadings(0, leftBefore, rightBefore);
     ++stepCount;
     return collided;
 }
@@ -97,8 +98,10 @@ Contact RobotWorld::sense(Robot& robot, TeamView team, Contact contact, Vec2 for
                           Vec2 axleDirection) {
     const Vec3 movedAxle = difference(robot.rightWheel, robot.leftWheel);
     sweepSensors(robot, team, robot.axleMidpoint(), forwardDirection, axleDirection);
+    // A robot held back at a wall has its contact already.
     contact.wall =
-        sweepAxle(team, {robot.leftWheel.x, robot.leftWheel.y}, {movedAxle.x, movedAxle.y}).wall;
+        sweepAxle(team, {robot.leftWheel.x, robot.leftWheel.y}, {movedAxle.x, movedAxle.y}).wall ||
+        contact.wall;
     if (contact.any()) {
         robot.rightSpeed = 0.0f;
         robot.leftSpeed = 0.0f;
@@ -108,30 +111,101 @@ Contact RobotWorld::sense(Robot& robot, TeamView team, Contact contact, Vec2 for
 
 TeamView RobotWorld::teamView(int k) {
     if (robotCells.empty()) return {};
-    return {robotCells.data(), std::uint16_t(k + 1), seenBits.data() + std::size_t(k) * seenStride};
+    return {robotCells.data(), coveredBits.data(), std::uint16_t(k + 1),
+            seenBits.data() + std::size_t(k) * seenStride};
 }
 
-void RobotWorld::advanceTeam(double dt, const DriveKeys* keys, Contact* contacts) {
+void RobotWorld::moveRobot(int k) {
+    Robot& robot = this->robot(k);
+    TeamMove& move = teamMoves_[std::size_t(k)];
+    move.left = robot.leftWheel;
+    move.right = robot.rightWheel;
+    move.contact = Contact{};
+    double leftSlip = 1.0;
+    double rightSlip = 1.0;
+    if (realism.slipSigma > 0.0) slipFactors(k, leftSlip, rightSlip);
+    const Heading heading = drive(robot, teamStepSeconds_, teamKeys_[k], leftSlip, rightSlip);
+    move.forward = heading.forward;
+    move.axle = heading.axle;
+    const Vec3 movedAxle = difference(robot.rightWheel, robot.leftWheel);
+    if (realism.walls == WallMode::HOLD &&
+        axleTouches({robot.leftWheel.x, robot.leftWheel.y}, {movedAxle.x, movedAxle.y})) {
+        robot.leftWheel = move.left;
+        robot.rightWheel = move.right;
+        move.contact.wall = true;
+    }
+    findRobotCells(k);
+}
+
+void RobotWorld::holdAtRobots(Contact* contacts) {
+    bool held = false;
+    for (int k = 0; k < robotCount(); ++k) {
+        if (!contacts[k].robot) continue;
+        const TeamMove& move = teamMoves_[std::size_t(k)];
+        robot(k).leftWheel = move.left;
+        robot(k).rightWheel = move.right;
+        findRobotCells(k);
+        held = true;
+    }
+    if (!held) return;
+    // Every robot that moved passed cells no other robot's step passed, and the robots put back
+    // stand where they stood apart before the step: the layer stamped again has no contacts.
+    std::vector<Contact> none(static_cast<std::size_t>(robotCount()));
+    stampRobots(none.data());
+}
+
+void RobotWorld::senseRobot(int k) {
+    MarkGrid::ledger = &ledgers_[std::size_t(k)];
+    Robot& robot = this->robot(k);
+    TeamMove& move = teamMoves_[std::size_t(k)];
+    move.contact = sense(robot, teamView(k), move.contact, move.forward, move.axle);
+    if (realism.rangeNoise() || realism.odometryNoise()) tellReadings(k, move.left, move.right);
+    MarkGrid::ledger = nullptr;
+}
+
+void RobotWorld::advanceTeam(double dt, const DriveKeys* keys, Contact* contacts,
+                             TeamThreads* threads) {
     const int count = robotCount();
     if (count == 1) {
         contacts[0] = Contact{};
         contacts[0].wall = advance(dt, keys[0]);
         return;
     }
-    // A team's step knows no noise, slip or walls that hold (the options refuse them together).
     time = time + dt;
     known.newlySeen.clear();
-    std::vector<Heading> headings(std::size_t(count), Heading{});
-    std::vector<Robot> before;
-    before.reserve(std::size_t(count));
+    teamMoves_.resize(std::size_t(count));
+    ledgers_.resize(std::size_t(count));
+    teamStepSeconds_ = dt;
+    teamKeys_ = keys;
+    // The robots drive and sense side by side, or one after another on this thread: the same
+    // wheels and marks.
+    const bool sideBySide = threads && threads->threads() > 1;
+    const auto eachRobot = [&](void (RobotWorld::*part)(int)) {
+        if (sideBySide) {
+            threads->forEachRobot(*this, part);
+        } else {
+            for (int k = 0; k < count; ++k) (this->*part)(k);
+        }
+    };
+    eachRobot(&RobotWorld::moveRobot);
+    teamKeys_ = nullptr;
+    stampRobots(contacts);
+    if (realism.walls == WallMode::HOLD) holdAtRobots(contacts);
+    for (int k = 0; k < count; ++k) teamMoves_[std::size_t(k)].contact.robot = contacts[k].robot;
+    known.sideBySide = true;
+    eachRobot(&RobotWorld::senseRobot);
+    known.sideBySide = false;
+    // A cell one robot tracked first may have become an obstacle by another's ray, where the
+    // track's cells and the layer's part by a rounding: it is seen no longer, so that the cells
+    // seen first are the same whichever robot marked first.
     for (int k = 0; k < count; ++k) {
-        before.push_back(robot(k));
-        headings[std::size_t(k)] = drive(robot(k), dt, keys[k], 1.0, 1.0);
+        contacts[k] = teamMoves_[std::size_t(k)].contact;
+        MarkLedger& ledger = ledgers_[std::size_t(k)];
+        known.counts.add(ledger.changes);
+        for (const std::uint32_t i : ledger.newlySeen)
+            if (MarkCounts::seen(known.cells[i])) known.newlySeen.push_back(i);
+        ledger.changes = MarkCounts{};
+        ledger.newlySeen.clear();
     }
-    stampRobots(before, contacts);
-    // The grid keeps its counts and its newly seen cells as it is marked: one robot at a time.
-    for (int k = 0; k < count; ++k)
-        contacts[k] = sense(robot(k), teamView(k), contacts[k], headings[std::size_t(k)].forward,
-                            headings[std::size_t(k)].axle);
     ++stepCount;
 }

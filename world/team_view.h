@@ -11,20 +11,29 @@
 constexpr std::uint16_t NO_ROBOT = 0;
 constexpr std::uint16_t SEVERAL_ROBOTS = 0xFFFF;
 
+// A layer of one bit a cell: bit i % 8 of byte i / 8 for cell i.
+inline bool cellBit(const std::uint8_t* bits, std::size_t i) {
+    return (bits[i >> 3] >> (i & 7)) & 1u;
+}
+inline void setCellBit(std::uint8_t* bits, std::size_t i) {
+    bits[i >> 3] |= std::uint8_t(1u << (i & 7));
+}
+
 struct TeamView {
     const std::uint16_t* robotCells = nullptr;  // null: no other robot
-    std::uint16_t self = 0;                     // this robot's index + 1
-    // One bit a cell (bit i % 8 of byte i / 8), set where this robot marked the cell free or
-    // track; null where nobody asks.
+    // The layer a bit a cell: whether any robot covers it, so that the rays look at a layer a
+    // sixteenth of robotCells' size, which stays in the cache.
+    const std::uint8_t* covered = nullptr;
+    std::uint16_t self = 0;  // this robot's index + 1
+    // A bit a cell, set where this robot marked the cell free or track; null where nobody asks.
     std::uint8_t* seen = nullptr;
 
     // Whether another robot's axle covers grid cell `i`.
     bool othersAt(std::size_t i) const {
-        if (!robotCells) return false;
-        const std::uint16_t at = robotCells[i];
-        return at != NO_ROBOT && at != self;
+        if (!robotCells || !cellBit(covered, i)) return false;
+        return robotCells[i] != self;
     }
     void saw(std::size_t i) const {
-        if (seen) seen[i >> 3] |= std::uint8_t(1u << (i & 7));
+        if (seen) setCellBit(seen, i);
     }
 };

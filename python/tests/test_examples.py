@@ -34,3 +34,18 @@ def test_training_loop():
     assert final, output
     again = run_example("train_linear.py", *arguments)
     assert again.splitlines()[-1] == output.splitlines()[-1]
+
+
+def test_team_training_loop():
+    arguments = ["--iterations", "2", "--directions", "2", "--starts", "1", "--seconds", "0.3",
+                 "--evaluation", "2", "--threads", "2"]
+    output = run_example("team_random_search.py", *arguments)
+    assert re.search(r"^iteration 1: mean return of the candidates -?\d\.\d{4}", output, re.M)
+    final = re.search(r"^team coverage in 0\.3 s over 2 new starts: 3 trained robots (0\.\d{4}), "
+                      r"3 random robots (0\.\d{4}), one trained robot alone (0\.\d{4})$",
+                      output, re.M)
+    assert final, output
+    # A team of three sees more than one robot alone.
+    assert float(final[1]) > float(final[3])
+    again = run_example("team_random_search.py", *arguments)
+    assert again.splitlines()[-1] == output.splitlines()[-1]

@@ -144,6 +144,10 @@ def test_own_rewards_and_shares_against_the_runner(tmp_path):
             assert f"{infos['robot_0']['team_coverage']:.6f}" == row["reachable_seen_share"]
     summary = json.loads((out / "summary.json").read_text())
     assert round(infos["robot_0"]["overlap"], 6) == summary["overlap"] > 0
+    # render() is the runner's overlay, each robot's track in its hue.
+    raw = subprocess.run(["convert", str(out / "overlay.png"), "-depth", "8", "rgb:-"],
+                         capture_output=True, check=True).stdout
+    assert np.array_equal(env.render(), np.frombuffer(raw, dtype=np.uint8).reshape(600, 600, 3))
     for k, agent in enumerate(AGENTS):
         assert total[agent] == pytest.approx(
             infos[agent]["coverage"] - collisions[agent] * robotnav.COLLISION_PENALTY, abs=1e-12)
@@ -167,6 +171,28 @@ def test_each_robots_count_is_the_whole_maps(crowded_map):
     assert met > 0
     assert 0 < infos["robot_0"]["overlap"] <= 7
     assert infos["robot_0"]["team_coverage"] > max(infos[a]["coverage"] for a in agents)
+
+
+@pytest.mark.parametrize("shared", [True, False])
+def test_terminated_when_the_team_has_seen_the_reachable_floor(tmp_path, shared):
+    # Two rooms of 5 x 5 cells, walled in, a robot in each: turning on the spot, each sees its
+    # own room, and the team the whole reachable floor.
+    rooms = np.full((60, 60, 3), 255, dtype=np.uint8)
+    rooms[28:33, 10:15] = rooms[28:33, 45:50] = 0
+    env = robotnav.TeamExploreEnv(write_ppm(tmp_path / "rooms.ppm", rooms), robots=2,
+                                  starts=["0.625,1.5,0", "2.375,1.5,90"], shared_reward=shared)
+    env.reset()
+    total = dict.fromkeys(env.possible_agents, 0.0)
+    while env.agents:
+        _, rewards, terminations, truncations, infos = env.step(dict.fromkeys(env.agents, 5))
+        for agent, reward in rewards.items():
+            total[agent] += reward + infos[agent]["collided"] * robotnav.COLLISION_PENALTY
+    assert all(terminations.values()) and not any(truncations.values())
+    assert infos["robot_0"]["steps"] < 2000
+    assert infos["robot_1"]["team_coverage"] == 1.0 and infos["robot_1"]["overlap"] == 0.0
+    for agent in env.possible_agents:
+        assert infos[agent]["coverage"] == 0.5
+        assert total[agent] == pytest.approx(1.0 if shared else 0.5, abs=1e-12)
 
 
 def test_one_robot_is_explore_envs_robot(walled_map):

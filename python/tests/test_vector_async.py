@@ -172,8 +172,12 @@ def test_a_failing_environment_reaches_the_caller_and_the_rest_go_on(tmp_path, m
         pytest.skip("the sanitizer's allocator ends the process where memory runs out")
     big = write_ppm(tmp_path / "big.ppm", map_image(2000))
     script = FAILING_RESET.format(make=make, every=every, one=one)
+    # One arena for every thread, so that the bound meets each world made: glibc's allocator
+    # would otherwise give a pool thread an arena of its own, address space held beforehand,
+    # in which a world can be made whatever the bound when the system runs the reset there.
+    environment = {**os.environ, "MALLOC_ARENA_MAX": "1"}
     result = subprocess.run([sys.executable, "-c", script, str(big)], capture_output=True,
-                            text=True, timeout=120)
+                            text=True, timeout=120, env=environment)
     assert result.returncode == 0, result.stderr
     lines = result.stdout.splitlines()
     assert sorted(lines[:3]) == [f"1 {ended}", f"2 {ended}", "episode 0: std::bad_alloc"]

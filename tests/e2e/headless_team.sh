@@ -67,7 +67,7 @@ header = struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0)
 with open(sys.argv[1], "wb") as out:
     out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
 PY
-refused too-large "a team of 256 robots on a map of 8192 x 8192 cells would take 2176 MiB to keep which robot saw what, more than 2048 MiB" \
+refused too-large "a team of 256 robots on a map of 8192 x 8192 cells would take 2184 MiB to keep which robot saw what, more than 2048 MiB" \
     --robots 256 "$H_DIR/large.png"
 
 # --- drive files and outputs ----------------------------------------------------------------------
@@ -114,6 +114,29 @@ drawn=$(sed -n 's/^the starts drawn from seed 3: //p' "$H_DIR/threads-1.stdout")
 run_headless given --robots 12 $drawn --seed 3 --drive "$H_DIR/ahead.txt" --out "$H_DIR/given" "$BUNDLED"
 [ "$(hash_outputs "$H_DIR/threads-1")" = "$(hash_outputs "$H_DIR/given")" ] ||
     fail "the drawn starts given back ran another team"
+
+# Sensed by several threads, the team is the same bytes; so is a team with noise, slip and walls
+# that hold, whose robots draw their own noise.
+run_headless threads-4 --robots 12 --start random --seed 3 --drive "$H_DIR/ahead.txt" \
+    --threads 4 --out "$H_DIR/threads-4" "$BUNDLED"
+[ "$(hash_outputs "$H_DIR/threads-1")" = "$(hash_outputs "$H_DIR/threads-4")" ] ||
+    fail "4 threads ran another team: $(cat "$H_DIR/threads-4.stderr")"
+NOISY=(--robots 12 --start random --seed 3 --drive "$H_DIR/ahead.txt" --range-noise 0.01,0.1
+    --odometry-noise 0.05 --slip 0.1 --walls hold)
+run_headless noisy-1 "${NOISY[@]}" --out "$H_DIR/noisy-1" "$BUNDLED"
+run_headless noisy-3 "${NOISY[@]}" --threads 3 --out "$H_DIR/noisy-3" "$BUNDLED"
+[ "$STATUS" -eq 0 ] || fail "a noisy team: status $STATUS: $(cat "$H_DIR/noisy-3.stderr")"
+[ "$(hash_outputs "$H_DIR/noisy-1")" = "$(hash_outputs "$H_DIR/noisy-3")" ] ||
+    fail "3 threads ran another noisy team"
+[ "$(hash_outputs "$H_DIR/noisy-1")" != "$(hash_outputs "$H_DIR/threads-1")" ] ||
+    fail "slip and walls that hold changed nothing"
+[ "$(json 's["walls"], s["noise"]["slip"]' "$H_DIR/noisy-1")" = "('hold', 0.1)" ] ||
+    fail "the noisy team's summary: $(cat "$H_DIR/noisy-1/summary.json")"
+processors=$(nproc)
+refused threads-0 "--threads takes a whole number from 1 to $processors, not '0'" \
+    --robots 2 --threads 0 "$BUNDLED"
+refused threads-many "--threads takes a whole number from 1 to $processors, not '$((processors + 1))'" \
+    --robots 2 --threads $((processors + 1)) "$BUNDLED"
 
 # --- controllers --------------------------------------------------------------------------------
 # One command for all: each robot's its own process, told which robot it drives; the example

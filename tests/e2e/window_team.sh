@@ -80,6 +80,22 @@ for hue in "$HUE_2" "$HUE_3"; do
 done
 note "drive files: the runner's outputs; the axles in red, $HUE_2 and $HUE_3"
 
+# --- every robot's fan drawn: the team standing, its rays about each robot -----------------------
+start_window "${TEAM[@]}" --show-rays
+wait_window
+fresh_screenshot "$E2E_DIR/rays.png"
+key_hold Escape 0.3
+wait_exit 10
+# The robots' places in the window (the camera above the map's middle, 333 pixels a unit), a box
+# of the rays' reach about each.
+for place in 500,350 333,183 667,517; do
+    IFS=, read -r x y <<<"$place"
+    convert "$E2E_DIR/rays.png" -crop "140x140+$((x - 70))+$((y - 70))" +repage "$E2E_DIR/box.png"
+    read -r _ _ n <<<"$(colour_centre "$E2E_DIR/box.png" yellow 6%)"
+    [ "$n" -ge 300 ] || fail "few rays drawn about ($x, $y): $n yellow pixels"
+done
+note "every robot's fan drawn"
+
 # --- a team controller: its answers awaited across frames, the runner's run ----------------------
 TEAM_CONTROLLER='mawk -W interactive '\''{ r = (NR - 1) % 3; print ($1 < 80 ? (r == 1 ? "o" : "uo") : (r == 2 ? "ul" : "uo")); fflush() }'\'
 start_window "${TEAM[@]}" --team-controller "$TEAM_CONTROLLER" --seconds 2 --speed 4 \
@@ -95,6 +111,27 @@ cmp -s "$E2E_DIR/team-record.txt" "$E2E_DIR/headless-record.txt" ||
 headless team-replay "${TEAM[@]}" --drive "$E2E_DIR/team-record.txt"
 same_outputs team-window team-replay
 note "a team controller: the runner's outputs and record; the record replays the run"
+
+# --- a robot's controller that fails: named with its step, the window open, Escape ends with 3 ----
+start_window --robots 2 --start 1.5,1.5,0 --start 1.0,2.0,90 \
+    --controller 'while read -r line; do echo uo; done' \
+    --controller 'read -r line; echo uo; read -r line; exit 4' --out "$E2E_DIR/fault"
+wait_window
+for ((i = 0; i < 300; i++)); do
+    grep -q 'stand still' "$E2E_DIR/stderr" && break
+    alive
+    sleep 0.1
+done
+grep -qxF 'robotnav: robot 2: controller fault at step 1: it ended (exit status 4) without answering' \
+    "$E2E_DIR/stderr" || fail "robot 2's fault: $(cat "$E2E_DIR/stderr")"
+grep -qxF 'robotnav: the robots stand still; Escape ends the program' "$E2E_DIR/stderr" ||
+    fail "the robots standing: $(cat "$E2E_DIR/stderr")"
+wait_more_reports 2
+key_hold Escape 0.3
+wait_exit 10
+[ "$EXIT_STATUS" -eq 3 ] || fail "Escape after robot 2's fault: status $EXIT_STATUS, not 3"
+[ "$(wc -l <"$E2E_DIR/fault/track.csv")" -eq 3 ] || fail "not the one step before the fault"
+note "robot 2's controller fault: named, the window open, status 3"
 
 # --- the keys drive robot 1; the camera follows it -------------------------------------------------
 # Robot 1 starts far left of the default view's middle and is driven into the wall; the camera,
