@@ -6,8 +6,8 @@
 # the team's reachable share at every second, a line for each method and team size, in
 # BUILD/results/team-gain.tsv and the plot docs/team-gain.png (gnuplot); and the medians of the
 # final share, the time to 0.9 of the floor and the overlap in BUILD/results/team-gain.md. With
-# CLAIM_RADII (say "0.1 0.3 0.4 0.6"), the frontier teams of 2 and 3 robots again with each
-# --claim-radius, in a second table of that file.
+# FRONTIER_OPTIONS, options of robotnav-frontier separated by commas (say "--claim-radius 0.4,
+# --reassign-every 0"), the frontier teams of 2 and 3 robots again with each, in a second table.
 #   bench/team-gain.sh [BUILD]    BUILD holds robotnav-headless and robotnav-frontier (default
 #                                 build-bench); JOBS runs at a time (default: the cores)
 set -euo pipefail
@@ -22,23 +22,26 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A run: the method (the frontier explorer with a claim radius: frontier@R), the robots, the seed.
-claims=${CLAIM_RADII:-}
+# A run: the method (frontier@K: the frontier explorer with the K-th of FRONTIER_OPTIONS, from 1),
+# the robots, the seed.
+export FRONTIER_OPTIONS=${FRONTIER_OPTIONS:-}
+variants=$(printf '%s' "$FRONTIER_OPTIONS" | tr , '\n' | grep -c . || true)
 {
     for method in explorer frontier; do
         for robots in 1 2 3; do
             for seed in 1 2 3 4 5 6 7 8; do echo "$method $robots $seed"; done
         done
     done
-    for radius in $claims; do
+    for variant in $(seq "$variants"); do
         for robots in 2 3; do
-            for seed in 1 2 3 4 5 6 7 8; do echo "frontier@$radius $robots $seed"; done
+            for seed in 1 2 3 4 5 6 7 8; do echo "frontier@$variant $robots $seed"; done
         done
     done
 } | xargs -P "${JOBS:-$(nproc)}" -n 3 sh -c '
     case "$5" in
         explorer) wheel="--controller"; program="python3 $1/examples/explorer.py" ;;
-        frontier@*) wheel="--team-controller"; program="$2 --claim-radius ${5#frontier@}" ;;
+        frontier@*) wheel="--team-controller"
+            program="$2 $(printf "%s" "$FRONTIER_OPTIONS" | tr , "\n" | sed -n "${5#frontier@}p")" ;;
         *) wheel="--team-controller"; program="$2" ;;
     esac
     "$0" --robots "$6" --start random --seed "$7" "$wheel" "$program" --seconds "$3" \
@@ -49,10 +52,10 @@ claims=${CLAIM_RADII:-}
 mkdir -p "$build/results"
 table=$build/results/team-gain.tsv
 report=$build/results/team-gain.md
-python3 - "$work" "$table" "$report" "$seconds" $claims <<'PY'
+python3 - "$work" "$table" "$report" "$seconds" "$FRONTIER_OPTIONS" <<'PY'
 import csv, json, statistics, sys
 work, table, report, seconds = sys.argv[1:5]
-claims = sys.argv[5:]
+variants = [v.strip() for v in sys.argv[5].split(",") if v.strip()]
 methods = {"explorer": "examples/explorer.py, a process a robot",
            "frontier": "robotnav-frontier, the team's controller"}
 columns = [(m, r) for m in methods for r in (1, 2, 3)]
@@ -90,15 +93,15 @@ with open(report, "w") as out:
         out.write(f"| {methods[method]} | {robots} | {line['60.00']:.3f} | {line['120.00']:.3f} | "
                   f"{statistics.median(x['reachable_seen_share'] for x in s):.3f} | {to90(s)} | "
                   f"{overlap} | {statistics.median(x['collisions'] for x in s):g} |\n")
-    if claims:
-        out.write("\nThe frontier teams with other claim radii (`--claim-radius`, world units; 0.2 is "
-                  "the default, the first table's):\n\n")
-        out.write("| robots | claim radius | seconds to 0.9 (runs there) | overlap | collisions |\n")
+    if variants:
+        out.write("\nThe frontier teams with other options of robotnav-frontier (the defaults are "
+                  "the first table's):\n\n")
+        out.write("| robots | options | seconds to 0.9 (runs there) | overlap | collisions |\n")
         out.write("|---|---|---|---|---|\n")
         for robots in (2, 3):
-            for radius in sorted(claims + ["0.2"], key=float):
-                s = ends["frontier", robots] if radius == "0.2" else summaries(f"frontier@{radius}", robots)
-                out.write(f"| {robots} | {radius} | {to90(s)} | "
+            for k, options in enumerate(["(the defaults)"] + variants):
+                s = ends["frontier", robots] if k == 0 else summaries(f"frontier@{k}", robots)
+                out.write(f"| {robots} | `{options}` | {to90(s)} | "
                           f"{statistics.median(x['overlap'] for x in s):.3f} | "
                           f"{statistics.median(x['collisions'] for x in s):g} |\n")
 PY

@@ -194,11 +194,19 @@ void Explorer::assignGoals(long long step) {
         if (a.robot != b.robot) return a.robot < b.robot;
         return a.cell < b.cell;
     });
+    const auto claimNear = [&](int cell) {
+        for (std::size_t f = 0; f < places.size(); ++f)
+            taken[f] = taken[f] || near(places[f], width, cell, reach);
+    };
     std::vector<int> tries(robots_.size(), 0);
     for (const Pair& pair : pairs) {
         ExplorerRobot& robot = robots_[pair.robot];
         if (!robot.wantsGoal() || taken[pair.frontier] || tries[pair.robot] >= TRIES_PER_CHOICE)
             continue;
+        if (robot.resume(pair.cell)) {
+            claimNear(pair.cell);
+            continue;
+        }
         ++tries[pair.robot];
         std::vector<int> path = map_.planner.plan(grid, grid.cellOf(robot.pose().x, robot.pose().y),
                                                   pair.cell, int(pair.robot));
@@ -207,8 +215,7 @@ void Explorer::assignGoals(long long step) {
             continue;
         }
         robot.takeGoal(pair.cell, std::move(path), step);
-        for (std::size_t f = 0; f < places.size(); ++f)
-            taken[f] = taken[f] || near(places[f], width, pair.cell, reach);
+        claimNear(pair.cell);
     }
 }
 
@@ -233,7 +240,14 @@ std::vector<DriveKeys> Explorer::answer(const std::vector<RobotState>& states) {
         for (ExplorerRobot& robot : robots_) robot.wake(map_.frontiers.changes());
     std::vector<std::optional<DriveKeys>> settled(n);
     for (std::size_t k = 0; k < n; ++k) settled[k] = robots_[k].decide(states[k], away(k, states));
-    assignGoals(states[0].step);
+    // Every so often the team's goals are given out afresh, from where its robots now are.
+    const long long step = states[0].step;
+    if (n > 1 && settings_.reassignSeconds > 0.0 &&
+        double(step - reassignedAt_) * SECONDS_PER_STEP >= settings_.reassignSeconds - 1e-9) {
+        reassignedAt_ = step;
+        for (ExplorerRobot& robot : robots_) robot.release();
+    }
+    assignGoals(step);
     std::vector<DriveKeys> keys(n);
     for (std::size_t k = 0; k < n; ++k)
         keys[k] = settled[k]             ? *settled[k]

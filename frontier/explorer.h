@@ -13,7 +13,8 @@
 // looks about on arrival, gives up a goal it makes no progress toward, and once no frontier is
 // left holds no key at all. A team's robots take different frontiers: while robots want goals,
 // the (robot, frontier) pair of the least cost is taken, and that frontier, with those within
-// the claim radius of the goal, is left to that robot. The same lines give the same answers.
+// the claim radius of the goal, is left to that robot; every so often the driving robots are
+// given goals afresh in the same way. The same lines give the same answers.
 class Explorer {
   public:
     explicit Explorer(const ExplorerSettings& settings);
@@ -47,4 +48,5 @@ class Explorer {
     ExplorerSettings settings_;
     SharedMap map_;
     std::vector<ExplorerRobot> robots_;
+    long long reassignedAt_ = 0;  // the step of the last assignment of every goal afresh
 };

@@ -78,7 +78,21 @@ void ExplorerRobot::giveUpGoal() {
     mode_ = Mode::CHOOSING;
 }
 
+void ExplorerRobot::release() {
+    if (mode_ != Mode::DRIVING) return;
+    mode_ = Mode::CHOOSING;
+    released_ = true;
+}
+
+bool ExplorerRobot::resume(int cell) {
+    if (!released_ || cell != goal_ || mode_ != Mode::CHOOSING) return false;
+    mode_ = Mode::DRIVING;
+    released_ = false;
+    return true;
+}
+
 void ExplorerRobot::takeGoal(int cell, std::vector<int> path, long long step) {
+    released_ = false;
     goal_ = cell;
     path_ = std::move(path);
     pathAt_ = 0;

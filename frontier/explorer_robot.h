@@ -38,6 +38,11 @@ class ExplorerRobot {
     // A goal it found no path to.
     void unreachable(int cell) { unreachable_.push_back(cell); }
     void takeGoal(int cell, std::vector<int> path, long long step);
+    // A robot driving to its goal wants one again, to be given it back or another.
+    void release();
+    // Given back the goal it was released from, it drives on along its path, its time without
+    // progress toward it kept: true; false for any other cell.
+    bool resume(int cell);
     // No frontier is left for it; `frontierChanges` is the frontiers' count of changes then.
     void finish(unsigned long long frontierChanges);
     // A robot of a team that finished looks again once the frontiers have changed.
@@ -75,6 +80,7 @@ class ExplorerRobot {
     double bestDistance_ = 0.0;
     long long progressAt_ = 0;
     std::vector<int> unreachable_;
+    bool released_ = false;              // released from goal_, its path kept
     unsigned long long finishedAt_ = 0;  // the frontiers' changes when it finished
 
     double backSign_ = -1.0;   // backing off backward (-1) or forward (+1)

@@ -12,4 +12,7 @@ struct ExplorerSettings {
     int robots = 1;                 // the robots it drives, one state line and answer each
     // In world units: a frontier this near another robot's goal is left to that robot.
     double claimRadius = 0.2;
+    // Simulated seconds between a team's assignments of every driving robot afresh; 0: a robot
+    // gets a goal only when it wants one.
+    double reassignSeconds = 1.0;
 };

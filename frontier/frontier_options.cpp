@@ -69,6 +69,8 @@ std::string frontierUsage() {
            "                             ROBOTNAV_ROBOTS for a --team-controller, else 1)\n"
            "  --claim-radius L           a team's frontiers within L world units of a robot's\n"
            "                             goal are left to it (0.2)\n"
+           "  --reassign-every S         a team's goals are given out afresh every S simulated\n"
+           "                             seconds (1; 0: only as robots want one)\n"
            "  -h, --help                 this text\n"
            "  --version                  the project's version\n";
 }
@@ -79,11 +81,10 @@ std::string parseFrontierOptions(int argc, const char* const* argv, FrontierOpti
         double* value;
     };
     ExplorerSettings& s = options.settings;
-    const Number numbers[] = {{"--potential-scale", &s.potentialScale},
-                              {"--gain-scale", &s.gainScale},
-                              {"--min-frontier-size", &s.minFrontierSize},
-                              {"--progress-timeout", &s.progressTimeout},
-                              {"--claim-radius", &s.claimRadius}};
+    const Number numbers[] = {
+        {"--potential-scale", &s.potentialScale},    {"--gain-scale", &s.gainScale},
+        {"--min-frontier-size", &s.minFrontierSize}, {"--progress-timeout", &s.progressTimeout},
+        {"--claim-radius", &s.claimRadius},          {"--reassign-every", &s.reassignSeconds}};
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "-h" || word == "--help") {

@@ -20,6 +20,12 @@ std::vector<std::string> agentNames(int robots) {
     return names;
 }
 
+std::vector<std::string> actionNames(const std::vector<std::string>& agents) {
+    std::vector<std::string> names;
+    for (const std::string& agent : agents) names.push_back("the action of '" + agent + "'");
+    return names;
+}
+
 py::list agentList(int robots) {
     py::list agents;
     for (const std::string& name : agentNames(robots)) agents.append(py::str(name));
@@ -69,6 +75,7 @@ class Team {
         : episode_(loadMapOrRaise(map, flagOf(occupancy, "occupancy")),
                    teamOptionsOf(robots, seconds, start, starts, collisionPenalty, sharedReward)),
           names_(agentNames(episode_.robots())),
+          whose_(actionNames(names_)),
           agents_(agentList(episode_.robots())),
           count_(std::size_t(episode_.robots())),
           actions_(count_),
@@ -128,7 +135,7 @@ class Team {
                 if (PyErr_Occurred()) throw py::error_already_set();
                 throw py::value_error("actions has no action for agent '" + names_[k] + "'");
             }
-            actions_[k] = actionOf(action, "the action of '" + names_[k] + "'");
+            actions_[k] = actionOf(action, whose_[k]);
         }
         if (std::size_t(PyDict_Size(actions.ptr())) == count_) return;
         for (const auto item : py::reinterpret_borrow<py::dict>(actions))
@@ -168,7 +175,8 @@ class Team {
 
     TeamEpisode episode_;
     std::vector<std::string> names_;
-    py::list agents_;  // the names as str, robot 1's first
+    std::vector<std::string> whose_;  // "the action of 'robot_k'", for the messages
+    py::list agents_;                 // the names as str, robot 1's first
     std::size_t count_;
     py::list infoKeys_;  // what each agent's info holds
     std::vector<std::int64_t> actions_;

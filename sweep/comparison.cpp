@@ -54,6 +54,54 @@ std::string tableRule(std::size_t columns) {
     return rule + "\n";
 }
 
+// A command in a cell of a Markdown table: as code, unless a backquote in it would end that.
+std::string commandCell(const std::string& command) {
+    return command.find('`') == std::string::npos ? "`" + cell(command) + "`" : cell(command);
+}
+
+// What comparison.md says of how its runs were made: the version, the runs and seeds, the
+// seconds and the options every run had, and each method's command.
+std::string settingsText(const nlohmann::json& settings) {
+    if (!settings.is_object())
+        return "\nThe sweep's settings are not recorded (its runs were collected from a folder "
+               "without settings.json).\n";
+    const auto number = [&settings](const char* name) {
+        const auto value = settings.find(name);
+        return value != settings.end() && value->is_number_integer() ? value->dump()
+                                                                     : std::string("?");
+    };
+    const auto seconds = settings.find("seconds");
+    std::string options;
+    const auto option = [&options](const std::string& word) {
+        options += (options.empty() ? "" : " ") + word;
+    };
+    if (settings.contains("robots")) option("--robots " + number("robots"));
+    if (settings.value("occupancy", false)) option("--occupancy");
+    const auto realism = settings.find("realism");
+    if (realism != settings.end() && realism->is_array())
+        for (const nlohmann::json& word : *realism)
+            if (word.is_string()) option(word.get<std::string>());
+    std::string text = "\nMade by robotnav-sweep " +
+                       (settings.contains("version") && settings["version"].is_string()
+                            ? settings["version"].get<std::string>()
+                            : std::string("?")) +
+                       ": " + number("runs") + " runs on each map from seed " + number("seed") +
+                       ", " +
+                       (seconds != settings.end() && seconds->is_string()
+                            ? seconds->get<std::string>() + " simulated seconds a run"
+                            : std::string("the runner's seconds a run")) +
+                       (options.empty() ? "" : ", with " + commandCell(options)) + ".\n\n";
+    text += "| method | command |\n" + tableRule(2);
+    const auto methods = settings.find("methods");
+    if (methods != settings.end() && methods->is_array())
+        for (const nlohmann::json& method : *methods)
+            if (method.is_object() && method.value("name", nlohmann::json()).is_string() &&
+                method.value("command", nlohmann::json()).is_string())
+                text += "| " + cell(method["name"].get<std::string>()) + " | " +
+                        commandCell(method["command"].get<std::string>()) + " |\n";
+    return text;
+}
+
 // The rows of `method` on `map`, by seed.
 std::map<std::string, const SweepRow*> runsBySeed(const std::vector<SweepRow>& rows,
                                                   const std::string& method,
@@ -144,7 +192,7 @@ Comparison compareMethods(const std::vector<SweepRow>& rows, const SweepGroups& 
     return comparison;
 }
 
-std::string comparisonMarkdown(const Comparison& comparison) {
+std::string comparisonMarkdown(const Comparison& comparison, const nlohmann::json& settings) {
     const std::vector<std::string>& maps = comparison.groups.maps;
     const auto header = [&maps](const std::string& title) {
         std::string text = "\n## " + title + "\n\n| method |";
@@ -157,6 +205,7 @@ std::string comparisonMarkdown(const Comparison& comparison) {
         "A cell is the median over the method's completed runs on the map, and in brackets the\n"
         "lower to the upper quartile (interpolated linearly between the runs); a time a run never\n"
         "reached counts as later than any, \"never\".\n";
+    text += settingsText(settings);
     text += header("Runs completed");
     for (std::size_t i = 0; i < comparison.methods.size(); ++i) {
         const MethodOnMap& group = comparison.methods[i];

@@ -52,8 +52,9 @@ struct Comparison {
 
 Comparison compareMethods(const std::vector<SweepRow>& rows, const SweepGroups& groups);
 
-// comparison.md: a table a measure, methods down and maps across, then the paired starts.
-std::string comparisonMarkdown(const Comparison& comparison);
+// comparison.md: how the runs were made (from the sweep's `settings`, or that they are not
+// recorded: null), a table a measure, methods down and maps across, then the paired starts.
+std::string comparisonMarkdown(const Comparison& comparison, const nlohmann::json& settings);
 // comparison.csv: a row a method and map, with the measures' columns.
 std::string comparisonCsv(const Comparison& comparison);
 // The paired starts as sweep.json lists them.

@@ -131,7 +131,7 @@ int writeOutputs(const std::string& folder, const nlohmann::ordered_json& settin
         {SWEEP_CSV, sweepCsv(rows)}, {SWEEP_JSON, sweepJson(settings, rows, groups)}};
     if (groups.named()) {
         const Comparison comparison = compareMethods(rows, groups);
-        tables.insert(tables.end(), {{COMPARISON_MD, comparisonMarkdown(comparison)},
+        tables.insert(tables.end(), {{COMPARISON_MD, comparisonMarkdown(comparison, settings)},
                                      {COMPARISON_CSV, comparisonCsv(comparison)}});
     }
     for (const auto& [name, text] : tables) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontier/explorer.h"
+#include "frontier/explorer_robot.h"
 #include "frontier/frontier_cells.h"
 #include "frontier/occupancy_grid.h"
 #include "frontier/path_planner.h"
@@ -318,6 +319,42 @@ TEST(Explorer, ARayEndingAtAnotherRobotLearnsNoObstacleThere) {
     EXPECT_GT(occupied(alone.grid()), 5);
     EXPECT_EQ(occupied(team.grid()), 0);
     EXPECT_EQ(team.grid().state(team.grid().cellOf(1.55, 1.5)), OccupancyGrid::FREE);
+}
+
+TEST(ExplorerRobot, AGoalGivenBackKeepsItsTimeWithoutProgress) {
+    // A robot standing at (1, 1.5) facing +x, the floor seen free ahead of it to a frontier.
+    ExplorerSettings settings;
+    settings.width = settings.height = 120;
+    SharedMap map(settings);
+    map.grid.castRay(1.0, 1.5, 1.0, 0.0, RAY_BOUND);
+    map.frontiers.update(map.grid);
+    const int here = map.grid.cellOf(1.0, 1.5);
+    const int goal = map.grid.cellOf(1.19, 1.5);
+    ASSERT_TRUE(map.frontiers.isFrontier(goal));
+    RobotState state;
+    state.leftX = state.rightX = 1.0;
+    state.leftY = 1.55;
+    state.rightY = 1.45;
+    state.ranges.fill(RAY_BOUND);
+    ExplorerRobot robot(settings, map, 0);
+    robot.see(state);
+    robot.learnt();
+    robot.takeGoal(goal, {here, goal}, 0);
+    // Released and given the same goal back every second while it stands still, it gives the
+    // goal up once it has held it for the progress timeout, as if it had held it all along; a
+    // goal other than the one it was released from is not resumed.
+    const long long timeout = llround(settings.progressTimeout * STEPS_PER_SECOND);
+    for (state.step = 1; state.step <= timeout + 1; ++state.step) {
+        robot.see(state);
+        robot.decide(state);
+        if (state.step % STEPS_PER_SECOND != 0) continue;
+        ASSERT_EQ(robot.claim(), goal) << "step " << state.step;
+        robot.release();
+        ASSERT_FALSE(robot.resume(here));
+        ASSERT_TRUE(robot.resume(goal));
+    }
+    EXPECT_EQ(robot.claim(), -1);
+    EXPECT_EQ(map.givenUp, std::vector<int>{goal});
 }
 
 TEST(RobotState, RefusesWhatIsNoStateLine) {

@@ -295,6 +295,35 @@ TEST(RunPlanTest, NamedMethodsRunEveryStartEachIntoAFolderOfItsOwn) {
     }
 }
 
+TEST(SweepSettingsTest, RecordedMethodsAreTheSweepsFoldersOrNone) {
+    SweepOptions options;
+    ASSERT_EQ(parse({"--method", "f=robotnav-frontier", "--method", "e=python3 e.py", "--out", "/o",
+                     "/m/a.png", "/m/b.png"},
+                    options),
+              "");
+    const nlohmann::ordered_json settings = sweepSettings(options, nameMaps(options.maps));
+    EXPECT_EQ(settings["methods"], nlohmann::ordered_json::parse(
+                                       R"([{"name": "f", "command": "robotnav-frontier"},
+                                           {"name": "e", "command": "python3 e.py"}])"));
+    EXPECT_EQ(settings["controller"], nullptr);
+    EXPECT_EQ(settingsMethods(settings), (std::vector<std::string>{"f", "e"}));
+    EXPECT_EQ(settingsMapFolders(settings), (std::vector<std::string>{"a", "b"}));
+    // A sweep of one unnamed method records none, as it always has.
+    SweepOptions unnamed;
+    ASSERT_EQ(parse({"--controller", "c", "--out", "/o", "/m/a.png"}, unnamed), "");
+    EXPECT_FALSE(sweepSettings(unnamed, nameMaps(unnamed.maps)).contains("methods"));
+    // What a hand-edited settings.json names as methods is read only when each is a folder of
+    // the sweep's own naming, once: never "..", a path, or a name twice.
+    for (const char* methods :
+         {R"([{"name": ".."}])", R"([{"name": "a/b"}])", R"([{"name": "a"}, {"name": "a"}])",
+          R"([{"name": ""}])", R"([{"name": 3}])", R"([{"command": "x"}])", R"("a")"}) {
+        nlohmann::ordered_json edited = settings;
+        edited["methods"] = nlohmann::ordered_json::parse(methods);
+        EXPECT_EQ(settingsMethods(edited), std::vector<std::string>()) << methods;
+    }
+    EXPECT_EQ(settingsMethods(nullptr), std::vector<std::string>());
+}
+
 // A run folder of the runner's outputs, written here, damaged as each case asks.
 class RunFolderTest : public testing::Test {
   protected:
@@ -713,7 +742,7 @@ TEST(ComparisonTest, MethodsAreComparedStartByStartOnTheStartsBothCompleted) {
         EXPECT_EQ(pair.p, pairs[i].p) << i;
     }
 
-    const std::string md = comparisonMarkdown(comparison);
+    const std::string md = comparisonMarkdown(comparison, nullptr);
     for (const char* line : {
              "| method | a | b |\n|---|---|---|\n| f | 4 of 4 | 2 of 3 (1 failed) |\n"
              "| e | 4 of 4 | 3 of 3 |\n",
@@ -726,6 +755,23 @@ TEST(ComparisonTest, MethodsAreComparedStartByStartOnTheStartsBothCompleted) {
              "| f | e | all maps | 6 of 7 | 4 | 1 | 1 | 0.375 |\n",
          })
         EXPECT_NE(md.find(line), std::string::npos) << line << "\n" << md;
+
+    EXPECT_NE(md.find("The sweep's settings are not recorded"), std::string::npos) << md;
+    // How the runs were made, from the sweep's settings.
+    SweepOptions options;
+    ASSERT_EQ(parse({"--runs", "4", "--seconds", "2.5", "--walls", "hold", "--method",
+                     "f=robotnav-frontier", "--method", "e=python3 `e`.py", "--out", "/o",
+                     "/m/a.png", "/m/b.png"},
+                    options),
+              "");
+    const std::string made = comparisonMarkdown(
+        comparison, nlohmann::json::parse(sweepSettings(options, nameMaps(options.maps)).dump()));
+    for (const std::string& line :
+         {"\nMade by robotnav-sweep " + std::string(ROBOTNAV_VERSION) +
+              ": 4 runs on each map from seed 1, 2.5 simulated seconds a run, with "
+              "`--walls hold`.\n",
+          std::string("| f | `robotnav-frontier` |\n| e | python3 `e`.py |\n")})
+        EXPECT_NE(made.find(line), std::string::npos) << line << "\n" << made;
 
     const std::string csv = comparisonCsv(comparison);
     EXPECT_EQ(csv.substr(0, csv.find('\n')),

@@ -3,8 +3,6 @@ multi-agent parallel API (a subclass of pettingzoo.ParallelEnv where pettingzoo 
 else the same class on the spaces ExploreEnv uses), and TeamVectorEnv, many teams stepped
 together in C++ threads."""
 
-import operator
-
 import numpy as np
 
 from . import _robotnav
@@ -107,7 +105,7 @@ class TeamExploreEnv(_EpisodeSettings, _ParallelEnv):
 
     def reset(self, seed=None, options=None):
         _check_options(options)
-        observations, infos = self._episode.reset(None if seed is None else operator.index(seed))
+        observations, infos = self._episode.reset(seed)
         self.agents = list(self.possible_agents)
         return observations, infos
 

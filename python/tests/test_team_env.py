@@ -282,8 +282,11 @@ def test_before_reset_and_bad_reset():
         env.world
     with pytest.raises(ValueError, match="reset takes no options"):
         env.reset(options={"x": 1})
-    with pytest.raises(TypeError):
-        env.reset(seed=1.5)
+    for seed in (1.5, True, "1"):
+        with pytest.raises(TypeError, match="seed must be an int from 0 to 2\\*\\*64-1"):
+            env.reset(seed=seed)
+    with pytest.raises(ValueError, match="seed must be an int from 0 to 2\\*\\*64-1"):
+        env.reset(seed=-1)
 
 
 # Where pettingzoo is importable the class is its ParallelEnv's; this stands one in to see that
