@@ -132,6 +132,16 @@ run_headless noisy-3 "${NOISY[@]}" --threads 3 --out "$H_DIR/noisy-3" "$BUNDLED"
     fail "slip and walls that hold changed nothing"
 [ "$(json 's["walls"], s["noise"]["slip"]' "$H_DIR/noisy-1")" = "('hold', 0.1)" ] ||
     fail "the noisy team's summary: $(cat "$H_DIR/noisy-1/summary.json")"
+# Explorers told their own noise, recorded: the record replays the team to the same bytes on
+# several threads.
+REALISM=(--range-noise 0.01,0.1 --odometry-noise 0.05 --slip 0.1 --walls hold)
+run_headless noisy-explorers --robots 3 --start random --seed 4 --controller "$EXPLORER" \
+    "${REALISM[@]}" --seconds 5 --record "$H_DIR/noisy.txt" --out "$H_DIR/noisy-explorers" "$BUNDLED"
+[ "$STATUS" -eq 0 ] || fail "noisy explorers: status $STATUS: $(cat "$H_DIR/noisy-explorers.stderr")"
+run_headless noisy-replay --robots 3 --start random --seed 4 --drive "$H_DIR/noisy.txt" \
+    "${REALISM[@]}" --threads 3 --out "$H_DIR/noisy-replay" "$BUNDLED"
+[ "$(hash_outputs "$H_DIR/noisy-explorers")" = "$(hash_outputs "$H_DIR/noisy-replay")" ] ||
+    fail "the noisy team's record replayed another run: $(cat "$H_DIR/noisy-replay.stderr")"
 processors=$(nproc)
 refused threads-0 "--threads takes a whole number from 1 to $processors, not '0'" \
     --robots 2 --threads 0 "$BUNDLED"
