@@ -21,11 +21,14 @@ namespace {
 const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
 const float INFINITE = std::numeric_limits<float>::infinity();
 
-// What a whole fan leaves: the grid (its counts and the cells it saw first too), the range of
-// every ray and the team's record of the cells seen.
+// What a fan cast twice leaves, the second time over the marks of the first as a robot at rest
+// does: the grid (its counts and the cells it saw first too), the range of every ray each time
+// and the team's record of the cells seen.
+constexpr int FAN_CASTS = 2;
+
 struct FanResult {
     MarkGrid grid;
-    std::array<double, FAN_RAY_COUNT> ranges;
+    std::array<double, FAN_CASTS * FAN_RAY_COUNT> ranges;
     std::vector<std::uint8_t> seen;
 };
 
@@ -43,8 +46,10 @@ FanResult castFan(const RobotWorld& world, const TeamLayers* layers, Vec2 forwar
     const TeamView team =
         layers ? TeamView{layers->robots.data(), layers->covered.data(), 1, result.seen.data()}
                : TeamView{};
-    for (int k = 0; k < FAN_RAY_COUNT; ++k)
-        result.ranges[k] = castRay(world.view(), result.grid, fanRay(k, forward, axle), team);
+    for (int cast = 0; cast < FAN_CASTS; ++cast)
+        for (int k = 0; k < FAN_RAY_COUNT; ++k)
+            result.ranges[std::size_t(cast * FAN_RAY_COUNT + k)] =
+                castRay(world.view(), result.grid, fanRay(k, forward, axle), team);
     return result;
 }
 
@@ -60,10 +65,11 @@ FanResult castFan(const RobotWorld& world, const TeamLayers* layers, Vec2 forwar
                                    [origin](MapView map, MarkGrid& grid, Vec2 ray, TeamView team) {
                                        return castRayWide(map, grid, origin, ray, team);
                                    });
-    for (int k = 0; k < FAN_RAY_COUNT; ++k)
+    for (std::size_t k = 0; k < plain.ranges.size(); ++k)
         if (std::memcmp(&plain.ranges[k], &wide.ranges[k], sizeof(double)) != 0)
             return ::testing::AssertionFailure()
-                   << "ray " << k << " ends at " << wide.ranges[k] << ", not " << plain.ranges[k];
+                   << "ray " << k % FAN_RAY_COUNT << " of cast " << k / FAN_RAY_COUNT + 1
+                   << " ends at " << wide.ranges[k] << ", not " << plain.ranges[k];
     for (std::size_t i = 0; i < plain.grid.cells.size(); ++i)
         if (plain.grid.cells[i] != wide.grid.cells[i])
             return ::testing::AssertionFailure()
@@ -82,16 +88,21 @@ FanResult castFan(const RobotWorld& world, const TeamLayers* layers, Vec2 forwar
 // and the first blocked byte, solid.
 const unsigned char BLUES[] = {0, 26, 100, 127, 128, 255};
 
+// Every mark at random, as if learnt before.
+std::unique_ptr<RobotWorld> withRandomMarks(std::unique_ptr<RobotWorld> world,
+                                            std::mt19937& random) {
+    const std::uint8_t marks[] = {MARK_UNKNOWN, MARK_FREE, MARK_ROBOT, MARK_OBSTACLE};
+    for (std::uint8_t& mark : world->known.cells) mark = marks[random() % 4];
+    return world;
+}
+
 // Every cell a blue from BLUES at random, and every mark at random.
 std::unique_ptr<RobotWorld> noiseWorld(int width, int height, std::mt19937& random) {
     MapPainter painter(width, height, 0);
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column)
             painter.paint(column, column + 1, row, row + 1, BLUES[random() % std::size(BLUES)]);
-    auto world = painter.world();
-    const std::uint8_t marks[] = {MARK_UNKNOWN, MARK_FREE, MARK_ROBOT, MARK_OBSTACLE};
-    for (std::uint8_t& mark : world->known.cells) mark = marks[random() % 4];
-    return world;
+    return withRandomMarks(painter.world(), random);
 }
 
 // Open ground with walls of every blue across it, some thinner than a cell's worth of samples.
@@ -135,6 +146,8 @@ TEST(WideRayTest, MatchesThePlainRayOnEveryKindOfMap) {
         {"walls 203 x 205 on blue 26", wallsWorld(203, 205, 26, random)},
         {"walls 2999 x 7 on blue 100", wallsWorld(2999, 7, 100, random)},
         {"solid 17 x 9", MapPainter(17, 9, 255).world()},
+        {"walls 300 x 300 on free ground, marked at random",
+         withRandomMarks(wallsWorld(300, 300, 0, random), random)},
     };
     std::uniform_real_distribution<float> place(-0.3f, 3.3f);
     std::uniform_real_distribution<double> turn(0.0, 6.283185307179586);
@@ -188,6 +201,9 @@ TEST(WideRayTest, MatchesThePlainRayForPosesFarOffOrNotFinite) {
         {"directions of length 40", {1.5f, 1.5f}, {40.0f, 0.0f}, {0.0f, -40.0f}},
         {"directions of length 1/64", {0.01f, 2.99f}, {0.0f, 0.015625f}, {0.015625f, 0.0f}},
         {"a cell number past 2^31", {2.2e7f, -1.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}},
+        {"a cell number past 2^22", {40000.0f, 1.5f}, {-1.0f, 0.0f}, {0.0f, 1.0f}},
+        {"along the map's left edge, below 2^-9", {0.0015f, 1.5f}, {0.0f, 1.0f}, {1.0f, 0.0f}},
+        {"along the map's bottom edge, below 2^-10", {1.5f, 0.0007f}, {1.0f, 0.0f}, {0.0f, 1.0f}},
         {"a cell number near -2^31", {-2.1e7f, 1.5f}, {-1.0f, 0.0f}, {0.0f, -1.0f}},
         {"huge directions", {1.5f, 1.5f}, {3.0e38f, 1.0f}, {1.0f, -3.0e38f}},
         {"infinite origin", {INFINITE, 1.5f}, {1.0f, 0.0f}, {0.0f, -1.0f}},
@@ -265,11 +281,13 @@ TEST(WideRayTest, TheStepsFanLeavesWhatThePlainFanLeaves) {
         *world, nullptr, forward, axle, [origin](MapView map, MarkGrid& grid, Vec2 ray, TeamView) {
             return castRayPlain(map, grid, origin, ray, IgnoreSamples{});
         });
-    world->sweepSensors(origin, forward, axle);
+    for (int cast = 0; cast < FAN_CASTS; ++cast) world->sweepSensors(origin, forward, axle);
     EXPECT_TRUE(world->known.cells == plain.grid.cells);
     EXPECT_TRUE(world->known.counts == plain.grid.counts);
     EXPECT_TRUE(world->known.newlySeen == plain.grid.newlySeen);
-    EXPECT_EQ(0, std::memcmp(world->rayRanges.data(), plain.ranges.data(), sizeof plain.ranges));
+    EXPECT_EQ(0, std::memcmp(world->rayRanges.data(),
+                             plain.ranges.data() + (FAN_CASTS - 1) * FAN_RAY_COUNT,
+                             sizeof world->rayRanges));
 }
 
 double fromBits(std::uint64_t bits) {

@@ -54,6 +54,9 @@ struct Axis {
     bool negative;
     double magic;
     int exponent;
+    // Whether the first and the last sample's cells lie on the map's edge of cells; the cells
+    // run monotonely along the ray, so every sample's does then.
+    bool onMap;
 
     // The cell numbers from 0 below this lie on the map. A negative coordinate's cells are
     // worked out as its magnitude's, of which only cell 0 is the map's (truncation toward zero
@@ -66,21 +69,24 @@ struct Axis {
 // count / 3, is then floor(steps * count / 3 / 2^(23 - e)): the high 32 bits of the steps times
 // count / 3 * 2^(9 + e), in integers. A negative coordinate narrows and truncates as its
 // magnitude does. Where a ray leaves the binade, or the coordinate is zero, not normal, below
-// 2^-9 or from 4 on, the conversion serves.
+// 2^-9 or so large that the scaled factor would not fit 32 bits, the conversion serves.
 Axis axisOf(float origin, float ray, int count) {
     const double start = origin + ray * RAY_DISTANCES.r[0];
     const double end = origin + ray * RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
     const bool negative = start < 0.0;
     const double magic = narrowingMagic(negative ? -start : start, negative ? -end : end);
     const int exponent = int(signAndExponent(start) & 0x7FF) - 1023;
-    // With these, the scaled factor stays below 2^32 and the steps times it below 2^64.
-    constexpr int LARGEST_EXPONENT = 1;
+    const unsigned first = unsigned(MapView::cellCoordinate(float(start), count));
+    const unsigned last = unsigned(MapView::cellCoordinate(float(end), count));
+    const bool onMap = first < unsigned(count) && last < unsigned(count);
+    Axis axis{Axis::CONVERSION, origin, ray, count, negative, magic, exponent, onMap};
+    // The scaled factor must fit 32 bits; the steps (at most 2^24) times it then fit 64.
     constexpr int SMALLEST_EXPONENT = -9;
-    constexpr int LARGEST_COUNT = 1 << 22;
-    Axis axis{Axis::CONVERSION, origin, ray, count, negative, magic, exponent};
-    if (magic != 0.0 && exponent <= LARGEST_EXPONENT && exponent >= SMALLEST_EXPONENT &&
-        count < LARGEST_COUNT)
-        axis.mode = count % 3 == 0 ? Axis::WHOLE_THIRDS : Axis::THIRDS;
+    constexpr int LARGEST_EXPONENT = 22;
+    const bool whole = count % 3 == 0;
+    if (magic != 0.0 && exponent >= SMALLEST_EXPONENT && exponent <= LARGEST_EXPONENT &&
+        (std::uint64_t(whole ? count / 3 : count) << (9 + exponent)) < (std::uint64_t(1) << 32))
+        axis.mode = whole ? Axis::WHOLE_THIRDS : Axis::THIRDS;
     return axis;
 }
 
@@ -98,14 +104,14 @@ struct CellsByConversion {
           ray(_mm256_set1_pd(axis.ray)),
           count(_mm256_set1_pd(double(axis.count))) {}
 
-    __attribute__((target("avx2"))) __m128i four(const double* r) const {
+    __attribute__((target("avx2"), always_inline)) __m128i four(const double* r) const {
         const __m256d v = _mm256_add_pd(origin, _mm256_mul_pd(ray, _mm256_load_pd(r)));
         const __m256d narrowed = _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
         return _mm256_cvttpd_epi32(
             _mm256_mul_pd(_mm256_mul_pd(narrowed, count), _mm256_set1_pd(1.0 / 3.0)));
     }
 
-    __attribute__((target("avx2"))) __m256i operator()(int i) const {
+    __attribute__((target("avx2"), always_inline)) __m256i operator()(int i) const {
         return _mm256_set_m128i(four(IN_ORDER.r + i + 4), four(IN_ORDER.r + i));
     }
 };
@@ -129,7 +135,7 @@ struct CellsByInteger {
                                     << (9 + axis.exponent))) {}
 
     // Four cells, each in the high half of a 64-bit lane.
-    __attribute__((target("avx2"))) __m256i four(const double* r) const {
+    __attribute__((target("avx2"), always_inline)) __m256i four(const double* r) const {
         const __m256d steps =
             _mm256_add_pd(_mm256_add_pd(origin, _mm256_mul_pd(ray, _mm256_load_pd(r))), magic);
         const __m256i n = _mm256_mul_epu32(_mm256_castpd_si256(steps), factor);
@@ -137,7 +143,7 @@ struct CellsByInteger {
         return _mm256_mul_epu32(_mm256_srli_epi64(n, 32), _mm256_set1_epi64x(0x55555556));
     }
 
-    __attribute__((target("avx2"))) __m256i operator()(int i) const {
+    __attribute__((target("avx2"), always_inline)) __m256i operator()(int i) const {
         return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(four(IN_PAIRS.r + i)),
                                                      _mm256_castsi256_ps(four(IN_PAIRS.r + i + 4)),
                                                      0xDD));
@@ -146,7 +152,8 @@ struct CellsByInteger {
 
 // Each of eight cells beside the cell before it: the last of `before`, then the first seven of
 // `cells`.
-__attribute__((target("avx2"))) inline __m256i previousCells(__m256i cells, __m256i before) {
+__attribute__((target("avx2"), always_inline)) inline __m256i previousCells(__m256i cells,
+                                                                            __m256i before) {
     return _mm256_alignr_epi8(cells, _mm256_permute2x128_si256(before, cells, 0x21), 12);
 }
 
@@ -155,7 +162,6 @@ __attribute__((target("avx2"))) inline __m256i previousCells(__m256i cells, __m2
 template <class Columns, class Rows, bool ALONE_ON_MAP>
 __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid, const Axis& x,
                                                     const Axis& y, TeamView team) {
-    const bool alone = ALONE_ON_MAP || (!team.robotCells && !team.seen);
     const std::uint8_t* const cells = grid.cells.data();
     const std::uint8_t* const blues = map.blue;
     const Columns columnsAt(x);
@@ -201,12 +207,17 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
         int sample = first;
         for (;;) {
             // Cell after cell of blue 0 already marked, behind a cell of blue 0: nothing to
-            // add and nothing to mark, so only whether the next cell is one needs looking up.
-            if (alone && blue == 0)
+            // add and nothing to mark, so only whether the next cell is one needs looking up,
+            // and in a team whether another robot is in it; this robot saw it.
+            if (blue == 0)
                 while (changes != 0) {
                     const std::uint32_t cell = index[__builtin_ctzll(changes)];
                     if (!ALONE_ON_MAP && cell == OFF_GRID) break;
                     if ((blues[cell] | unsigned(cells[cell] < MARK_FREE)) != 0) break;
+                    if (!ALONE_ON_MAP) {
+                        if (team.othersAt(cell)) break;
+                        team.saw(cell);
+                    }
                     changes &= changes - 1;
                 }
             const int next = changes != 0 ? first + __builtin_ctzll(changes) : first + count;
@@ -268,14 +279,7 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, MarkGrid& grid, 
                                                    Vec2 ray, TeamView team) {
     const Axis x = axisOf(origin.x, ray.x, map.width);
     const Axis y = axisOf(origin.y, ray.y, map.height);
-    // Each coordinate runs monotonely along the ray, and so does its cell: where the first and
-    // the last sample lie on the map, every sample does.
-    const bool aloneOnMap =
-        !team.robotCells && !team.seen &&
-        map.contains(map.cellOf(float(origin.x + ray.x * RAY_DISTANCES.r[0]),
-                                float(origin.y + ray.y * RAY_DISTANCES.r[0]))) &&
-        map.contains(map.cellOf(float(origin.x + ray.x * RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1]),
-                                float(origin.y + ray.y * RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1])));
+    const bool aloneOnMap = !team.robotCells && !team.seen && x.onMap && y.onMap;
     switch (x.mode) {
         case Axis::WHOLE_THIRDS:
             return castRayAlong<CellsByInteger<true>>(map, grid, x, y, team, aloneOnMap);

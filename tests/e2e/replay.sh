@@ -73,6 +73,9 @@ keys_down u o
 sleep 0.6
 keys_up u o
 key_hold l 0.3
+# Steps with no key held before Escape: on a loaded machine the release and Escape could
+# otherwise reach the same frame, whose run then rightly ends with l held.
+wait_more_reports 2
 key_hold Escape 0.3
 wait_exit 10
 [ "$EXIT_STATUS" -eq 0 ] || fail "typed keys: status $EXIT_STATUS: $(cat "$E2E_DIR/stderr")"
