@@ -339,3 +339,29 @@ keys_down() {
 keys_up() {
     between_frames xdotool keyup --delay 0 "$@"
 }
+
+# headless NAME ARGUMENTS...: robotnav-headless on $MAP, its outputs in $E2E_DIR/NAME, its stdout
+# and stderr beside them.
+headless() {
+    local name=$1
+    shift
+    "$ROBOTNAV_HEADLESS" "$@" --out "$E2E_DIR/$name" "$MAP" >"$E2E_DIR/$name.stdout" \
+        2>"$E2E_DIR/$name.stderr" || fail "robotnav-headless $*: $(cat "$E2E_DIR/$name.stderr")"
+}
+
+# same_outputs A B [MEMBER...]: the outputs in folders A and B of $E2E_DIR are the same run's: the
+# files of SAME_FILES (learnt.png, track.csv and coverage.csv unless set) byte for byte, and
+# summary.json but for the wall clock's members and those named.
+same_outputs() {
+    local a=$E2E_DIR/$1 b=$E2E_DIR/$2 member file
+    shift 2
+    local skip='"(wall_seconds|realtime_factor'
+    for member in "$@"; do skip+="|$member"; done
+    skip+=')"'
+    for file in ${SAME_FILES:-learnt.png track.csv coverage.csv}; do
+        cmp -s "$a/$file" "$b/$file" || fail "$file differs between $a and $b"
+    done
+    diff <(grep -Ev "$skip" "$a/summary.json") <(grep -Ev "$skip" "$b/summary.json") >&2 ||
+        fail "summary.json differs between $a and $b"
+    [ "$(wc -l <"$a/track.csv")" -gt 1 ] || fail "$a/track.csv has no step"
+}

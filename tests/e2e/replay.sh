@@ -22,31 +22,6 @@ start_window() {
     start_robotnav "$MAP" "$@"
 }
 
-# headless NAME ARGUMENTS...: robotnav-headless on MAP, its outputs in $E2E_DIR/NAME.
-headless() {
-    local name=$1
-    shift
-    "$ROBOTNAV_HEADLESS" "$@" --out "$E2E_DIR/$name" "$MAP" >"$E2E_DIR/$name.stdout" \
-        2>"$E2E_DIR/$name.stderr" || fail "robotnav-headless $*: $(cat "$E2E_DIR/$name.stderr")"
-}
-
-# same_outputs A B [MEMBER...]: the outputs in folders A and B are the same run's: learnt.png,
-# track.csv and coverage.csv byte for byte, summary.json but for the wall clock's members and
-# those named.
-same_outputs() {
-    local a=$E2E_DIR/$1 b=$E2E_DIR/$2 member
-    shift 2
-    local skip='"(wall_seconds|realtime_factor'
-    for member in "$@"; do skip+="|$member"; done
-    skip+=')"'
-    for file in learnt.png track.csv coverage.csv; do
-        cmp -s "$a/$file" "$b/$file" || fail "$file differs between $a and $b"
-    done
-    diff <(grep -Ev "$skip" "$a/summary.json") <(grep -Ev "$skip" "$b/summary.json") >&2 ||
-        fail "summary.json differs between $a and $b"
-    [ "$(wc -l <"$a/track.csv")" -gt 1 ] || fail "$a/track.csv has no step"
-}
-
 # --- a drive file in the window and in the runner ------------------------------------------------
 # At the clock's pace (a frame is shorter than a step, most run one or none) and twenty times
 # faster (every frame runs several).

@@ -21,23 +21,8 @@ start_window() {
     start_robotnav "$MAP" "$@"
 }
 
-headless() {
-    local name=$1
-    shift
-    "$ROBOTNAV_HEADLESS" "$@" --out "$E2E_DIR/$name" "$MAP" >"$E2E_DIR/$name.stdout" \
-        2>"$E2E_DIR/$name.stderr" || fail "robotnav-headless $*: $(cat "$E2E_DIR/$name.stderr")"
-}
-
-# same_outputs A B: the same run's outputs, the wall clock's members aside.
-same_outputs() {
-    local a=$E2E_DIR/$1 b=$E2E_DIR/$2 file
-    for file in learnt.png overlay.png track.csv coverage.csv; do
-        cmp -s "$a/$file" "$b/$file" || fail "$file differs between $a and $b"
-    done
-    diff <(grep -Ev '"(wall_seconds|realtime_factor)"' "$a/summary.json") \
-        <(grep -Ev '"(wall_seconds|realtime_factor)"' "$b/summary.json") >&2 ||
-        fail "summary.json differs between $a and $b"
-}
+# A team's runs compare their overlays too: each robot's track in its own hue.
+SAME_FILES="learnt.png overlay.png track.csv coverage.csv"
 
 # colour_centre FILE COLOUR FUZZ: "X Y N", the mean window pixel of the N pixels within FUZZ of
 # COLOUR ("0 0 0" for none).
