@@ -116,18 +116,21 @@ run_headless given --robots 12 $drawn --seed 3 --drive "$H_DIR/ahead.txt" --out 
     fail "the drawn starts given back ran another team"
 
 # Sensed by several threads, the team is the same bytes; so is a team with noise, slip and walls
-# that hold, whose robots draw their own noise.
-run_headless threads-4 --robots 12 --start random --seed 3 --drive "$H_DIR/ahead.txt" \
-    --threads 4 --out "$H_DIR/threads-4" "$BUNDLED"
-[ "$(hash_outputs "$H_DIR/threads-1")" = "$(hash_outputs "$H_DIR/threads-4")" ] ||
-    fail "4 threads ran another team: $(cat "$H_DIR/threads-4.stderr")"
+# that hold, whose robots draw their own noise. --threads takes no more than the processors this
+# process may use.
+processors=$(nproc)
+several=$((processors < 4 ? processors : 4))
+run_headless threads-several --robots 12 --start random --seed 3 --drive "$H_DIR/ahead.txt" \
+    --threads "$several" --out "$H_DIR/threads-several" "$BUNDLED"
+[ "$(hash_outputs "$H_DIR/threads-1")" = "$(hash_outputs "$H_DIR/threads-several")" ] ||
+    fail "$several threads ran another team: $(cat "$H_DIR/threads-several.stderr")"
 NOISY=(--robots 12 --start random --seed 3 --drive "$H_DIR/ahead.txt" --range-noise 0.01,0.1
     --odometry-noise 0.05 --slip 0.1 --walls hold)
 run_headless noisy-1 "${NOISY[@]}" --out "$H_DIR/noisy-1" "$BUNDLED"
-run_headless noisy-3 "${NOISY[@]}" --threads 3 --out "$H_DIR/noisy-3" "$BUNDLED"
-[ "$STATUS" -eq 0 ] || fail "a noisy team: status $STATUS: $(cat "$H_DIR/noisy-3.stderr")"
-[ "$(hash_outputs "$H_DIR/noisy-1")" = "$(hash_outputs "$H_DIR/noisy-3")" ] ||
-    fail "3 threads ran another noisy team"
+run_headless noisy-several "${NOISY[@]}" --threads "$several" --out "$H_DIR/noisy-several" "$BUNDLED"
+[ "$STATUS" -eq 0 ] || fail "a noisy team: status $STATUS: $(cat "$H_DIR/noisy-several.stderr")"
+[ "$(hash_outputs "$H_DIR/noisy-1")" = "$(hash_outputs "$H_DIR/noisy-several")" ] ||
+    fail "$several threads ran another noisy team"
 [ "$(hash_outputs "$H_DIR/noisy-1")" != "$(hash_outputs "$H_DIR/threads-1")" ] ||
     fail "slip and walls that hold changed nothing"
 [ "$(json 's["walls"], s["noise"]["slip"]' "$H_DIR/noisy-1")" = "('hold', 0.1)" ] ||
@@ -139,10 +142,9 @@ run_headless noisy-explorers --robots 3 --start random --seed 4 --controller "$E
     "${REALISM[@]}" --seconds 5 --record "$H_DIR/noisy.txt" --out "$H_DIR/noisy-explorers" "$BUNDLED"
 [ "$STATUS" -eq 0 ] || fail "noisy explorers: status $STATUS: $(cat "$H_DIR/noisy-explorers.stderr")"
 run_headless noisy-replay --robots 3 --start random --seed 4 --drive "$H_DIR/noisy.txt" \
-    "${REALISM[@]}" --threads 3 --out "$H_DIR/noisy-replay" "$BUNDLED"
+    "${REALISM[@]}" --threads "$several" --out "$H_DIR/noisy-replay" "$BUNDLED"
 [ "$(hash_outputs "$H_DIR/noisy-explorers")" = "$(hash_outputs "$H_DIR/noisy-replay")" ] ||
     fail "the noisy team's record replayed another run: $(cat "$H_DIR/noisy-replay.stderr")"
-processors=$(nproc)
 refused threads-0 "--threads takes a whole number from 1 to $processors, not '0'" \
     --robots 2 --threads 0 "$BUNDLED"
 refused threads-many "--threads takes a whole number from 1 to $processors, not '$((processors + 1))'" \
