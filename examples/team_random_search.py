@@ -18,14 +18,11 @@ team newly sees, so a robot's return is the team's coverage less its own collisi
 
 import argparse
 import time
-from pathlib import Path
 
 import numpy as np
 
 import robotnav
-from train_linear import ACTIONS, FEATURES, features
-
-BUNDLED_MAP = Path(__file__).resolve().parent.parent / "maps" / "sensors.jpg"
+from train_linear import ACTIONS, BUNDLED_MAP, FEATURES, add_search_arguments, features
 
 
 def run_teams(vector, weights, seeds):
@@ -51,15 +48,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("map", nargs="?", default=str(BUNDLED_MAP))
     parser.add_argument("--robots", type=int, default=3)
-    parser.add_argument("--iterations", type=int, default=30)
-    parser.add_argument("--directions", type=int, default=8)
-    parser.add_argument("--starts", type=int, default=2, help="starts each candidate is tried on")
-    parser.add_argument("--seconds", type=float, default=10)
-    parser.add_argument("--evaluation", type=int, default=32, help="starts of the evaluation")
-    parser.add_argument("--noise", type=float, default=0.5, help="the directions' length")
-    parser.add_argument("--step-size", type=float, default=0.5)
-    parser.add_argument("--threads", type=int, default=None, help="default: one per core")
-    parser.add_argument("--seed", type=int, default=0)
+    add_search_arguments(parser)
     arguments = parser.parse_args()
     rng = np.random.default_rng(arguments.seed)
 

@@ -55,9 +55,8 @@ def run_episodes(vector, weights, seeds):
     return returns, infos["coverage"]
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("map", nargs="?", default=str(BUNDLED_MAP))
+def add_search_arguments(parser):
+    """The random search's options, for this example and the team's."""
     parser.add_argument("--iterations", type=int, default=30)
     parser.add_argument("--directions", type=int, default=8)
     parser.add_argument("--starts", type=int, default=2, help="starts each candidate is tried on")
@@ -67,6 +66,12 @@ def main():
     parser.add_argument("--step-size", type=float, default=0.5)
     parser.add_argument("--threads", type=int, default=None, help="default: one per core")
     parser.add_argument("--seed", type=int, default=0)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("map", nargs="?", default=str(BUNDLED_MAP))
+    add_search_arguments(parser)
     arguments = parser.parse_args()
     rng = np.random.default_rng(arguments.seed)
 
