@@ -22,7 +22,8 @@ import time
 import numpy as np
 
 import robotnav
-from train_linear import ACTIONS, BUNDLED_MAP, FEATURES, add_search_arguments, features
+from train_linear import (ACTIONS, BUNDLED_MAP, FEATURES, add_search_arguments, candidate_runs,
+                          features, random_search)
 
 
 def run_teams(vector, weights, seeds):
@@ -50,28 +51,11 @@ def main():
     parser.add_argument("--robots", type=int, default=3)
     add_search_arguments(parser)
     arguments = parser.parse_args()
-    rng = np.random.default_rng(arguments.seed)
-
-    k, m = arguments.directions, arguments.starts
-    vector = robotnav.TeamVectorEnv(2 * k * m, arguments.map, robots=arguments.robots,
-                                    seconds=arguments.seconds, threads=arguments.threads)
-    weights = np.zeros((ACTIONS, FEATURES))
-    step_size, noise = arguments.step_size, arguments.noise
+    vector = robotnav.TeamVectorEnv(candidate_runs(arguments), arguments.map,
+                                    robots=arguments.robots, seconds=arguments.seconds,
+                                    threads=arguments.threads)
     began = time.monotonic()
-    for iteration in range(arguments.iterations):
-        directions = rng.standard_normal((k, ACTIONS, FEATURES))
-        # Candidate (d, sign, start): weights + sign * noise * direction d, on start s.
-        candidates = weights + noise * np.concatenate([directions, -directions])
-        per_team = np.repeat(candidates, m, axis=0)
-        starts = rng.integers(0, 2**32, m)
-        returns, _ = run_teams(vector, per_team, np.tile(starts, 2 * k))
-        mean = returns.reshape(2 * k, m).mean(axis=1)
-        plus, minus = mean[:k], mean[k:]
-        spread = np.concatenate([plus, minus]).std() or 1.0
-        weights = weights + step_size / (k * spread) * np.einsum("d,daf->af", plus - minus,
-                                                                 directions)
-        print(f"iteration {iteration}: mean return of the candidates {mean.mean():.4f}, "
-              f"best {mean.max():.4f}")
+    weights = random_search(vector, run_teams, arguments)
 
     # Evaluation on starts no candidate was tried on (seeds from 2**40 on): the trained team,
     # a team of random robots and one trained robot alone, each from the same seeds.

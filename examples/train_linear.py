@@ -68,33 +68,44 @@ def add_search_arguments(parser):
     parser.add_argument("--seed", type=int, default=0)
 
 
+def candidate_runs(arguments):
+    """How many episodes an iteration of the search runs: every candidate on every start."""
+    return 2 * arguments.directions * arguments.starts
+
+
+def random_search(vector, run, arguments):
+    """Trains the weights by random search, each iteration's candidates stepped together in
+    vector (one environment a candidate and start) by run(vector, weights, seeds), which returns
+    the episodes' returns first. Returns the weights."""
+    rng = np.random.default_rng(arguments.seed)
+    k, m = arguments.directions, arguments.starts
+    weights = np.zeros((ACTIONS, FEATURES))
+    for iteration in range(arguments.iterations):
+        directions = rng.standard_normal((k, ACTIONS, FEATURES))
+        # Candidate (d, sign, start): weights + sign * noise * direction d, on start s.
+        candidates = weights + arguments.noise * np.concatenate([directions, -directions])
+        per_run = np.repeat(candidates, m, axis=0)
+        starts = rng.integers(0, 2**32, m)
+        returns, _ = run(vector, per_run, np.tile(starts, 2 * k))
+        mean = returns.reshape(2 * k, m).mean(axis=1)
+        plus, minus = mean[:k], mean[k:]
+        spread = np.concatenate([plus, minus]).std() or 1.0
+        weights = weights + arguments.step_size / (k * spread) * np.einsum(
+            "d,daf->af", plus - minus, directions)
+        print(f"iteration {iteration}: mean return of the candidates {mean.mean():.4f}, "
+              f"best {mean.max():.4f}")
+    return weights
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("map", nargs="?", default=str(BUNDLED_MAP))
     add_search_arguments(parser)
     arguments = parser.parse_args()
-    rng = np.random.default_rng(arguments.seed)
-
-    k, m = arguments.directions, arguments.starts
-    vector = robotnav.VectorEnv(2 * k * m, arguments.map, seconds=arguments.seconds,
+    vector = robotnav.VectorEnv(candidate_runs(arguments), arguments.map, seconds=arguments.seconds,
                                 threads=arguments.threads)
-    weights = np.zeros((ACTIONS, FEATURES))
-    step_size, noise = arguments.step_size, arguments.noise
     began = time.monotonic()
-    for iteration in range(arguments.iterations):
-        directions = rng.standard_normal((k, ACTIONS, FEATURES))
-        # Candidate (d, sign, start): weights + sign * noise * direction d, on start s.
-        candidates = weights + noise * np.concatenate([directions, -directions])
-        per_env = np.repeat(candidates, m, axis=0)
-        starts = rng.integers(0, 2**32, m)
-        returns, _ = run_episodes(vector, per_env, np.tile(starts, 2 * k))
-        mean = returns.reshape(2 * k, m).mean(axis=1)
-        plus, minus = mean[:k], mean[k:]
-        spread = np.concatenate([plus, minus]).std() or 1.0
-        weights = weights + step_size / (k * spread) * np.einsum("d,daf->af", plus - minus,
-                                                                 directions)
-        print(f"iteration {iteration}: mean return of the candidates {mean.mean():.4f}, "
-              f"best {mean.max():.4f}")
+    weights = random_search(vector, run_episodes, arguments)
 
     # Evaluation on starts no candidate was tried on (seeds from 2**40 on), against the random
     # agent on the same starts.
