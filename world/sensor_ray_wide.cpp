@@ -10,9 +10,19 @@ namespace {
 
 // The samples whose cells are worked out together, eight at a time, before they are looked up
 // and marked in order: enough to keep the vector units busy, few enough that a ray ending early
-// (50 samples on a floor of blue 26) computes few cells it never reaches.
+// (50 samples on a floor of blue 26) computes few cells it never reaches. The first block is
+// short, for the rays that end at once against a wall or a robot beside the axle; the blocks
+// are as many as they would be were all of them long.
+constexpr int FIRST_BLOCK = 16;
 constexpr int BLOCK = 64;
-constexpr int BLOCKS = (RAY_SAMPLE_COUNT + BLOCK - 1) / BLOCK;
+constexpr int BLOCKS = 1 + (RAY_SAMPLE_COUNT - FIRST_BLOCK + BLOCK - 1) / BLOCK;
+static_assert(FIRST_BLOCK % 8 == 0 && BLOCK % 8 == 0 && FIRST_BLOCK <= BLOCK);
+
+// The first sample of a block.
+constexpr int blockStart(int block) {
+    return block == 0 ? 0 : FIRST_BLOCK + (block - 1) * BLOCK;
+}
+
 // Eight at a time: the cells past the last sample in its eight are worked out too.
 constexpr int PADDED_SAMPLES = (RAY_SAMPLE_COUNT + 7) / 8 * 8;
 
@@ -178,9 +188,12 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
     double sum = 0.0;
     // The blue of the cell in hand, or OFF_MAP.
     unsigned blue = 0;
+    // Unrolled, so that every block's count of samples is a constant.
+#pragma GCC unroll BLOCKS
     for (int block = 0; block < BLOCKS; ++block) {
-        const int first = block * BLOCK;
-        const int count = RAY_SAMPLE_COUNT - first < BLOCK ? RAY_SAMPLE_COUNT - first : BLOCK;
+        const int first = blockStart(block);
+        const int end = first + (block == 0 ? FIRST_BLOCK : BLOCK);
+        const int count = (end < RAY_SAMPLE_COUNT ? end : RAY_SAMPLE_COUNT) - first;
         // Bit i: sample first + i lies in another cell than the sample before it.
         std::uint64_t changes = block == 0 ? 1 : 0;
         for (int i = 0; i < count; i += 8) {
