@@ -24,10 +24,9 @@ from pathlib import Path
 import numpy as np
 
 import robotnav
+from step_timing import BUNDLED_MAP, SETTLING_STEPS, load_average, machine_line, today
 
-SETTLING_STEPS = 64
 COUNTS = (2, 4, 8)
-BUNDLED_MAP = Path(__file__).resolve().parent.parent / "maps" / "sensors.jpg"
 
 # A process stepping one World: reads a count of steps, runs them, answers a line.
 STEPPER = """
@@ -137,16 +136,14 @@ def main():
     parser.add_argument("--steps", type=int, default=1000, help="steps a round of each measure")
     arguments = parser.parse_args()
     cores = len(os.sched_getaffinity(0))
-    load_before = open("/proc/loadavg").read().split()[:3]
+    load_before = load_average()
     quiet = measure(arguments.map, arguments.rounds, arguments.steps)
     with busy_loops(cores):
         loaded = measure(arguments.map, arguments.rounds, arguments.steps)
-    load_after = open("/proc/loadavg").read().split()[:3]
+    load_after = load_average()
 
-    print(f"Machine: {cores} cores; load average {' '.join(load_before)} before, "
-          f"{' '.join(load_after)} after (the cores are shared with other work); medians of "
-          f"{arguments.rounds} rounds of {arguments.steps} steps; "
-          f"{time.strftime('%Y-%m-%d', time.gmtime())}; map {Path(arguments.map).name}")
+    print(f"{machine_line(cores, load_before, load_after)} medians of {arguments.rounds} rounds "
+          f"of {arguments.steps} steps; {today()}; map {Path(arguments.map).name}")
     print()
     print("| cores | n | step: against n x one environment | send / recv, batch_size n / 2 "
           "| n processes: against n x one | step / processes | send / recv / processes |")
