@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""VectorEnv's scaling beside other work: for n = 2, 4, 8 (threads n), the environments' steps a
-second against n times one environment's, stepped all together (step) and half at a time
-(send / recv with batch_size n / 2), beside the scaling of n independent processes, each
-stepping a World of its own (World.run) in the same rounds, against n times one process. Every
-measure is taken on quiet cores and beside a load of as many busy threads as cores (processes
-of a loop of our own, ended by their ids at the end).
+"""VectorEnv's throughput beside other work: for n = 2, 4, 8 (threads n), the environments' steps a
+second stepped all together (step) and half at a time (send / recv with batch_size n / 2), against
+n independent processes each stepping one environment of its own (a VectorEnv of one, one step a
+call) in the same rounds. Every environment, in the pool or in a process, does the same steps of
+the same episode, and every measure makes the same number of steps of each environment. Each
+measure is taken on the cores this process may run on, quiet, and beside a busy loop pinned to
+each of those cores (processes of a loop of our own, ended by their ids at the end).
+
+Pin it to the cores to measure on: the processes, the pool's threads and the busy loops all run
+on those. The processes inherit this one's environment: MALLOC_ARENA_MAX and numpy's threads
+are alike for both.
 
 Rounds alternate the measures, so that a change in the machine's load touches all alike; the
 figures are medians over the rounds. Prints a Markdown summary.
 
-    PYTHONPATH=build-bench/python python3 bench/vector_load.py [MAP] [--rounds R] [--steps S]
+    PYTHONPATH=build-bench/python taskset -c 8-14 python3 bench/vector_load.py [MAP] \
+        [--rounds R] [--steps S] [--phase quiet|busy|both]
 """
 
 import argparse
@@ -21,30 +27,42 @@ import sys
 import time
 from pathlib import Path
 
-import numpy as np
+# Alike in this process and the ones it starts, which inherit them; numpy's threads stay idle.
+for name in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"):
+    os.environ.setdefault(name, "1")
 
-import robotnav
+import numpy as np  # noqa: E402
+
+import robotnav  # noqa: E402
 
 SETTLING_STEPS = 64
 COUNTS = (2, 4, 8)
 BUNDLED_MAP = Path(__file__).resolve().parent.parent / "maps" / "sensors.jpg"
+# Every environment's options, in the pool and in the processes: a long episode that starts
+# where the map puts the robot, so that no step resets.
+OPTIONS = {"start": None, "seconds": 1e8}
 
-# A process stepping one World: reads a count of steps, runs them, answers a line.
+# A process stepping one environment: reads a count of steps, makes them, answers a line.
 STEPPER = """
-import sys, robotnav
-world = robotnav.World(sys.argv[1])
-world.run("", %d)
+import sys, numpy, robotnav
+vector = robotnav.VectorEnv(1, sys.argv[1], threads=1, %s)
+vector.reset()
+actions = numpy.zeros(1, dtype=numpy.int64)
+for _ in range(%d):
+    vector.step(actions)
 print(flush=True)
 for line in sys.stdin:
-    world.run("", int(line))
+    for _ in range(int(line)):
+        vector.step(actions)
     print(flush=True)
-""" % SETTLING_STEPS
+""" % (", ".join(f"{key}={value!r}" for key, value in OPTIONS.items()), SETTLING_STEPS)
 
 
 @contextlib.contextmanager
-def busy_loops(count):
-    loops = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
-             for _ in range(count)]
+def busy_loops(cores):
+    """A busy loop pinned to each of `cores`, ended by its id on leaving."""
+    loops = [subprocess.Popen(["taskset", "-c", str(core), "sh", "-c", "while :; do :; done"])
+             for core in sorted(cores)]
     try:
         yield
     finally:
@@ -62,7 +80,7 @@ class Steppers:
             process.stdout.readline()
 
     def run(self, steps):
-        """Seconds for every process to run `steps` steps, begun together."""
+        """Seconds for every process to make `steps` steps, begun together."""
         begin = time.perf_counter()
         for process in self.processes:
             process.stdin.write(f"{steps}\n")
@@ -78,8 +96,7 @@ class Steppers:
 
 
 def vector_env(n, map_path, batch_size=None):
-    vector = robotnav.VectorEnv(n, map_path, threads=n, batch_size=batch_size, start=None,
-                                seconds=1e8)
+    vector = robotnav.VectorEnv(n, map_path, threads=n, batch_size=batch_size, **OPTIONS)
     vector.reset()
     actions = np.zeros(n, dtype=np.int64)
     for _ in range(SETTLING_STEPS):
@@ -110,54 +127,97 @@ def asynchronous(vector, steps):
     return time.perf_counter() - begin
 
 
+def scheduled(task):
+    """Nanoseconds a thread (a /proc/self/task entry) has run, and waited to run."""
+    run, wait, _ = open(f"/proc/self/task/{task}/schedstat").read().split()
+    return int(run), int(wait)
+
+
+def waiting(run):
+    """What `run()` returns, and how the threads of this process that ran in it shared their
+    time: the calling thread's, and the others' mean, share of the run spent waiting to run."""
+    before = {task: scheduled(task) for task in os.listdir("/proc/self/task")}
+    begin = time.perf_counter_ns()
+    result = run()
+    wall = time.perf_counter_ns() - begin
+    caller, others = 0.0, []
+    for task, (run_before, wait_before) in before.items():
+        run_after, wait_after = scheduled(task)
+        ran, waited = run_after - run_before, wait_after - wait_before
+        if task == str(os.getpid()):
+            caller = waited / wall
+        elif ran + waited > wall // 100:
+            others.append(waited / wall)
+    return result, caller, statistics.mean(others) if others else 0.0
+
+
 def measure(map_path, rounds, steps):
-    """Each measure's steps a second per environment, medians over the rounds."""
-    measures = {("one", 1): (vector_env(1, map_path), synchronous)}
+    """Each measure's steps a second of all its environments, and for the pool's, the share of
+    the time its caller and its threads waited to run; medians over the rounds."""
+    vectors = {("one", 1): (vector_env(1, map_path), synchronous)}
     for n in COUNTS:
-        measures[("step", n)] = (vector_env(n, map_path), synchronous)
-        measures[("send", n)] = (vector_env(n, map_path, n // 2), asynchronous)
+        vectors[("step", n)] = (vector_env(n, map_path), synchronous)
+        vectors[("send", n)] = (vector_env(n, map_path, n // 2), asynchronous)
     steppers = {n: Steppers(n, map_path) for n in (1, *COUNTS)}
     try:
-        samples = {key: [] for key in (*measures, *((("apart", n) for n in steppers)))}
-        for _ in range(rounds):
-            for key, (vector, run) in measures.items():
-                samples[key].append(steps / run(vector, steps))
-            for n, stepper in steppers.items():
-                samples[("apart", n)].append(steps / stepper.run(steps))
+        runs = {key: (lambda v=vector, r=run: r(v, steps)) for key, (vector, run) in
+                vectors.items()}
+        runs.update({("apart", n): (lambda s=stepper: s.run(steps)) for n, stepper in
+                     steppers.items()})
+        samples = {key: [] for key in runs}
+        order = list(runs)
+        for round_ in range(rounds):
+            # Each measure in turn, the order reversed every other round.
+            for key in order if round_ % 2 == 0 else reversed(order):
+                seconds, caller, others = waiting(runs[key])
+                samples[key].append((key[1] * steps / seconds, caller, others))
     finally:
         for stepper in steppers.values():
             stepper.close()
-    return {key: statistics.median(values) for key, values in samples.items()}
+    return {key: [statistics.median(column) for column in zip(*values)]
+            for key, values in samples.items()}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("map", nargs="?", default=str(BUNDLED_MAP))
-    parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--steps", type=int, default=1000, help="steps a round of each measure")
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--steps", type=int, default=2000,
+                        help="steps of each environment a round of each measure")
+    parser.add_argument("--phase", choices=("quiet", "busy", "both"), default="both")
     arguments = parser.parse_args()
-    cores = len(os.sched_getaffinity(0))
+    cores = os.sched_getaffinity(0)
     load_before = open("/proc/loadavg").read().split()[:3]
-    quiet = measure(arguments.map, arguments.rounds, arguments.steps)
-    with busy_loops(cores):
-        loaded = measure(arguments.map, arguments.rounds, arguments.steps)
+    threads = {n: robotnav.VectorEnv(n, arguments.map, threads=n).threads for n in COUNTS}
+    phases = []
+    if arguments.phase != "busy":
+        phases.append(("quiet", measure(arguments.map, arguments.rounds, arguments.steps)))
+    if arguments.phase != "quiet":
+        with busy_loops(cores):
+            phases.append((f"beside {len(cores)} busy loops",
+                           measure(arguments.map, arguments.rounds, arguments.steps)))
     load_after = open("/proc/loadavg").read().split()[:3]
 
-    print(f"Machine: {cores} cores; load average {' '.join(load_before)} before, "
-          f"{' '.join(load_after)} after (the cores are shared with other work); medians of "
-          f"{arguments.rounds} rounds of {arguments.steps} steps; "
+    core_list = ",".join(str(core) for core in sorted(cores))
+    arenas = os.environ.get("MALLOC_ARENA_MAX", "glibc's default")
+    print(f"Cores {core_list} ({len(cores)}) of {os.cpu_count()}; load average "
+          f"{' '.join(load_before)} before, {' '.join(load_after)} after; medians of "
+          f"{arguments.rounds} rounds of {arguments.steps} steps of each environment; "
+          f"MALLOC_ARENA_MAX {arenas}, numpy threads 1; "
           f"{time.strftime('%Y-%m-%d', time.gmtime())}; map {Path(arguments.map).name}")
     print()
-    print("| cores | n | step: against n x one environment | send / recv, batch_size n / 2 "
-          "| n processes: against n x one | step / processes | send / recv / processes |")
-    print("|---|---|---|---|---|---|---|")
-    for name, rates in (("quiet", quiet), (f"beside {cores} busy threads", loaded)):
+    print("| cores | n | threads | step: against n x one environment "
+          "| send / recv, batch_size n / 2 | n processes: against n x one | step / processes "
+          "| send / recv / processes | step: waiting to run, caller / threads |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for name, rates in phases:
         for n in COUNTS:
-            step = rates[("step", n)] / rates[("one", 1)]
-            send = rates[("send", n)] / rates[("one", 1)]
-            apart = rates[("apart", n)] / rates[("apart", 1)]
-            print(f"| {name} | {n} | {step:.2f} | {send:.2f} | {apart:.2f} | {step / apart:.2f} "
-                  f"| {send / apart:.2f} |")
+            one = n * rates[("one", 1)][0]
+            (step, caller, others), send = rates[("step", n)], rates[("send", n)][0]
+            apart = rates[("apart", n)][0]
+            print(f"| {name} | {n} | {threads[n]} | {step / one:.2f} | {send / one:.2f} "
+                  f"| {apart / (n * rates[('apart', 1)][0]):.2f} | {step / apart:.2f} "
+                  f"| {send / apart:.2f} | {caller:.0%} / {others:.0%} |")
 
 
 if __name__ == "__main__":
