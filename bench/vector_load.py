@@ -78,6 +78,8 @@ class Steppers:
                                            text=True) for _ in range(n)]
         for process in self.processes:
             process.stdout.readline()
+        self.threads = [Path(f"/proc/{process.pid}/task/{process.pid}")
+                        for process in self.processes]
 
     def run(self, steps):
         """Seconds for every process to make `steps` steps, begun together."""
@@ -87,7 +89,7 @@ class Steppers:
             process.stdin.flush()
         for process in self.processes:
             process.stdout.readline()
-        return time.perf_counter() - begin
+        return time.perf_counter() - begin, None
 
     def close(self):
         for process in self.processes:
@@ -105,12 +107,16 @@ def vector_env(n, map_path, batch_size=None):
 
 
 def synchronous(vector, steps):
-    """Seconds for `steps` batch steps."""
+    """Seconds for `steps` batch steps, and the share of them in the steps that took over ten
+    times the median step: those that waited for a thread put aside in its environment."""
     actions = np.zeros(vector.num_envs, dtype=np.int64)
-    begin = time.perf_counter()
-    for _ in range(steps):
+    ends = np.empty(steps + 1)
+    ends[0] = time.perf_counter()
+    for k in range(steps):
         vector.step(actions)
-    return time.perf_counter() - begin
+        ends[k + 1] = time.perf_counter()
+    took = np.diff(ends)
+    return ends[-1] - ends[0], took[took > 10 * np.median(took)].sum() / took.sum()
 
 
 def asynchronous(vector, steps):
@@ -124,58 +130,62 @@ def asynchronous(vector, steps):
         vector.send(actions, ids)
     for _ in range(n // size):
         vector.recv()
-    return time.perf_counter() - begin
+    return time.perf_counter() - begin, None
 
 
-def scheduled(task):
-    """Nanoseconds a thread (a /proc/self/task entry) has run, and waited to run."""
-    run, wait, _ = open(f"/proc/self/task/{task}/schedstat").read().split()
+def scheduled(thread):
+    """Nanoseconds a thread (its folder in /proc) has run, and waited to run."""
+    run, wait, _ = (thread / "schedstat").read_text().split()
     return int(run), int(wait)
 
 
-def waiting(run):
-    """What `run()` returns, and how the threads of this process that ran in it shared their
-    time: the calling thread's, and the others' mean, share of the run spent waiting to run."""
-    before = {task: scheduled(task) for task in os.listdir("/proc/self/task")}
+def waiting(run, threads, caller=None):
+    """What `run()` returns (seconds, and a share of them or None); the share of its time that
+    `caller` (a thread's folder in /proc) spent waiting to run, and the mean share of the other
+    `threads` that ran in it."""
+    before = {thread: scheduled(thread) for thread in threads}
     begin = time.perf_counter_ns()
     result = run()
     wall = time.perf_counter_ns() - begin
-    caller, others = 0.0, []
-    for task, (run_before, wait_before) in before.items():
-        run_after, wait_after = scheduled(task)
+    mine, others = 0.0, []
+    for thread, (run_before, wait_before) in before.items():
+        run_after, wait_after = scheduled(thread)
         ran, waited = run_after - run_before, wait_after - wait_before
-        if task == str(os.getpid()):
-            caller = waited / wall
+        if thread == caller:
+            mine = waited / wall
         elif ran + waited > wall // 100:
             others.append(waited / wall)
-    return result, caller, statistics.mean(others) if others else 0.0
+    return (*result, mine, statistics.mean(others) if others else 0.0)
 
 
 def measure(map_path, rounds, steps):
-    """Each measure's steps a second of all its environments, and for the pool's, the share of
-    the time its caller and its threads waited to run; medians over the rounds."""
+    """Each measure's steps a second of all its environments; for a step, the share of its time
+    in steps far longer than most; the share of its time that the caller and the pool's threads,
+    or the processes, waited to run. Medians over the rounds."""
     vectors = {("one", 1): (vector_env(1, map_path), synchronous)}
     for n in COUNTS:
         vectors[("step", n)] = (vector_env(n, map_path), synchronous)
         vectors[("send", n)] = (vector_env(n, map_path, n // 2), asynchronous)
     steppers = {n: Steppers(n, map_path) for n in (1, *COUNTS)}
     try:
-        runs = {key: (lambda v=vector, r=run: r(v, steps)) for key, (vector, run) in
-                vectors.items()}
-        runs.update({("apart", n): (lambda s=stepper: s.run(steps)) for n, stepper in
-                     steppers.items()})
+        tasks = Path("/proc/self/task")
+        pool = (list(tasks.iterdir()), tasks / str(os.getpid()))
+        runs = {key: (lambda v=vector, r=run: waiting(lambda: r(v, steps), *pool))
+                for key, (vector, run) in vectors.items()}
+        runs.update({("apart", n): (lambda s=stepper: waiting(lambda: s.run(steps), s.threads))
+                     for n, stepper in steppers.items()})
         samples = {key: [] for key in runs}
         order = list(runs)
         for round_ in range(rounds):
             # Each measure in turn, the order reversed every other round.
             for key in order if round_ % 2 == 0 else reversed(order):
-                seconds, caller, others = waiting(runs[key])
-                samples[key].append((key[1] * steps / seconds, caller, others))
+                seconds, *shares = runs[key]()
+                samples[key].append((key[1] * steps / seconds, *shares))
     finally:
         for stepper in steppers.values():
             stepper.close()
-    return {key: [statistics.median(column) for column in zip(*values)]
-            for key, values in samples.items()}
+    return {key: [statistics.median(column) if None not in column else None
+                  for column in zip(*values)] for key, values in samples.items()}
 
 
 def main():
@@ -208,16 +218,18 @@ def main():
     print()
     print("| cores | n | threads | step: against n x one environment "
           "| send / recv, batch_size n / 2 | n processes: against n x one | step / processes "
-          "| send / recv / processes | step: waiting to run, caller / threads |")
-    print("|---|---|---|---|---|---|---|---|---|")
+          "| send / recv / processes | step: time in steps over 10 x the median "
+          "| waiting to run: step's caller / its threads / processes |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     for name, rates in phases:
         for n in COUNTS:
             one = n * rates[("one", 1)][0]
-            (step, caller, others), send = rates[("step", n)], rates[("send", n)][0]
-            apart = rates[("apart", n)][0]
+            (step, stalled, caller, others), send = rates[("step", n)], rates[("send", n)][0]
+            apart, _, _, processes = rates[("apart", n)]
             print(f"| {name} | {n} | {threads[n]} | {step / one:.2f} | {send / one:.2f} "
                   f"| {apart / (n * rates[('apart', 1)][0]):.2f} | {step / apart:.2f} "
-                  f"| {send / apart:.2f} | {caller:.0%} / {others:.0%} |")
+                  f"| {send / apart:.2f} | {stalled:.0%} "
+                  f"| {caller:.0%} / {others:.0%} / {processes:.0%} |")
 
 
 if __name__ == "__main__":
