@@ -23,21 +23,13 @@ import argparse
 import os
 import statistics
 import threading
-import time
 from pathlib import Path
 
 import numpy as np
 
 import robotnav
-
-SETTLING_STEPS = 64
-BUNDLED_MAP = Path(__file__).resolve().parent.parent / "maps" / "sensors.jpg"
-
-
-def per_step(function, steps):
-    begin = time.perf_counter_ns()
-    function(steps)
-    return (time.perf_counter_ns() - begin) / steps
+from step_timing import (BUNDLED_MAP, SETTLING_STEPS, batch_steps, call_cost, load_average,
+                         machine_line, per_step, today)
 
 
 def main():
@@ -76,16 +68,7 @@ def main():
         actions = np.zeros(n, dtype=np.int64)
         for _ in range(SETTLING_STEPS):
             vector.step(actions)
-        vectors[n] = (vector, actions)
-
-    def batch_steps(n):
-        vector, actions = vectors[n]
-        batch_step = vector.step
-
-        def run(k):
-            for _ in range(k):
-                batch_step(actions)
-        return run
+        vectors[n] = batch_steps(vector, actions)
 
     worlds = [robotnav.World(arguments.map) for _ in range(max(counts))]
     for w in worlds:
@@ -101,16 +84,12 @@ def main():
         return run
 
     # Pairs of short blocks, Python's and C++'s, one right after the other.
-    pairs = []
-    for _ in range(200):
-        pairs.append((per_step(python_steps, 300), per_step(cpp_steps, 300)))
-    call_cost = statistics.median(p - c for p, c in pairs) / 1000.0
-    pair_ratio = statistics.median(p / c for p, c in pairs)
+    cost, pair_ratio = call_cost(python_steps, cpp_steps, 200, 300)
 
     samples = {"python": [], "cpp": [], "env": []}
     samples.update({n: [] for n in counts})
     samples.update({("apart", n): [] for n in counts})
-    load_before = open("/proc/loadavg").read().split()[:3]
+    load_before = load_average()
     for round_number in range(arguments.rounds):
         # Each first in every other round: the first block after the threads' measures pays for
         # what they left in the caches.
@@ -119,22 +98,20 @@ def main():
             samples[name].append(per_step(function, arguments.steps))
         samples["env"].append(per_step(env_steps, arguments.steps))
         for n in counts:
-            samples[n].append(per_step(batch_steps(n), max(200, arguments.steps // n)))
+            samples[n].append(per_step(vectors[n], max(200, arguments.steps // n)))
             samples[("apart", n)].append(per_step(apart(n), arguments.steps))
-    load_after = open("/proc/loadavg").read().split()[:3]
+    load_after = load_average()
 
     median = {key: statistics.median(values) / 1000.0 for key, values in samples.items()}
     python, cpp = median["python"], median["cpp"]
-    print(f"Machine: {cores} cores; load average {' '.join(load_before)} before, "
-          f"{' '.join(load_after)} after (the cores are shared with other work);")
-    print(f"medians of {arguments.rounds} rounds; {time.strftime('%Y-%m-%d', time.gmtime())}; "
-          f"map {Path(arguments.map).name}")
+    print(machine_line(cores, load_before, load_after))
+    print(f"medians of {arguments.rounds} rounds; {today()}; map {Path(arguments.map).name}")
     print()
     print("| measure | time a step | against | ratio |")
     print("|---|---|---|---|")
     print(f"| World.step from Python | {python:.2f} µs | the C++ step (World.run): {cpp:.2f} µs "
           f"| {python / cpp:.3f} (+{python - cpp:.2f} µs) |")
-    print(f"| the same, 200 pairs of 300 steps | | | {pair_ratio:.3f} (+{call_cost:.2f} µs) |")
+    print(f"| the same, 200 pairs of 300 steps | | | {pair_ratio:.3f} (+{cost:.2f} µs) |")
     print(f"| ExploreEnv.step | {median['env']:.2f} µs | the C++ step: {cpp:.2f} µs | "
           f"{median['env'] / cpp:.3f} |")
     print()

@@ -21,21 +21,13 @@ summary.
 import argparse
 import os
 import statistics
-import time
 from pathlib import Path
 
 import numpy as np
 
 import robotnav
-
-SETTLING_STEPS = 64
-BUNDLED_MAP = Path(__file__).resolve().parent.parent / "maps" / "sensors.jpg"
-
-
-def per_step(function, steps):
-    begin = time.perf_counter_ns()
-    function(steps)
-    return (time.perf_counter_ns() - begin) / steps
+from step_timing import (BUNDLED_MAP, SETTLING_STEPS, batch_steps, call_cost, load_average,
+                         machine_line, per_step, today)
 
 
 def main():
@@ -78,47 +70,33 @@ def main():
         zeros = np.zeros((n, robots), dtype=np.int64)
         for _ in range(SETTLING_STEPS):
             vector.step(zeros)
-        vectors[n] = (vector, zeros)
+        vectors[n] = batch_steps(vector, zeros)
 
-    def batch_steps(n):
-        vector, zeros = vectors[n]
-        batch_step = vector.step
-
-        def run(k):
-            for _ in range(k):
-                batch_step(zeros)
-        return run
-
-    pairs = []
-    for _ in range(100):
-        pairs.append((per_step(env_steps, 100), per_step(cpp_steps, 100)))
-    call_cost = statistics.median(p - c for p, c in pairs) / 1000.0
-    pair_ratio = statistics.median(p / c for p, c in pairs)
+    cost, pair_ratio = call_cost(env_steps, cpp_steps, 100, 100)
 
     samples = {"env": [], "cpp": [], "plain": []}
     samples.update({n: [] for n in counts})
-    load_before = open("/proc/loadavg").read().split()[:3]
+    load_before = load_average()
     for round_number in range(arguments.rounds):
         order = [("env", env_steps), ("cpp", cpp_steps)]
         for name, function in order[::1 if round_number % 2 else -1]:
             samples[name].append(per_step(function, arguments.steps))
         samples["plain"].append(per_step(plain_counts, arguments.steps))
         for n in counts:
-            samples[n].append(per_step(batch_steps(n), max(100, arguments.steps // n)))
-    load_after = open("/proc/loadavg").read().split()[:3]
+            samples[n].append(per_step(vectors[n], max(100, arguments.steps // n)))
+    load_after = load_average()
 
     median = {key: statistics.median(values) / 1000.0 for key, values in samples.items()}
     python, cpp = median["env"], median["cpp"]
-    print(f"Machine: {os.cpu_count()} cores; load average {' '.join(load_before)} before, "
-          f"{' '.join(load_after)} after (the cores are shared with other work);")
-    print(f"medians of {arguments.rounds} rounds; {time.strftime('%Y-%m-%d', time.gmtime())}; "
-          f"map {Path(arguments.map).name}; a team of {robots}")
+    print(machine_line(os.cpu_count(), load_before, load_after))
+    print(f"medians of {arguments.rounds} rounds; {today()}; map {Path(arguments.map).name}; "
+          f"a team of {robots}")
     print()
     print("| measure | time a step | against | ratio |")
     print("|---|---|---|---|")
     print(f"| TeamExploreEnv.step | {python:.2f} µs | the team's C++ step (World.run): "
           f"{cpp:.2f} µs | {python / cpp:.3f} (+{python - cpp:.2f} µs) |")
-    print(f"| the same, 100 pairs of 100 steps | | | {pair_ratio:.3f} (+{call_cost:.2f} µs) |")
+    print(f"| the same, 100 pairs of 100 steps | | | {pair_ratio:.3f} (+{cost:.2f} µs) |")
     print(f"| each robot's own cells counted over the whole map instead | +{median['plain']:.2f} µs "
           f"| the team's C++ step | +{median['plain'] / cpp:.3f} |")
     print()

@@ -34,10 +34,9 @@ for name in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"):
 import numpy as np  # noqa: E402
 
 import robotnav  # noqa: E402
+from step_timing import BUNDLED_MAP, SETTLING_STEPS, load_average, today  # noqa: E402
 
-SETTLING_STEPS = 64
 COUNTS = (2, 4, 8)
-BUNDLED_MAP = Path(__file__).resolve().parent.parent / "maps" / "sensors.jpg"
 # Every environment's options, in the pool and in the processes: a long episode that starts
 # where the map puts the robot, so that no step resets.
 OPTIONS = {"start": None, "seconds": 1e8}
@@ -197,7 +196,7 @@ def main():
     parser.add_argument("--phase", choices=("quiet", "busy", "both"), default="both")
     arguments = parser.parse_args()
     cores = os.sched_getaffinity(0)
-    load_before = open("/proc/loadavg").read().split()[:3]
+    load_before = load_average()
     threads = {n: robotnav.VectorEnv(n, arguments.map, threads=n).threads for n in COUNTS}
     phases = []
     if arguments.phase != "busy":
@@ -206,15 +205,14 @@ def main():
         with busy_loops(cores):
             phases.append((f"beside {len(cores)} busy loops",
                            measure(arguments.map, arguments.rounds, arguments.steps)))
-    load_after = open("/proc/loadavg").read().split()[:3]
+    load_after = load_average()
 
     core_list = ",".join(str(core) for core in sorted(cores))
     arenas = os.environ.get("MALLOC_ARENA_MAX", "glibc's default")
-    print(f"Cores {core_list} ({len(cores)}) of {os.cpu_count()}; load average "
-          f"{' '.join(load_before)} before, {' '.join(load_after)} after; medians of "
-          f"{arguments.rounds} rounds of {arguments.steps} steps of each environment; "
-          f"MALLOC_ARENA_MAX {arenas}, numpy threads 1; "
-          f"{time.strftime('%Y-%m-%d', time.gmtime())}; map {Path(arguments.map).name}")
+    print(f"Cores {core_list} ({len(cores)}) of {os.cpu_count()}; load average {load_before} "
+          f"before, {load_after} after; medians of {arguments.rounds} rounds of "
+          f"{arguments.steps} steps of each environment; MALLOC_ARENA_MAX {arenas}, numpy "
+          f"threads 1; {today()}; map {Path(arguments.map).name}")
     print()
     print("| cores | n | threads | step: against n x one environment "
           "| send / recv, batch_size n / 2 | n processes: against n x one | step / processes "

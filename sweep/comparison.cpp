@@ -8,6 +8,7 @@
 #include <set>
 
 #include "sweep/statistics.h"
+#include "sweep/sweep_options.h"
 
 namespace {
 
@@ -76,7 +77,11 @@ std::string settingsText(const nlohmann::json& settings) {
         options += (options.empty() ? "" : " ") + word;
     };
     if (settings.contains("robots")) option("--robots " + number("robots"));
-    if (settings.value("occupancy", false)) option("--occupancy");
+    // A hand-edited settings.json may hold any type anywhere: only true is true.
+    const auto is = [](const nlohmann::json& object, const char* name) {
+        return object.contains(name) && object[name] == true;
+    };
+    if (is(settings, "occupancy")) option("--occupancy");
     const auto realism = settings.find("realism");
     if (realism != settings.end() && realism->is_array())
         for (const nlohmann::json& word : *realism)
@@ -98,7 +103,10 @@ std::string settingsText(const nlohmann::json& settings) {
             if (method.is_object() && method.value("name", nlohmann::json()).is_string() &&
                 method.value("command", nlohmann::json()).is_string())
                 text += "| " + cell(method["name"].get<std::string>()) + " | " +
-                        commandCell(method["command"].get<std::string>()) + " |\n";
+                        commandCell((is(method, "team") ? std::string(TEAM_CONTROLLER_OPTION) + " "
+                                                        : std::string()) +
+                                    method["command"].get<std::string>()) +
+                        " |\n";
     return text;
 }
 

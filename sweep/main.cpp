@@ -93,7 +93,7 @@ int checkMaps(const std::string& runner, const SweepOptions& options,
     for (std::size_t m = 0; m < maps.size(); ++m) {
         const std::string folder = scratch + "/" + std::to_string(m);
         launches.push_back(
-            Launch{runnerWords(runner, check, "", maps[m].path, options.seed, folder),
+            Launch{runnerWords(runner, check, SweepMethod{}, maps[m].path, options.seed, folder),
                    folder + ".log", ""});
     }
     int status = EXIT_COMPLETED;
@@ -359,18 +359,19 @@ int sweep(const SweepOptions& options, RunPool& pool) {
     }
     const int checked = checkMaps(runner, options, maps, pool);
     if (checked != EXIT_COMPLETED) return checked;
-    if (options.list) {
-        for (const PlannedRun& run : runs) std::printf("%s\n", shellLine(run.words).c_str());
-        return EXIT_COMPLETED;
-    }
     const std::string folder = absolutePath(options.outDir);
     const nlohmann::ordered_json settings = sweepSettings(options, maps);
     const std::vector<SweepMethod> methods = sweepMethods(options);
     FolderLock lock;
+    // A list's runs are this sweep's too, wherever they run: --collect finds their settings.
     const std::string refused = claimSweepFolder(folder, maps, methods, settings, lock);
     if (!refused.empty()) {
         say(refused);
         return EXIT_BAD_INPUT;
+    }
+    if (options.list) {
+        for (const PlannedRun& run : runs) std::printf("%s\n", shellLine(run.words).c_str());
+        return EXIT_COMPLETED;
     }
     std::vector<SweepRow> rows(runs.size());
     std::vector<std::size_t> toRun;

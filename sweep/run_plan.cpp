@@ -47,11 +47,11 @@ std::string absolutePath(const std::string& path) {
 }
 
 std::vector<std::string> runnerWords(const std::string& runner, const SweepOptions& options,
-                                     const std::string& controller, const std::string& map,
+                                     const SweepMethod& method, const std::string& map,
                                      unsigned long long seed, const std::string& folder) {
     std::vector<std::string> words = {runner, "--start", "random", "--seed", std::to_string(seed)};
     if (!options.seconds.empty()) words.insert(words.end(), {"--seconds", options.seconds});
-    if (!controller.empty()) words.insert(words.end(), {"--controller", controller});
+    if (!method.command.empty()) words.insert(words.end(), {wheelOption(method), method.command});
     if (!options.drivePath.empty())
         words.insert(words.end(), {"--drive", absolutePath(options.drivePath)});
     if (!options.robots.empty()) words.insert(words.end(), {"--robots", options.robots});
@@ -76,8 +76,8 @@ std::vector<PlannedRun> planRuns(const std::string& runner, const SweepOptions& 
                 run.seed = options.seed + static_cast<unsigned long long>(r);
                 run.folder = base + methodFolder(methods[method].name) + maps[m].name + "/" +
                              std::to_string(run.seed) + "/";
-                run.words = runnerWords(runner, options, methods[method].command, maps[m].path,
-                                        run.seed, run.folder);
+                run.words = runnerWords(runner, options, methods[method], maps[m].path, run.seed,
+                                        run.folder);
                 runs.push_back(run);
             }
     return runs;

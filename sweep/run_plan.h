@@ -35,11 +35,11 @@ struct PlannedRun {
 // `path` made absolute against the working folder, so that a command line runs from anywhere.
 std::string absolutePath(const std::string& path);
 
-// The runner's words for a run of `options` with `controller` (none when empty) on `map` with
-// `seed` into `folder`: the start drawn from the seed, the options every run shares, and the map
-// after "--".
+// The runner's words for a run of `options` with `method`'s command at the wheels (none when
+// empty) on `map` with `seed` into `folder`: the start drawn from the seed, the options every run
+// shares, and the map after "--".
 std::vector<std::string> runnerWords(const std::string& runner, const SweepOptions& options,
-                                     const std::string& controller, const std::string& map,
+                                     const SweepMethod& method, const std::string& map,
                                      unsigned long long seed, const std::string& folder);
 
 // The folder of a method's maps in the sweep's folder, with its '/': "NAME/", or "" for the

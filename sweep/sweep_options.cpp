@@ -25,6 +25,9 @@ bool parseDigits(const std::string& text, unsigned long long& value) {
     return errno == 0;
 }
 
+constexpr const char* METHOD_FORMS =
+    "a method is NAME=CMD, NAME=--controller CMD or NAME=--team-controller CMD";
+
 std::string quoted(const std::string& text) {
     return "'" + printableText(text) + "'";
 }
@@ -33,7 +36,7 @@ std::string quoted(const std::string& text) {
 std::string readMethod(const std::string& value, std::vector<SweepMethod>& methods) {
     const std::string given = "--method " + quoted(value) + ": ";
     const std::size_t equals = value.find('=');
-    if (equals == std::string::npos) return given + "a method is NAME=CMD";
+    if (equals == std::string::npos) return given + METHOD_FORMS;
     const std::string name = value.substr(0, equals);
     if (name.empty()) return given + "the method's name is empty";
     if (name.size() > MAX_METHOD_NAME || !std::all_of(name.begin(), name.end(), folderNameByte))
@@ -42,7 +45,21 @@ std::string readMethod(const std::string& value, std::vector<SweepMethod>& metho
     if (equals + 1 == value.size()) return given + "no command after '='";
     for (const SweepMethod& method : methods)
         if (method.name == name) return given + "the method " + name + " is given twice";
-    methods.push_back({name, value.substr(equals + 1)});
+    SweepMethod method{name, value.substr(equals + 1)};
+    if (method.command[0] == '-') {
+        // The wheel in the runner's words: a process a robot, or one for the whole team.
+        bool known = false;
+        for (const bool team : {false, true}) {
+            const std::string option = team ? TEAM_CONTROLLER_OPTION : CONTROLLER_OPTION;
+            if (method.command.rfind(option + " ", 0) != 0) continue;
+            known = true;
+            method.team = team;
+            method.command.erase(0, option.size() + 1);
+        }
+        if (!known) return given + METHOD_FORMS;
+        if (method.command.empty()) return given + "no command after " + wheelOption(method);
+    }
+    methods.push_back(method);
     return "";
 }
 
@@ -51,7 +68,8 @@ std::string readMethod(const std::string& value, std::vector<SweepMethod>& metho
 std::string sweepUsage() {
     return std::string(SWEEP_USAGE_LINE) +
            "Options: [--runs N] [--seed S] [--jobs J] [--seconds T]\n"
-           "         [--controller CMD | --method NAME=CMD... | --drive FILE] [--robots N]\n"
+           "         [--controller CMD | --team-controller CMD | --method NAME=CMD... |\n"
+           "          --drive FILE] [--robots N]\n"
            "         [--occupancy] [--list | --resume]\n"
            "         [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
            "         [--slip SIGMA] [--walls spec|hold]\n"
@@ -70,18 +88,25 @@ std::string sweepUsage() {
            "  --seed S           the first run's seed (default: 1)\n"
            "  --jobs J           runs at a time (default: one per processor)\n"
            "  --seconds T        each run's simulated seconds (default: the runner's)\n"
-           "  --controller CMD   the program at the wheel of every run\n"
+           "  --controller CMD   the program at the wheel of every run (of each robot of a team)\n"
+           "  --team-controller CMD\n"
+           "                     one program at the wheels of every run's whole team (a team\n"
+           "                     of one without --robots)\n"
            "  --method NAME=CMD  a method compared: CMD at the wheel of its runs; NAME (letters,\n"
-           "                     digits, '-' and '_') names its folder and rows; repeatable\n"
+           "                     digits, '-' and '_') names its folder and rows; repeatable;\n"
+           "                     NAME=--team-controller CMD: one program drives each run's\n"
+           "                     team (NAME=--controller CMD is NAME=CMD)\n"
            "  --drive FILE       the drive file of every run\n"
-           "  --robots N         a team of N robots in every run, each robot with the\n"
-           "                     controller or drive file, all from random starts\n"
+           "  --robots N         a team of N robots in every run, all from random starts, each\n"
+           "                     robot with the controller or drive file, or the team with\n"
+           "                     the team controller\n"
            "  --occupancy        the maps are occupancy maps (dark = occupied)\n"
            "  --range-noise, --odometry-noise, --slip, --walls\n"
            "                     handed to every run, as robotnav-headless takes them; the\n"
            "                     tables list them\n"
            "  --out DIR          the sweep's folder, made if missing\n"
            "  --list             print each run's robotnav-headless command line and run none\n"
+           "                     (DIR/settings.json is recorded, as for a run)\n"
            "  --resume           run only the runs without whole outputs of a finished run\n"
            "  --collect DIR      build the outputs from the run folders DIR/<map>/<seed>/ or\n"
            "                     DIR/<method>/<map>/<seed>/\n"
@@ -101,8 +126,13 @@ bool folderNameByte(char c) {
            c == '-';
 }
 
+const char* wheelOption(const SweepMethod& method) {
+    return method.team ? TEAM_CONTROLLER_OPTION : CONTROLLER_OPTION;
+}
+
 std::vector<SweepMethod> sweepMethods(const SweepOptions& options) {
     if (!options.methods.empty()) return options.methods;
+    if (!options.teamController.empty()) return {{"", options.teamController, true}};
     return {{"", options.controller}};
 }
 
@@ -114,6 +144,7 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
     options = SweepOptions{};
     bool seenDrive = false;
     bool seenController = false;
+    bool seenTeamController = false;
     bool runOption = false;  // an option of a sweep that runs, which --collect does not take
     const auto flag = [&runOption](bool& set, bool ofARun) {
         return [&set, &runOption, ofARun](const std::string&) {
@@ -164,10 +195,15 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
                    options.seconds = value;
                    return std::string();
                }),
-        valued({"--controller"},
+        valued({CONTROLLER_OPTION},
                [&](const std::string& value) {
                    seenController = true;
-                   return text("--controller", "a command", options.controller)(value);
+                   return text(CONTROLLER_OPTION, "a command", options.controller)(value);
+               }),
+        valued({TEAM_CONTROLLER_OPTION},
+               [&](const std::string& value) {
+                   seenTeamController = true;
+                   return text(TEAM_CONTROLLER_OPTION, "a command", options.teamController)(value);
                }),
         valued({"--method"},
                [&](const std::string& value) { return readMethod(value, options.methods); }),
@@ -205,10 +241,16 @@ std::string parseSweepOptions(int argc, const char* const* argv, SweepOptions& o
     if (!problem.empty()) return problem;
     for (const OtherWord& map : maps) options.maps.push_back(map.text);
     if (options.help || options.version) return "";
-    if (seenDrive && seenController) return "--drive and --controller exclude each other";
-    if (!options.methods.empty() && seenController)
-        return "--method and --controller exclude each other";
-    if (!options.methods.empty() && seenDrive) return "--method and --drive exclude each other";
+    // The wheels of a sweep's runs: one of these at the most.
+    const std::pair<const char*, bool> wheels[] = {{"--method", !options.methods.empty()},
+                                                   {TEAM_CONTROLLER_OPTION, seenTeamController},
+                                                   {"--drive", seenDrive},
+                                                   {CONTROLLER_OPTION, seenController}};
+    for (std::size_t a = 0; a < std::size(wheels); ++a)
+        for (std::size_t b = a + 1; b < std::size(wheels); ++b)
+            if (wheels[a].second && wheels[b].second)
+                return std::string(wheels[a].first) + " and " + wheels[b].first +
+                       " exclude each other";
     if (options.list && options.resume) return "--list and --resume exclude each other";
     if (!options.collectDir.empty()) {
         if (runOption || !options.maps.empty()) return "--collect takes its folder alone";

@@ -5,10 +5,13 @@
 
 #include "session/realism_options.h"
 
-// A controller of a comparison, by the name its runs' folder and rows carry.
+// A controller of a comparison, by the name its runs' folder and rows carry: a process a robot
+// (the runner's --controller), or one program at the wheels of the whole team
+// (--team-controller).
 struct SweepMethod {
     std::string name;
     std::string command;
+    bool team = false;
 };
 
 // What a sweep is asked to do, from its command line.
@@ -19,6 +22,7 @@ struct SweepOptions {
     std::string seconds;          // handed to every run as written; empty: the runner's default
     std::string drivePath;        // empty: no drive file
     std::string controller;       // empty: no controller
+    std::string teamController;   // empty: no program drives the whole team
     std::vector<SweepMethod> methods;  // --method: every one of them runs from every start
     std::string robots;                // each run's --robots, as written; empty: a robot alone
     bool occupancy = false;
@@ -47,8 +51,16 @@ constexpr std::size_t MAX_METHOD_NAME = 64;
 // or '-'.
 bool folderNameByte(char c);
 
+// The runner's options that put a command at the wheels: a process a robot, or one program for
+// the whole team.
+constexpr const char* CONTROLLER_OPTION = "--controller";
+constexpr const char* TEAM_CONTROLLER_OPTION = "--team-controller";
+
+// The runner's option that puts `method`'s command at the wheels.
+const char* wheelOption(const SweepMethod& method);
+
 // The methods the sweep runs: the named ones, or else one without a name, at the wheel of which
-// is --controller (no controller when it is empty).
+// is --team-controller or --controller (no controller when both are empty).
 std::vector<SweepMethod> sweepMethods(const SweepOptions& options);
 
 // Reads the command line. Returns an empty string, or what is wrong with it.

@@ -50,10 +50,15 @@ ordered_json sweepSettings(const SweepOptions& options, const std::vector<SweepM
     settings["seed"] = options.seed;
     settings["seconds"] = textOrNull(options.seconds);
     settings["controller"] = textOrNull(options.controller);
+    // Only where one program drives a team: the settings of other sweeps are as they always were.
+    if (!options.teamController.empty()) settings["team_controller"] = options.teamController;
     if (!options.methods.empty()) {
         ordered_json methods = ordered_json::array();
-        for (const SweepMethod& method : options.methods)
-            methods.push_back(ordered_json{{"name", method.name}, {"command", method.command}});
+        for (const SweepMethod& method : options.methods) {
+            ordered_json recorded{{"name", method.name}, {"command", method.command}};
+            if (method.team) recorded["team"] = true;
+            methods.push_back(recorded);
+        }
         settings["methods"] = methods;
     }
     settings["drive"] =

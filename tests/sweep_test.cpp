@@ -116,11 +116,34 @@ TEST(SweepOptionsTest, MethodsAreNamedCommandsInTheirOrder) {
     EXPECT_EQ(o.methods[1].name, "r_2-B");
     EXPECT_EQ(o.methods[1].command, "python3 r.py");
     EXPECT_EQ(sweepMethods(o).size(), 2u);
-    // Without --method, one method without a name: the controller's, or none.
-    ASSERT_EQ(parse({"--controller", "c", "--out", "o", "m"}, o), "");
-    ASSERT_EQ(sweepMethods(o).size(), 1u);
-    EXPECT_EQ(sweepMethods(o)[0].name, "");
-    EXPECT_EQ(sweepMethods(o)[0].command, "c");
+    EXPECT_FALSE(o.methods[0].team || o.methods[1].team);
+    // A method's command may come after the runner's option that puts it at the wheels: one
+    // program for the whole team, or a process a robot as without it.
+    ASSERT_EQ(parse({"--robots", "3", "--method",
+                     "frontier-team=--team-controller build/robotnav-frontier --cells 200",
+                     "--method", "explorer=--controller python3 e.py", "--method",
+                     "random=python3 --controller.py", "--out", "o", "m"},
+                    o),
+              "");
+    ASSERT_EQ(o.methods.size(), 3u);
+    EXPECT_TRUE(o.methods[0].team);
+    EXPECT_EQ(o.methods[0].command, "build/robotnav-frontier --cells 200");
+    EXPECT_FALSE(o.methods[1].team);
+    EXPECT_EQ(o.methods[1].command, "python3 e.py");
+    EXPECT_FALSE(o.methods[2].team);
+    EXPECT_EQ(o.methods[2].command, "python3 --controller.py");
+    // Without --method, one method without a name: the controller's, the team controller's, or
+    // none.
+    for (const bool team : {false, true}) {
+        ASSERT_EQ(parse({team ? "--team-controller" : "--controller", "c", "--out", "o", "m"}, o),
+                  "");
+        ASSERT_EQ(sweepMethods(o).size(), 1u);
+        EXPECT_EQ(sweepMethods(o)[0].name, "");
+        EXPECT_EQ(sweepMethods(o)[0].command, "c");
+        EXPECT_EQ(sweepMethods(o)[0].team, team);
+    }
+    ASSERT_EQ(parse({"--out", "o", "m"}, o), "");
+    EXPECT_EQ(sweepMethods(o)[0].command, "");
 
     const std::string name64(MAX_METHOD_NAME, 'n');
     const std::string tooLong = name64 + "n=c";
@@ -128,14 +151,25 @@ TEST(SweepOptionsTest, MethodsAreNamedCommandsInTheirOrder) {
     ASSERT_EQ(parse({"--method", longest.c_str(), "--out", "o", "m"}, o), "");
     const std::string names =
         "a method's name (its folder's) is 1 to 64 letters, digits, '-' and '_'";
+    const std::string forms =
+        "a method is NAME=CMD, NAME=--controller CMD or NAME=--team-controller CMD";
     const struct {
         std::vector<const char*> args;
         std::string problem;
     } cases[] = {
-        {{"--method", "explorer", "--out", "o", "m"}, "--method 'explorer': a method is NAME=CMD"},
+        {{"--method", "explorer", "--out", "o", "m"}, "--method 'explorer': " + forms},
         {{"--method", "=python3 x.py", "--out", "o", "m"},
          "--method '=python3 x.py': the method's name is empty"},
-        {{"--method", "", "--out", "o", "m"}, "--method '': a method is NAME=CMD"},
+        {{"--method", "", "--out", "o", "m"}, "--method '': " + forms},
+        {{"--method", "f=--team-controller", "--out", "o", "m"},
+         "--method 'f=--team-controller': " + forms},
+        {{"--method", "f=--team-controller ", "--out", "o", "m"},
+         "--method 'f=--team-controller ': no command after --team-controller"},
+        {{"--method", "f=--controller ", "--out", "o", "m"},
+         "--method 'f=--controller ': no command after --controller"},
+        {{"--method", "f=--drive d.txt", "--out", "o", "m"},
+         "--method 'f=--drive d.txt': " + forms},
+        {{"--method", "f=-x", "--out", "o", "m"}, "--method 'f=-x': " + forms},
         {{"--method", "a=", "--out", "o", "m"}, "--method 'a=': no command after '='"},
         {{"--method", "a=x", "--method", "b=y", "--method", "a=z", "--out", "o", "m"},
          "--method 'a=z': the method a is given twice"},
@@ -152,6 +186,14 @@ TEST(SweepOptionsTest, MethodsAreNamedCommandsInTheirOrder) {
          "--method and --controller exclude each other"},
         {{"--method", "a=x", "--drive", "d", "--out", "o", "m"},
          "--method and --drive exclude each other"},
+        {{"--team-controller", "t", "--method", "a=x", "--out", "o", "m"},
+         "--method and --team-controller exclude each other"},
+        {{"--team-controller", "t", "--controller", "c", "--out", "o", "m"},
+         "--team-controller and --controller exclude each other"},
+        {{"--drive", "d", "--team-controller", "t", "--out", "o", "m"},
+         "--team-controller and --drive exclude each other"},
+        {{"--team-controller", "", "--out", "o", "m"}, "--team-controller needs a command"},
+        {{"--collect", "d", "--team-controller", "t"}, "--collect takes its folder alone"},
         {{"--collect", "d", "--method", "a=x"}, "--collect takes its folder alone"},
         {{"--out", "o", "m", "--method"}, "--method needs a value"},
     };
@@ -209,7 +251,7 @@ TEST(RunPlanTest, CommandLinesReadBackAsTheirWords) {
     options.controller = "python3 'my explorer.py' --x=\"$HOME\" `id`; exit 3";
     options.occupancy = true;
     const std::vector<std::string> words =
-        runnerWords("/opt/robot nav/robotnav-headless", options, options.controller,
+        runnerWords("/opt/robot nav/robotnav-headless", options, sweepMethods(options)[0],
                     "/m/it's *.png", 42, "/o/m/42/");
     EXPECT_EQ(words, (std::vector<std::string>{"/opt/robot nav/robotnav-headless", "--start",
                                                "random", "--seed", "42", "--seconds", "2.5",
@@ -224,9 +266,19 @@ TEST(RunPlanTest, CommandLinesReadBackAsTheirWords) {
               "");
     EXPECT_EQ(realism.realism.settings.rangeSigma, 0.01);
     EXPECT_EQ(
-        runnerWords("/r", realism, "", "/m", 1, "/o/"),
+        runnerWords("/r", realism, sweepMethods(realism)[0], "/m", 1, "/o/"),
         (std::vector<std::string>{"/r", "--start", "random", "--seed", "1", "--range-noise",
                                   "0.010,0.2", "--walls", "hold", "--out", "/o/", "--", "/m"}));
+
+    // One program at the wheels of the team, handed on as the runner takes it.
+    SweepOptions team;
+    ASSERT_EQ(
+        parse({"--robots", "3", "--team-controller", "robotnav-frontier", "--out", "o", "m"}, team),
+        "");
+    EXPECT_EQ(runnerWords("/r", team, sweepMethods(team)[0], "/m", 1, "/o/"),
+              (std::vector<std::string>{"/r", "--start", "random", "--seed", "1",
+                                        "--team-controller", "robotnav-frontier", "--robots", "3",
+                                        "--out", "/o/", "--", "/m"}));
 }
 
 TEST(RunPlanTest, AListRefusesAControlByteInAnyWordOfAnyRun) {
@@ -306,12 +358,26 @@ TEST(SweepSettingsTest, RecordedMethodsAreTheSweepsFoldersOrNone) {
                                        R"([{"name": "f", "command": "robotnav-frontier"},
                                            {"name": "e", "command": "python3 e.py"}])"));
     EXPECT_EQ(settings["controller"], nullptr);
+    EXPECT_FALSE(settings.contains("team_controller"));
     EXPECT_EQ(settingsMethods(settings), (std::vector<std::string>{"f", "e"}));
     EXPECT_EQ(settingsMapFolders(settings), (std::vector<std::string>{"a", "b"}));
     // A sweep of one unnamed method records none, as it always has.
     SweepOptions unnamed;
     ASSERT_EQ(parse({"--controller", "c", "--out", "/o", "/m/a.png"}, unnamed), "");
     EXPECT_FALSE(sweepSettings(unnamed, nameMaps(unnamed.maps)).contains("methods"));
+    EXPECT_FALSE(sweepSettings(unnamed, nameMaps(unnamed.maps)).contains("team_controller"));
+    // A team's program is recorded as such, for the unnamed method and for a named one.
+    SweepOptions team;
+    ASSERT_EQ(parse({"--robots", "2", "--team-controller", "t", "--out", "/o", "/m/a.png"}, team),
+              "");
+    EXPECT_EQ(sweepSettings(team, nameMaps(team.maps))["team_controller"], "t");
+    ASSERT_EQ(parse({"--method", "f=--team-controller t", "--method", "e=--controller e", "--out",
+                     "/o", "/m/a.png"},
+                    team),
+              "");
+    EXPECT_EQ(sweepSettings(team, nameMaps(team.maps))["methods"],
+              nlohmann::ordered_json::parse(R"([{"name": "f", "command": "t", "team": true},
+                                                 {"name": "e", "command": "e"}])"));
     // What a hand-edited settings.json names as methods is read only when each is a folder of
     // the sweep's own naming, once: never "..", a path, or a name twice.
     for (const char* methods :
@@ -760,8 +826,8 @@ TEST(ComparisonTest, MethodsAreComparedStartByStartOnTheStartsBothCompleted) {
     // How the runs were made, from the sweep's settings.
     SweepOptions options;
     ASSERT_EQ(parse({"--runs", "4", "--seconds", "2.5", "--walls", "hold", "--method",
-                     "f=robotnav-frontier", "--method", "e=python3 `e`.py", "--out", "/o",
-                     "/m/a.png", "/m/b.png"},
+                     "f=--team-controller robotnav-frontier", "--method", "e=python3 `e`.py",
+                     "--out", "/o", "/m/a.png", "/m/b.png"},
                     options),
               "");
     const std::string made = comparisonMarkdown(
@@ -770,8 +836,17 @@ TEST(ComparisonTest, MethodsAreComparedStartByStartOnTheStartsBothCompleted) {
          {"\nMade by robotnav-sweep " + std::string(ROBOTNAV_VERSION) +
               ": 4 runs on each map from seed 1, 2.5 simulated seconds a run, with "
               "`--walls hold`.\n",
-          std::string("| f | `robotnav-frontier` |\n| e | python3 `e`.py |\n")})
+          std::string("| f | `--team-controller robotnav-frontier` |\n| e | python3 `e`.py |\n")})
         EXPECT_NE(made.find(line), std::string::npos) << line << "\n" << made;
+    // A hand-edited settings.json of other types is read as far as it goes.
+    nlohmann::json edited =
+        nlohmann::json::parse(sweepSettings(options, nameMaps(options.maps)).dump());
+    edited["occupancy"] = "yes";
+    edited["methods"][0]["team"] = "yes";
+    EXPECT_NE(comparisonMarkdown(comparison, edited)
+                  .find("with `--walls hold`.\n\n| method | command |\n|---|---|\n| f | "
+                        "`robotnav-frontier` |"),
+              std::string::npos);
 
     const std::string csv = comparisonCsv(comparison);
     EXPECT_EQ(csv.substr(0, csv.find('\n')),

@@ -157,9 +157,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256i previousCells(__m2
     return _mm256_alignr_epi8(cells, _mm256_permute2x128_si256(before, cells, 0x21), 12);
 }
 
-// ALONE_ON_MAP: every sample of the ray lies on the map, and `team` has no other robot and keeps
-// no record of the cells seen.
-template <class Columns, class Rows, bool ALONE_ON_MAP>
+// ON_MAP: every sample of the ray lies on the map. TEAM: `team` is a team's view, with other
+// robots and a record of the cells seen; otherwise it has neither.
+template <class Columns, class Rows, bool ON_MAP, bool TEAM>
 __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid, const Axis& x,
                                                     const Axis& y, TeamView team) {
     const std::uint8_t* const cells = grid.cells.data();
@@ -187,7 +187,7 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
             const __m256i column = columnsAt(first + i);
             const __m256i row = rowsAt(first + i);
             __m256i cellIndex = _mm256_add_epi32(_mm256_mullo_epi32(row, width), column);
-            if (!ALONE_ON_MAP) {
+            if (!ON_MAP) {
                 // Unsigned, a cell number off the map lies above the last one.
                 const __m256i onMap = _mm256_and_si256(
                     _mm256_cmpeq_epi32(_mm256_min_epu32(column, columnLimit), column),
@@ -208,16 +208,16 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
         for (;;) {
             // Cell after cell of blue 0 already marked, behind a cell of blue 0: nothing to
             // add and nothing to mark, so only whether the next cell is one needs looking up,
-            // and in a team whether another robot is in it; this robot saw it.
+            // and in a team whether no robot covers it (the loop below tells whose a covered
+            // cell is); this robot saw it.
             if (blue == 0)
                 while (changes != 0) {
                     const std::uint32_t cell = index[__builtin_ctzll(changes)];
-                    if (!ALONE_ON_MAP && cell == OFF_GRID) break;
-                    if ((blues[cell] | unsigned(cells[cell] < MARK_FREE)) != 0) break;
-                    if (!ALONE_ON_MAP) {
-                        if (team.othersAt(cell)) break;
-                        team.saw(cell);
-                    }
+                    if (!ON_MAP && cell == OFF_GRID) break;
+                    if ((blues[cell] | unsigned(cells[cell] < MARK_FREE) |
+                         (TEAM ? unsigned(cellBit(team.covered, cell)) : 0u)) != 0)
+                        break;
+                    if (TEAM) team.sawInTeam(cell);
                     changes &= changes - 1;
                 }
             const int next = changes != 0 ? first + __builtin_ctzll(changes) : first + count;
@@ -232,18 +232,18 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
             changes &= changes - 1;
             sample = next;
             const std::uint32_t cell = index[next - first];
-            if (!ALONE_ON_MAP && cell == OFF_GRID) {
+            if (!ON_MAP && cell == OFF_GRID) {
                 blue = OFF_MAP;
                 continue;
             }
-            if (!ALONE_ON_MAP && team.othersAt(cell)) return RAY_DISTANCES.r[next];
+            if (TEAM && team.othersAtInTeam(cell)) return RAY_DISTANCES.r[next];
             blue = blues[cell];
             const std::uint8_t mark = cells[cell];
             if (blue >= BLOCKED_BLUE) {
                 if (mark != MARK_OBSTACLE) grid.mark(cell, MARK_OBSTACLE, false);
             } else {
                 if (mark < MARK_FREE) grid.mark(cell, MARK_FREE, true);
-                if (!ALONE_ON_MAP) team.saw(cell);
+                if (TEAM) team.sawInTeam(cell);
             }
         }
     }
@@ -252,23 +252,27 @@ __attribute__((target("avx2"))) double castRayCells(MapView map, MarkGrid& grid,
 
 template <class Columns, class Rows>
 __attribute__((target("avx2"))) double castRayIn(MapView map, MarkGrid& grid, const Axis& x,
-                                                 const Axis& y, TeamView team, bool aloneOnMap) {
-    return aloneOnMap ? castRayCells<Columns, Rows, true>(map, grid, x, y, team)
-                      : castRayCells<Columns, Rows, false>(map, grid, x, y, team);
+                                                 const Axis& y, TeamView team) {
+    const bool onMap = x.onMap && y.onMap;
+    if (team.robotCells)
+        return onMap ? castRayCells<Columns, Rows, true, true>(map, grid, x, y, team)
+                     : castRayCells<Columns, Rows, false, true>(map, grid, x, y, team);
+    return onMap ? castRayCells<Columns, Rows, true, false>(map, grid, x, y, team)
+                 : castRayCells<Columns, Rows, false, false>(map, grid, x, y, team);
 }
 
 template <class Columns>
 __attribute__((target("avx2"))) double castRayAlong(MapView map, MarkGrid& grid, const Axis& x,
-                                                    const Axis& y, TeamView team, bool aloneOnMap) {
+                                                    const Axis& y, TeamView team) {
     switch (y.mode) {
         case Axis::WHOLE_THIRDS:
-            return castRayIn<Columns, CellsByInteger<true>>(map, grid, x, y, team, aloneOnMap);
+            return castRayIn<Columns, CellsByInteger<true>>(map, grid, x, y, team);
         case Axis::THIRDS:
-            return castRayIn<Columns, CellsByInteger<false>>(map, grid, x, y, team, aloneOnMap);
+            return castRayIn<Columns, CellsByInteger<false>>(map, grid, x, y, team);
         case Axis::CONVERSION:
             break;
     }
-    return castRayIn<Columns, CellsByConversion>(map, grid, x, y, team, aloneOnMap);
+    return castRayIn<Columns, CellsByConversion>(map, grid, x, y, team);
 }
 
 }  // namespace
@@ -279,16 +283,15 @@ __attribute__((target("avx2"))) double castRayWide(MapView map, MarkGrid& grid, 
                                                    Vec2 ray, TeamView team) {
     const Axis x = axisOf(origin.x, ray.x, map.width);
     const Axis y = axisOf(origin.y, ray.y, map.height);
-    const bool aloneOnMap = !team.robotCells && !team.seen && x.onMap && y.onMap;
     switch (x.mode) {
         case Axis::WHOLE_THIRDS:
-            return castRayAlong<CellsByInteger<true>>(map, grid, x, y, team, aloneOnMap);
+            return castRayAlong<CellsByInteger<true>>(map, grid, x, y, team);
         case Axis::THIRDS:
-            return castRayAlong<CellsByInteger<false>>(map, grid, x, y, team, aloneOnMap);
+            return castRayAlong<CellsByInteger<false>>(map, grid, x, y, team);
         case Axis::CONVERSION:
             break;
     }
-    return castRayAlong<CellsByConversion>(map, grid, x, y, team, aloneOnMap);
+    return castRayAlong<CellsByConversion>(map, grid, x, y, team);
 }
 
 bool wideRaysAvailable() {

@@ -19,6 +19,7 @@ inline void setCellBit(std::uint8_t* bits, std::size_t i) {
     bits[i >> 3] |= std::uint8_t(1u << (i & 7));
 }
 
+// A team's view holds all three layers; a robot alone's none.
 struct TeamView {
     const std::uint16_t* robotCells = nullptr;  // null: no other robot
     // The layer a bit a cell: whether any robot covers it, so that the rays look at a layer a
@@ -29,11 +30,14 @@ struct TeamView {
     std::uint8_t* seen = nullptr;
 
     // Whether another robot's axle covers grid cell `i`.
-    bool othersAt(std::size_t i) const {
-        if (!robotCells || !cellBit(covered, i)) return false;
-        return robotCells[i] != self;
-    }
+    bool othersAt(std::size_t i) const { return robotCells && othersAtInTeam(i); }
     void saw(std::size_t i) const {
-        if (seen) setCellBit(seen, i);
+        if (seen) sawInTeam(i);
     }
+
+    // The same for a team's view, which need not ask whether it has the layers.
+    bool othersAtInTeam(std::size_t i) const {
+        return cellBit(covered, i) && robotCells[i] != self;
+    }
+    void sawInTeam(std::size_t i) const { setCellBit(seen, i); }
 };

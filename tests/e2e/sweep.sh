@@ -13,6 +13,11 @@ ROOMS=$H_DIR/two-rooms.png
 make_map "$ROOMS" -size 80x80 xc:black -fill 'rgb(0,0,255)' -draw 'rectangle 20,38 79,41'
 printf '0 uo\n0.7 u\n1.2 uo\n' >"$H_DIR/drive.txt"
 
+# member FILE EXPRESSION: EXPRESSION of the JSON file FILE's value s, as Python prints it.
+member() {
+    python3 -c 'import json, sys; s = json.load(open(sys.argv[1])); print(eval(sys.argv[2]))' "$1" "$2"
+}
+
 # check_tables DIR RUNS: DIR's sweep.csv has a row for each of RUNS run folders, each row the
 # folder's summary, and sweep.json the median, min and max of the completed rows, worked out here
 # again; coverage.png and coverage.svg are the plot.
@@ -116,6 +121,23 @@ run_headless team-alone --robots 3 --start random --seed 2 --seconds 1 --drive "
     --out "$H_DIR/team-alone" "$ROOMS"
 cmp -s "$H_DIR/team-alone/track.csv" "$H_DIR/team/two-rooms/2/track.csv" ||
     fail "seed 2's team in the sweep is not the runner's own"
+# One program at the wheels of every run's team, handed on as the runner takes it: without
+# --robots, a team of one, which it is told.
+for robots in 2 1; do
+    team="[ \"\$ROBOTNAV_ROBOTS\" = $robots ] && [ -z \"\$ROBOTNAV_ROBOT\" ] || exit 9
+        while read -r a && { [ $robots = 1 ] || read -r b; }; do printf 'uo\nul\n' | head -n $robots; done"
+    words=(--seconds 1 --team-controller "$team")
+    [ "$robots" = 1 ] || words+=(--robots "$robots")
+    run_sweep "team-controller-$robots" --runs 2 "${words[@]}" --out "$H_DIR/team-controller-$robots" "$ROOMS"
+    [ "$STATUS" -eq 0 ] || fail "a team controller's sweep of $robots: $STATUS $(cat "$H_DIR/team-controller-$robots.stderr")"
+    check_tables "$H_DIR/team-controller-$robots" 2
+    run_headless "team-controller-alone-$robots" --start random --seed 2 "${words[@]}" \
+        --out "$H_DIR/team-controller-alone-$robots" "$ROOMS"
+    cmp -s "$H_DIR/team-controller-alone-$robots/track.csv" "$H_DIR/team-controller-$robots/two-rooms/2/track.csv" ||
+        fail "seed 2's team of $robots in the sweep is not the runner's own"
+    [ "$(member "$H_DIR/team-controller-$robots/settings.json" 's["team_controller"]')" = "$team" ] ||
+        fail "the team controller's settings: $(cat "$H_DIR/team-controller-$robots/settings.json")"
+done
 
 # --- listed, spread by GNU parallel, collected -------------------------------------------------
 note "--list | parallel, then --collect"
@@ -124,7 +146,9 @@ run_sweep list --list --runs 3 --seed 4 --seconds 2 --drive "$H_DIR/drive.txt" \
 [ "$STATUS" -eq 0 ] && [ ! -s "$H_DIR/list.stderr" ] || fail "--list: $STATUS $(cat "$H_DIR/list.stderr")"
 [ "$(wc -l <"$H_DIR/list.stdout")" -eq 6 ] && [ "$(grep -c "^/[^ ]*robotnav-headless --start random --seed [456] " "$H_DIR/list.stdout")" -eq 6 ] ||
     fail "--list printed: $(cat "$H_DIR/list.stdout")"
-[ ! -e "$H_DIR/spread" ] || fail "--list made the sweep's folder"
+# The list records the sweep's settings, as the sweep of the same options did.
+cmp -s "$H_DIR/spread/settings.json" "$H_DIR/sweep/settings.json" ||
+    fail "--list recorded: $(cat "$H_DIR/spread/settings.json")"
 parallel --will-cite -j 2 <"$H_DIR/list.stdout" >"$H_DIR/parallel.out" 2>&1 ||
     fail "parallel: $(cat "$H_DIR/parallel.out")"
 run_sweep collect --collect "$H_DIR/spread"
@@ -134,6 +158,8 @@ check_tables "$H_DIR/spread" 6
 without_wall() { cut -d, -f1-18,20 "$1"; }
 [ "$(without_wall "$H_DIR/spread/sweep.csv")" = "$(without_wall "$H_DIR/sweep/sweep.csv")" ] ||
     fail "the collected table differs from the sweep's"
+[ "$(member "$H_DIR/spread/sweep.json" 's["settings"]')" = "$(member "$H_DIR/sweep/sweep.json" 's["settings"]')" ] ||
+    fail "the collected tables record other settings: $(member "$H_DIR/spread/sweep.json" 's["settings"]')"
 
 # A task of a job array runs its line of the list.
 run_sweep array --list --runs 1 --seed 9 --seconds 1 --out "$H_DIR/array" "$ROOMS"
@@ -212,8 +238,10 @@ run_sweep other --runs 2 --seed 4 --jobs 2 --seconds 1 --drive "$H_DIR/drive.txt
     grep -qxF "robotnav-sweep: can't sweep into $H_DIR/sweep: it holds a sweep of other settings (runs 3, not 2; seconds \"2\", not \"1\"); give another --out" \
         "$H_DIR/other.stderr" || fail "a sweep of other settings: $STATUS $(cat "$H_DIR/other.stderr")"
 cmp -s "$H_DIR/sweep/sweep.csv" "$H_DIR/sweep-before.csv" || fail "the refused sweep changed the table"
-# Runs made without the sweep (--list, by hand) have no settings to match.
-run_sweep unrecorded --runs 3 --seconds 2 --drive "$H_DIR/drive.txt" --out "$H_DIR/array" "$ROOMS"
+# Runs made without the sweep (by hand) have no settings to match.
+mkdir "$H_DIR/by-hand"
+cp -r "$H_DIR/array/two-rooms" "$H_DIR/by-hand/"
+run_sweep unrecorded --runs 3 --seconds 2 --drive "$H_DIR/drive.txt" --out "$H_DIR/by-hand" "$ROOMS"
 [ "$STATUS" -eq 2 ] && grep -qF "two-rooms/ holds runs of no recorded settings" "$H_DIR/unrecorded.stderr" ||
     fail "a folder of unrecorded runs: $STATUS $(cat "$H_DIR/unrecorded.stderr")"
 

@@ -3,7 +3,8 @@
 # fixed keys, the random driver, one whose first run fails) from the same starts on two small
 # maps; the rows, the groups, the comparison and the paired counts and p-values worked out again
 # here from the run folders; the plot in both formats; the same runs listed, spread by GNU
-# parallel and collected; --resume; and bad method names refused before anything is made.
+# parallel and collected; --resume; a team's methods, one program for the team and a process a
+# robot; and bad method names refused before anything is made.
 source "$(dirname "$0")/headless_lib.sh"
 : "${ROBOTNAV_SWEEP:?path of the robotnav-sweep program}"
 
@@ -146,21 +147,31 @@ parallel --will-cite -j 1 <"$H_DIR/list.stdout" >"$H_DIR/parallel.out" 2>&1 || t
 run_sweep spread --collect "$H_DIR/spread"
 [ "$STATUS" -eq 1 ] && [ ! -s "$H_DIR/spread.stderr" ] ||
     fail "--collect of the listed runs ended with $STATUS: $(cat "$H_DIR/spread.stderr")"
-python3 - "$H_DIR/spread" "$H_DIR/sweep" <<'PY' || fail "the collected runs differ from the sweep's"
+# The same runs without the settings the list recorded: the methods are the folders.
+mkdir "$H_DIR/unrecorded"
+cp -r "$H_DIR/spread/steady" "$H_DIR/spread/random" "$H_DIR/spread/flaky" "$H_DIR/unrecorded/"
+run_sweep unrecorded --collect "$H_DIR/unrecorded"
+[ "$STATUS" -eq 1 ] && [ ! -s "$H_DIR/unrecorded.stderr" ] ||
+    fail "--collect of runs without settings ended with $STATUS: $(cat "$H_DIR/unrecorded.stderr")"
+python3 - "$H_DIR/sweep" "$H_DIR/spread" "$H_DIR/unrecorded" <<'PY' || fail "the collected runs differ from the sweep's"
 import csv, json, sys
-spread, sweep = ([r for r in csv.DictReader(open(f + "/sweep.csv"))] for f in sys.argv[1:])
+sweep, spread, unrecorded = ([r for r in csv.DictReader(open(f + "/sweep.csv"))] for f in sys.argv[1:])
 key = lambda r: (r["method"], r["map"], r["seed"])
-sweep = {key(r): r for r in sweep}
-assert len(spread) == 18, len(spread)
-# Methods in their folders' order without settings; every run the same but for its wall time
-# (the first flaky one failing again).
-assert [r["method"] for r in spread][::6] == ["flaky", "random", "steady"], spread
-for row in spread:
-    mine, theirs = dict(row), dict(sweep[key(row)])
+by_key = {key(r): r for r in sweep}
+# The list's settings give the sweep's order; without them, methods are in their folders' order.
+# Every run the same but for its wall time (the first flaky one failing again).
+assert [key(r) for r in spread] == [key(r) for r in sweep], spread
+assert [r["method"] for r in unrecorded][::6] == ["flaky", "random", "steady"], unrecorded
+for row in spread + unrecorded:
+    mine, theirs = dict(row), dict(by_key[key(row)])
     del mine["wall_seconds"], theirs["wall_seconds"]
     assert mine == theirs, (mine, theirs)
-assert json.load(open(sys.argv[1] + "/sweep.json"))["settings"] is None
+tables = lambda f: json.load(open(f + "/sweep.json"))
+assert tables(sys.argv[2])["settings"] == tables(sys.argv[1])["settings"], tables(sys.argv[2])
+assert tables(sys.argv[3])["settings"] is None
 PY
+cmp -s "$H_DIR/spread/comparison.md" "$H_DIR/sweep/comparison.md" ||
+    fail "the listed runs compare otherwise: $(diff "$H_DIR/spread/comparison.md" "$H_DIR/sweep/comparison.md")"
 
 note "--resume runs a method's missing run alone"
 rm "$H_DIR/sweep/random/block/2/summary.json"
@@ -174,8 +185,40 @@ run_sweep other --runs 3 --seconds 2 --method "steady=sh $H_DIR/steady.sh" --out
 [ "$STATUS" -eq 2 ] && grep -qF "it holds a sweep of other settings (methods " "$H_DIR/other.stderr" ||
     fail "a sweep of other methods: $STATUS $(cat "$H_DIR/other.stderr")"
 
+note "a team's methods: one program at the wheels of the team, or a process a robot"
+# Robot 1 ahead, robot 2 turning on the spot, told the team and no robot of it.
+printf '#!/bin/sh\n[ "$ROBOTNAV_ROBOTS" = 2 ] && [ -z "$ROBOTNAV_ROBOT" ] || exit 9\nwhile read -r a && read -r b; do printf "uo\\nul\\n"; done\n' \
+    >"$H_DIR/pair.sh"
+TEAM_METHODS=(--robots 2 --method "pair=--team-controller sh $H_DIR/pair.sh"
+              --method "each=--controller sh $H_DIR/steady.sh")
+run_sweep team-list --list --runs 2 --seconds 1 "${TEAM_METHODS[@]}" --out "$H_DIR/team" "$BLOCK"
+[ "$STATUS" -eq 0 ] && [ "$(grep -c -- "--team-controller 'sh $H_DIR/pair.sh' --robots 2 .*--out $H_DIR/team/pair/" "$H_DIR/team-list.stdout")" -eq 2 ] &&
+    [ "$(grep -c -- "--controller 'sh $H_DIR/steady.sh' --robots 2 .*--out $H_DIR/team/each/" "$H_DIR/team-list.stdout")" -eq 2 ] ||
+    fail "--list of a team's methods: $STATUS $(cat "$H_DIR/team-list.stdout" "$H_DIR/team-list.stderr")"
+run_sweep team --runs 2 --seconds 1 "${TEAM_METHODS[@]}" --out "$H_DIR/team" "$BLOCK"
+[ "$STATUS" -eq 0 ] || fail "a team's methods: $STATUS $(cat "$H_DIR/team.stderr")"
+run_headless pair-alone --robots 2 --start random --seed 2 --seconds 1 --team-controller "sh $H_DIR/pair.sh" \
+    --out "$H_DIR/pair-alone" "$BLOCK"
+cmp -s "$H_DIR/pair-alone/track.csv" "$H_DIR/team/pair/block/2/track.csv" ||
+    fail "seed 2's pair in the sweep is not the runner's own"
+python3 - "$H_DIR/team" "$H_DIR/pair.sh" "$H_DIR/steady.sh" <<'PY' || fail "a team's methods' tables"
+import csv, json, sys
+folder, pair, steady = sys.argv[1:]
+rows = list(csv.DictReader(open(folder + "/sweep.csv")))
+assert [(r["method"], r["robots"], r["ended"]) for r in rows] == \
+    [(m, "2", "completed") for m in ("pair", "pair", "each", "each")], rows
+assert json.load(open(folder + "/settings.json"))["methods"] == [
+    {"name": "pair", "command": "sh " + pair, "team": True},
+    {"name": "each", "command": "sh " + steady}]
+md = open(folder + "/comparison.md").read()
+assert "| pair | `--team-controller sh %s` |\n| each | `sh %s` |\n" % (pair, steady) in md, md
+PY
+
 note "bad methods refused before anything is made"
-for bad in "explorer:a method is NAME=CMD" "=sh x:the method's name is empty" \
+for bad in "explorer:a method is NAME=CMD, NAME=--controller CMD or NAME=--team-controller CMD" \
+           "e=--drive x:a method is NAME=CMD, NAME=--controller CMD or NAME=--team-controller CMD" \
+           "e=--team-controller :no command after --team-controller" \
+           "=sh x:the method's name is empty" \
            "a b=sh x:a method's name (its folder's) is 1 to 64 letters, digits, '-' and '_'" \
            "..=sh x:a method's name (its folder's) is 1 to 64 letters, digits, '-' and '_'" \
            "steady=:no command after '='"; do
@@ -188,7 +231,8 @@ for bad in "explorer:a method is NAME=CMD" "=sh x:the method's name is empty" \
         fail "--method '$value': $STATUS $(cat "$H_DIR/refused.stderr")"
 done
 for line in "--method a=x --method a=y:--method 'a=y': the method a is given twice" \
-            "--method a=x --controller y:--method and --controller exclude each other"; do
+            "--method a=x --controller y:--method and --controller exclude each other" \
+            "--method a=x --team-controller y:--method and --team-controller exclude each other"; do
     read -r -a words <<<"${line%%:*}"
     run_sweep refused --runs 1 "${words[@]}" --out "$H_DIR/refused" "$ROOMS"
     [ "$STATUS" -eq 2 ] && [ ! -e "$H_DIR/refused" ] &&
