@@ -2,7 +2,8 @@
 // steps of a world without them and then a second of a world with them, each timed, so that both
 // halves meet the same load on a shared machine; the ratio of their totals is the cost. Both
 // robots spin on the spot, so every step casts a whole fan and the wheels move (odometry's drift
-// and slip draw in every step). Alone: the draws of one step's range noise, per ray.
+// and slip draw in every step). Alone: the draws of one step's range noise, per ray, with the
+// Gaussians drawn pair by pair (the plain loop) and all at once (the step's batch).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -59,18 +60,26 @@ void pairedBenchmark(benchmark::State& state, const std::function<SensorImage()>
                               std::chrono::duration<double>(plain).count();
 }
 
-// One step's range-noise draws, as the step makes them: a Gaussian pair and a uniform pair for
-// every two rays.
-void drawsBenchmark(benchmark::State& state) {
+// One step's range-noise draws: a Gaussian pair and a uniform pair for every two rays, the
+// Gaussians one pair at a time (the plain loop) or all the fan's pairs at once, as the step draws
+// them (the batch).
+void drawsBenchmark(benchmark::State& state, bool batch) {
+    constexpr int PAIRS = (FAN_RAY_COUNT + 1) / 2;
     std::uint64_t step = 0;
     for (auto _ : state) {
         const StepDraws draws(1, step++, 0);
+        double gaussian[2][PAIRS];
+        if (batch)
+            draws.gaussianPairs(DrawPurpose::RANGE_GAUSSIAN, 0, 2, PAIRS, gaussian[0], gaussian[1]);
+        else
+            for (int p = 0; p < PAIRS; ++p)
+                draws.gaussians(DrawPurpose::RANGE_GAUSSIAN, std::uint32_t(2 * p), gaussian[0][p],
+                                gaussian[1][p]);
         double sum = 0.0;
-        for (std::uint32_t k = 0; k < FAN_RAY_COUNT; k += 2) {
-            double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
-            draws.gaussians(DrawPurpose::RANGE_GAUSSIAN, k, a, b);
-            draws.uniforms(DrawPurpose::RANGE_UNIFORM, k, c, d);
-            sum += a + b + c + d;
+        for (int p = 0; p < PAIRS; ++p) {
+            double c = 0.0, d = 0.0;
+            draws.uniforms(DrawPurpose::RANGE_UNIFORM, std::uint32_t(2 * p), c, d);
+            sum += gaussian[0][p] + gaussian[1][p] + c + d;
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -96,5 +105,8 @@ void registerNoiseBenchmarks(const std::string& bundledMap) {
                 pairedBenchmark, m.makeMap, hold)
                 ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("noise/draws", drawsBenchmark)->Unit(benchmark::kNanosecond);
+    for (const bool batch : {false, true})
+        benchmark::RegisterBenchmark(batch ? "noise/draws_batch" : "noise/draws", drawsBenchmark,
+                                     batch)
+            ->Unit(benchmark::kNanosecond);
 }

@@ -21,15 +21,14 @@ summary.
 
 import argparse
 import os
-import statistics
 import threading
 from pathlib import Path
 
 import numpy as np
 
 import robotnav
-from step_timing import (BUNDLED_MAP, SETTLING_STEPS, batch_steps, call_cost, load_average,
-                         machine_line, per_step, today)
+from step_timing import (BUNDLED_MAP, SETTLING_STEPS, batch_steps, call_cost, in_turns,
+                         load_average, machine_line, medians, per_step, today)
 
 
 def main():
@@ -91,18 +90,15 @@ def main():
     samples.update({("apart", n): [] for n in counts})
     load_before = load_average()
     for round_number in range(arguments.rounds):
-        # Each first in every other round: the first block after the threads' measures pays for
-        # what they left in the caches.
-        order = [("python", python_steps), ("cpp", cpp_steps)]
-        for name, function in order[::1 if round_number % 2 else -1]:
-            samples[name].append(per_step(function, arguments.steps))
+        in_turns(samples, round_number, [("python", python_steps), ("cpp", cpp_steps)],
+                 arguments.steps)
         samples["env"].append(per_step(env_steps, arguments.steps))
         for n in counts:
             samples[n].append(per_step(vectors[n], max(200, arguments.steps // n)))
             samples[("apart", n)].append(per_step(apart(n), arguments.steps))
     load_after = load_average()
 
-    median = {key: statistics.median(values) / 1000.0 for key, values in samples.items()}
+    median = medians(samples)
     python, cpp = median["python"], median["cpp"]
     print(machine_line(cores, load_before, load_after))
     print(f"medians of {arguments.rounds} rounds; {today()}; map {Path(arguments.map).name}")

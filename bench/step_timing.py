@@ -37,6 +37,19 @@ def call_cost(python_steps, cpp_steps, pairs, steps):
             statistics.median(p / c for p, c in timed))
 
 
+def in_turns(samples, round_number, measures, steps):
+    """Appends to samples[name] the time a step of each of `measures` ((name, function) pairs)
+    takes over `steps` steps, the last first in every other round: the first block after other
+    measures pays for what they left in the caches."""
+    for name, function in measures[::1 if round_number % 2 else -1]:
+        samples[name].append(per_step(function, steps))
+
+
+def medians(samples):
+    """Each measure's median over its rounds, in µs."""
+    return {key: statistics.median(values) / 1000.0 for key, values in samples.items()}
+
+
 def load_average():
     return " ".join(open("/proc/loadavg").read().split()[:3])
 

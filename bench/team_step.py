@@ -20,14 +20,13 @@ summary.
 
 import argparse
 import os
-import statistics
 from pathlib import Path
 
 import numpy as np
 
 import robotnav
-from step_timing import (BUNDLED_MAP, SETTLING_STEPS, batch_steps, call_cost, load_average,
-                         machine_line, per_step, today)
+from step_timing import (BUNDLED_MAP, SETTLING_STEPS, batch_steps, call_cost, in_turns,
+                         load_average, machine_line, medians, per_step, today)
 
 
 def main():
@@ -78,15 +77,13 @@ def main():
     samples.update({n: [] for n in counts})
     load_before = load_average()
     for round_number in range(arguments.rounds):
-        order = [("env", env_steps), ("cpp", cpp_steps)]
-        for name, function in order[::1 if round_number % 2 else -1]:
-            samples[name].append(per_step(function, arguments.steps))
+        in_turns(samples, round_number, [("env", env_steps), ("cpp", cpp_steps)], arguments.steps)
         samples["plain"].append(per_step(plain_counts, arguments.steps))
         for n in counts:
             samples[n].append(per_step(vectors[n], max(100, arguments.steps // n)))
     load_after = load_average()
 
-    median = {key: statistics.median(values) / 1000.0 for key, values in samples.items()}
+    median = medians(samples)
     python, cpp = median["env"], median["cpp"]
     print(machine_line(os.cpu_count(), load_before, load_after))
     print(f"medians of {arguments.rounds} rounds; {today()}; map {Path(arguments.map).name}; "

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -59,6 +60,37 @@ TEST(StepDraws, EachDrawIsAPureFunctionOfSeedStepRobotAndIndex) {
         StepDraws(7, 100, 0).bits(DrawPurpose::RANGE_GAUSSIAN, 5, 1),
     };
     for (const std::uint64_t other : others) EXPECT_NE(other, base);
+}
+
+TEST(StepDraws, AFansGaussianPairsDrawnAtOnceAreThoseDrawnOneByOne) {
+    // Every seed, step and robot draws its own points, a fifth of them drawn again; counts up to
+    // the most, odd and even, from any first index, any stride.
+    const struct {
+        std::uint32_t first, stride;
+        int count;
+    } batches[] = {
+        {0, 2, 67}, {5, 3, 1}, {1, 1, 2}, {7, 2, StepDraws::MAX_GAUSSIAN_PAIRS}, {0, 2, 0}};
+    std::uint64_t redrawn = 0;
+    for (std::uint64_t seed : {1ULL, 42ULL, ~0ULL})
+        for (std::uint64_t step = 0; step < 50; ++step)
+            for (const auto& batch : batches) {
+                const StepDraws draws(seed, step, std::uint32_t(step % 3));
+                double a[StepDraws::MAX_GAUSSIAN_PAIRS], b[StepDraws::MAX_GAUSSIAN_PAIRS];
+                draws.gaussianPairs(DrawPurpose::RANGE_GAUSSIAN, batch.first, batch.stride,
+                                    batch.count, a, b);
+                for (int i = 0; i < batch.count; ++i) {
+                    const std::uint32_t index = batch.first + batch.stride * std::uint32_t(i);
+                    double first = 0.0, second = 0.0;
+                    draws.gaussians(DrawPurpose::RANGE_GAUSSIAN, index, first, second);
+                    ASSERT_EQ(std::memcmp(&a[i], &first, sizeof first), 0) << seed << " " << step;
+                    ASSERT_EQ(std::memcmp(&b[i], &second, sizeof second), 0) << seed << " " << step;
+                    const std::uint64_t word = draws.bits(DrawPurpose::RANGE_GAUSSIAN, index);
+                    const double u = double(std::int32_t(word >> 32)) / 2147483648.0;
+                    const double v = double(std::int32_t(word)) / 2147483648.0;
+                    redrawn += u * u + v * v >= 1.0;
+                }
+            }
+    EXPECT_GT(redrawn, 1000u);
 }
 
 TEST(StepDraws, UniformsAndGaussiansHaveTheirDistributions) {

@@ -44,19 +44,20 @@ void RobotWorld::tellReadings(int k, const Vec3& leftBefore, const Vec3& rightBe
     Robot& robot = this->robot(k);
     const StepDraws draws(realism.seed, stepCount, std::uint32_t(k));
     if (realism.rangeNoise()) {
-        // Pairs of rays share a polar draw of two Gaussians and a draw of two uniforms; the last
-        // ray of an odd fan uses the first of its pair.
+        // Pairs of rays share a polar draw of two Gaussians and a draw of two uniforms, at the
+        // index of the pair's first ray; the last ray of an odd fan uses the first of its pair.
+        constexpr int PAIRS = (FAN_RAY_COUNT + 1) / 2;
+        static_assert(PAIRS <= StepDraws::MAX_GAUSSIAN_PAIRS, "a fan's pairs are drawn at once");
+        double gaussian[2][PAIRS];
+        draws.gaussianPairs(DrawPurpose::RANGE_GAUSSIAN, 0, 2, PAIRS, gaussian[0], gaussian[1]);
         for (int ray = 0; ray < FAN_RAY_COUNT; ray += 2) {
-            double gaussian[2];
             double uniform[2] = {0.0, 0.0};
-            draws.gaussians(DrawPurpose::RANGE_GAUSSIAN, std::uint32_t(ray), gaussian[0],
-                            gaussian[1]);
             if (realism.rangeProportional > 0.0)
                 draws.uniforms(DrawPurpose::RANGE_UNIFORM, std::uint32_t(ray), uniform[0],
                                uniform[1]);
             for (int i = 0; i < 2 && ray + i < FAN_RAY_COUNT; ++i) {
                 const double range = robot.rayRanges[ray + i];
-                const double told = range + realism.rangeSigma * gaussian[i] +
+                const double told = range + realism.rangeSigma * gaussian[i][ray / 2] +
                                     realism.rangeProportional * range * uniform[i];
                 robot.toldRanges[ray + i] = std::min(std::max(told, 0.0), RAY_BOUND);
             }
