@@ -270,6 +270,31 @@ TEST(WideRayTest, MatchesThePlainRayWhereverARayEntersACell) {
     }
 }
 
+// Fans along +x and +y from origins a ray's length short of the map's far edge, so that some of
+// their rays' last samples, formed in double just short of the edge, narrow to the float of the
+// edge itself and so lie off the map: about every fourth ray's such origin, the floats beside.
+TEST(WideRayTest, MatchesThePlainRayWhereTheLastSampleNarrowsOntoTheMapsEdge) {
+    if (!wideRaysAvailable()) GTEST_SKIP() << "this processor has no wide rays";
+    std::mt19937 random(13u);
+    auto world = wallsWorld(600, 600, 0, random);
+    const double last = RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
+    const Vec2 forward{1.0f, 0.0f};
+    const Vec2 axle{0.0f, -1.0f};
+    int narrowedOff = 0;
+    for (int k = 0; k < FAN_RAY_COUNT; k += 4) {
+        const float along = fanRay(k, forward, axle).x;
+        float origin = float(WORLD_SIZE - along * last);
+        for (int i = 0; i < 2; ++i) origin = std::nextafter(origin, 0.0f);
+        for (int i = 0; i < 5; ++i, origin = std::nextafter(origin, WORLD_SIZE)) {
+            const double end = origin + along * last;
+            narrowedOff += end < WORLD_SIZE && float(end) == WORLD_SIZE;
+            ASSERT_TRUE(sameFan(*world, {origin, 1.5f}, forward, axle)) << origin;
+            ASSERT_TRUE(sameFan(*world, {1.5f, origin}, {0.0f, 1.0f}, {1.0f, 0.0f})) << origin;
+        }
+    }
+    EXPECT_GT(narrowedOff, 0);
+}
+
 // The step's fan is whichever ray this processor runs best, and leaves what the plain fan does.
 TEST(WideRayTest, TheStepsFanLeavesWhatThePlainFanLeaves) {
     std::mt19937 random(11u);

@@ -80,14 +80,16 @@ struct Axis {
 // count / 3 * 2^(9 + e), in integers. A negative coordinate narrows and truncates as its
 // magnitude does. Where a ray leaves the binade, or the coordinate is zero, not normal, below
 // 2^-9 or so large that the scaled factor would not fit 32 bits, the conversion serves.
-Axis axisOf(float origin, float ray, int count) {
-    const double start = origin + ray * RAY_DISTANCES.r[0];
-    const double end = origin + ray * RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1];
+// `ends` and `cells` are the coordinate and the cell of the ray's first and last sample.
+__attribute__((always_inline)) inline Axis axisOf(float origin, float ray, int count,
+                                                  const double* ends, const unsigned* cells) {
+    const double start = ends[0];
+    const double end = ends[1];
     const bool negative = start < 0.0;
     const double magic = narrowingMagic(negative ? -start : start, negative ? -end : end);
     const int exponent = int(signAndExponent(start) & 0x7FF) - 1023;
-    const unsigned first = unsigned(MapView::cellCoordinate(float(start), count));
-    const unsigned last = unsigned(MapView::cellCoordinate(float(end), count));
+    const unsigned first = cells[0];
+    const unsigned last = cells[1];
     const bool onMap = first < unsigned(count) && last < unsigned(count);
     Axis axis{Axis::CONVERSION, origin, ray, count, negative, magic, exponent, onMap};
     // The scaled factor must fit 32 bits; the steps (at most 2^24) times it then fit 64.
@@ -100,10 +102,18 @@ Axis axisOf(float origin, float ray, int count) {
     return axis;
 }
 
-// The cells along one coordinate of eight samples from sample i on, with the roundings of
-// MapView::cellOf: the coordinate formed in double and narrowed to float by two conversions,
-// widened, multiplied by the cell count and by the double nearest a third, and truncated. A
-// truncation no int can hold gives INT_MIN, as truncateToCell does.
+// The cells of four coordinates formed in double along edges of `counts` cells, with the
+// roundings of MapView::cellOf: narrowed to float by two conversions, widened, multiplied by the
+// cell count and by the double nearest a third, and truncated. A truncation no int can hold
+// gives INT_MIN, as truncateToCell does.
+__attribute__((target("avx2"), always_inline)) inline __m128i cellsOf(__m256d coordinates,
+                                                                      __m256d counts) {
+    const __m256d narrowed = _mm256_cvtps_pd(_mm256_cvtpd_ps(coordinates));
+    return _mm256_cvttpd_epi32(
+        _mm256_mul_pd(_mm256_mul_pd(narrowed, counts), _mm256_set1_pd(1.0 / 3.0)));
+}
+
+// The cells along one coordinate of eight samples from sample i on, by cellsOf.
 struct CellsByConversion {
     __m256d origin;
     __m256d ray;
@@ -115,10 +125,7 @@ struct CellsByConversion {
           count(_mm256_set1_pd(double(axis.count))) {}
 
     __attribute__((target("avx2"), always_inline)) __m128i four(const double* r) const {
-        const __m256d v = _mm256_add_pd(origin, _mm256_mul_pd(ray, _mm256_load_pd(r)));
-        const __m256d narrowed = _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
-        return _mm256_cvttpd_epi32(
-            _mm256_mul_pd(_mm256_mul_pd(narrowed, count), _mm256_set1_pd(1.0 / 3.0)));
+        return cellsOf(_mm256_add_pd(origin, _mm256_mul_pd(ray, _mm256_load_pd(r))), count);
     }
 
     __attribute__((target("avx2"), always_inline)) __m256i operator()(int i) const {
@@ -294,8 +301,20 @@ __attribute__((target("avx2"))) double castRayAlong(MapView map, MarkGrid& grid,
 // ends share a binade every sample does.
 __attribute__((target("avx2"))) double castRayWide(MapView map, MarkGrid& grid, Vec2 origin,
                                                    Vec2 ray, TeamView team) {
-    const Axis x = axisOf(origin.x, ray.x, map.width);
-    const Axis y = axisOf(origin.y, ray.y, map.height);
+    // The first and the last sample's coordinates, x's and then y's, and their cells.
+    const __m256d ends = _mm256_add_pd(
+        _mm256_set_pd(origin.y, origin.y, origin.x, origin.x),
+        _mm256_mul_pd(_mm256_set_pd(ray.y, ray.y, ray.x, ray.x),
+                      _mm256_set_pd(RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1], RAY_DISTANCES.r[0],
+                                    RAY_DISTANCES.r[RAY_SAMPLE_COUNT - 1], RAY_DISTANCES.r[0])));
+    const __m128i endCells =
+        cellsOf(ends, _mm256_set_pd(map.height, map.height, map.width, map.width));
+    alignas(32) double at[4];
+    alignas(16) unsigned cells[4];
+    _mm256_store_pd(at, ends);
+    _mm_store_si128(reinterpret_cast<__m128i*>(cells), endCells);
+    const Axis x = axisOf(origin.x, ray.x, map.width, at, cells);
+    const Axis y = axisOf(origin.y, ray.y, map.height, at + 2, cells + 2);
     switch (x.mode) {
         case Axis::WHOLE_THIRDS:
             return castRayAlong<CellsByInteger<true>>(map, grid, x, y, team);
