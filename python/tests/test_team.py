@@ -3,13 +3,14 @@ and threads as without, its views of one row a robot, and what a team's argument
 refuse."""
 
 import os
+import sys
 
 import numpy as np
 import pytest
 
 import robotnav
-from conftest import (BUNDLED_MAP, MARK_GREYS, drive_steps, grey_png, keys_at, run_team_runner,
-                      track_rows)
+from conftest import (BUNDLED_MAP, MARK_GREYS, drive_steps, grey_png, keys_at, run_runner,
+                      run_team_runner, track_rows)
 
 STARTS = ["1.5,1.5,0", "1.58,1.5,180", "1.2,1.2,90"]
 DRIVES = ["0 uo\n1 ul\n1.5 uo\n3 -\n", "0 uo\n2 jo\n3 -\n", "0 jo\n3 -\n"]
@@ -78,6 +79,46 @@ def test_a_teams_views_and_run():
     # One robot is the World it always was.
     alone = robotnav.World(BUNDLED_MAP)
     assert alone.ranges.shape == (133,) and alone.step("uo") is False and alone.robots == 1
+
+
+def test_a_noisy_team_is_told_what_the_runners_team_controller_is_told(tmp_path):
+    timelines = [drive_steps(d) for d in DRIVES]
+    end = max(t[1] for t in timelines)
+    plan = [[keys_at(changes, n) for changes, _ in timelines] for n in range(end)]
+    # A team controller that answers the plan's keys and keeps every line it was told.
+    log = tmp_path / "told.txt"
+    script = tmp_path / "team.py"
+    script.write_text(f"""import sys
+plan = {plan!r}
+with open({str(log)!r}, "w") as log:
+    while True:
+        lines = [sys.stdin.readline() for _ in range(3)]
+        if not lines[0]:
+            break
+        log.writelines(lines)
+        print("\\n".join(plan[int(lines[0].split()[0])]), flush=True)
+""")
+    run_runner("--robots", 3, *[w for s in STARTS for w in ("--start", s)], "--team-controller",
+               f"{sys.executable} {script}", "--seconds", end / 100, "--walls", "hold",
+               *NOISE_OPTIONS, "--out", tmp_path / "out", BUNDLED_MAP)
+    told = [line.split() for line in log.read_text().splitlines()]
+    assert len(told) == 3 * end
+    world = robotnav.World(BUNDLED_MAP, robots=3, starts=STARTS, walls="hold", threads=THREADS,
+                           **NOISE)
+    collided = np.zeros(3, dtype=bool)
+    for n in range(end):
+        for k in range(3):
+            words = told[3 * n + k]
+            assert int(words[0]) == n
+            wheels = np.array(words[2:6], dtype=np.float64).astype(np.float32).reshape(2, 2)
+            assert np.array_equal(world.wheels[k], wheels), f"robot {k + 1}'s wheels at step {n}"
+            assert words[8] == str(int(collided[k])), f"robot {k + 1} at step {n}"
+            # The lines give the ranges to three decimals.
+            if n > 0:
+                ranges = np.array(words[9:], dtype=np.float64)
+                assert np.abs(world.ranges[k] - ranges).max() <= 0.0005 + 1e-12, (n, k)
+        collided = world.step(plan[n])
+    assert not np.array_equal(world.ranges, world.true_ranges)
 
 
 def test_a_teams_noise_changes_what_is_told_never_the_world():
