@@ -1,6 +1,7 @@
 #include "python/episode_batch.h"
 
 #include "python/team_batch.h"
+#include "session/usable_processors.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -20,7 +21,8 @@ EpisodeBatch<Task>::EpisodeBatch(std::size_t n, std::shared_ptr<const SensorImag
       outcomes_(n),
       observations_(n * floats_),
       sent_(n, 0),
-      pool_(n, std::max<std::size_t>(1, std::min(threads, n)), [this](std::size_t i) { run(i); }) {
+      pool_(n, std::max<std::size_t>(1, std::min({threads, n, std::size_t(usableProcessors())})),
+            [this](std::size_t i) { run(i); }) {
     episodes_.reserve(n);
     for (std::size_t i = 0; i < n; ++i) episodes_.emplace_back(map, options);
     for (Outcome& outcome : outcomes_) Task::prepare(options, outcome.result);

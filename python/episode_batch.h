@@ -58,6 +58,9 @@ class EpisodeBatch {
     using Options = typename Task::Options;
     using Outputs = typename Task::Outputs;
 
+    // `threads` take part, the caller included, at most n and at most the processors this
+    // process may run on: a thread beyond them would share one with another, and a step of
+    // every episode waits for the one it was put aside in.
     EpisodeBatch(std::size_t n, std::shared_ptr<const SensorImage> map, const Options& options,
                  std::size_t threads);
 

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <vector>
 
+#include "tests/determinism.h"
 #include "tests/map_painter.h"
 #include "world/coverage.h"
 #include "world/robot_world.h"
@@ -183,6 +184,34 @@ TEST(Team, TheResultIsTheSameInAnyOrderOfTheRobotsAndByAnyNumberOfThreads) {
     }
 }
 
+// Everything a team's run ended in, in one number (FNV-1a): the grid, its counts, the cells seen
+// first, each robot's wheels, speeds, ranges and contacts and the cells it saw.
+std::uint64_t teamHash(const TeamEnd& end) {
+    Fnv1a hash;
+    hash.add(end.grid.data(), end.grid.size());
+    hash.addBits(end.counts);
+    hash.addBits(end.reachableSeen);
+    hash.add(end.newlySeen.data(), end.newlySeen.size() * sizeof(std::uint32_t));
+    for (std::size_t id = 0; id < end.robots.size(); ++id) {
+        const RobotEnd& robot = end.robots[id];
+        hash.add(robot.bytes.data(), robot.bytes.size());
+        hash.addBits(robot.wallContacts);
+        hash.addBits(robot.robotContacts);
+        hash.add(end.seen[id].data(), end.seen[id].size());
+    }
+    return hash.value();
+}
+
+// The team's step pinned to the bit, as the one robot's is (determinism_test.cpp): half the ring
+// starts along an axis, so that one coordinate of its wheels stays the same bits while it drives
+// straight. A new value here is a behaviour change and must be explained.
+TEST(Team, ARingOfEightEndsInTheKnownState) {
+    std::vector<int> order(8);
+    std::iota(order.begin(), order.end(), 0);
+    EXPECT_EQ(teamHash(runTeam(order, 600)), 0xe87032f7c2881b6fULL);
+    EXPECT_EQ(teamHash(runTeam(order, 600, 1, everyRealism())), 0xbeac2f6f92c78806ULL);
+}
+
 // Robot 1 at the middle of a free map looking along +x; a second robot, when there is one,
 // standing across its middle ray 0.12 ahead and looking back at it.
 struct Facing {
@@ -303,6 +332,28 @@ TEST(Team, RobotOneDrawsItsNoiseAsItDoesAloneAndTheOthersDrawTheirOwn) {
     const Robot& second = team.world.robot(1);
     EXPECT_NE(double(second.leftWheel.x) - second.rightWheel.x,
               double(team.world.leftWheel.x) - team.world.rightWheel.x);
+}
+
+// The map's edge is a wall to a team's robot as to a robot alone: driving out over it, robot 1
+// of a team steps as it does alone, collisions and all.
+TEST(Team, ARobotDrivingOffTheMapCollidesAsItDoesAlone) {
+    RobotWorld alone = MapPainter(300, 300, 0).build();
+    RobotWorld team = alone;
+    team.setRobotCount(2);
+    placeRobot(team.robot(1), {2.0, 1.5, 0.0});
+    for (RobotWorld* world : {&alone, &team}) placeRobot(*world, {0.1, 1.5, 180.0});
+    const DriveKeys keys[2] = {DriveKeys(DriveKeys::LEFT_FASTER | DriveKeys::RIGHT_FASTER),
+                               DriveKeys()};
+    int collisions = 0;
+    for (int step = 0; step < 200; ++step) {
+        Contact contacts[2];
+        team.advanceTeam(STEP_SECONDS, keys, contacts);
+        ASSERT_EQ(contacts[0].wall, alone.advance(STEP_SECONDS, keys[0])) << "step " << step;
+        ASSERT_EQ(std::memcmp(&team.leftWheel, &alone.leftWheel, sizeof(Vec3)), 0) << step;
+        ASSERT_EQ(std::memcmp(&team.rightWheel, &alone.rightWheel, sizeof(Vec3)), 0) << step;
+        collisions += contacts[0].wall;
+    }
+    EXPECT_GT(collisions, 0) << "robot 1 never reached the edge";
 }
 
 TEST(Team, WallsThatHoldKeepARobotPushingAnotherFromGainingGround) {

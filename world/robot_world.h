@@ -170,6 +170,19 @@ struct RobotWorld : Robot {
   private:
     friend class TeamThreads;
 
+    // The cells of a robot's axle proper at one pose of its wheels (their x and y), found once,
+    // a cell once for each run of samples in it, and whether a sample lay off the map.
+    struct PoseCells {
+        Vec2 left;
+        Vec2 right;
+        bool found = false;
+        bool offMap = false;
+        std::vector<std::size_t> cells;
+        bool at(Vec2 l, Vec2 r) const {
+            return found && l.x == left.x && l.y == left.y && r.x == right.x && r.y == right.y;
+        }
+    };
+
     // Where a team's robot began the step under way, the heading it drove by (that of the pose
     // it began in) and what its move met before it senses.
     struct TeamMove {
@@ -179,8 +192,11 @@ struct RobotWorld : Robot {
         Vec2 axle;
         Contact contact;
         // The cells its axle proper passed from where it began to where it stands, a cell once
-        // for each run of samples in it.
+        // for each run of samples in it within a pose.
         std::vector<std::size_t> cells;
+        // The cells of the axle proper at the last two poses its steps ended in, found once:
+        // a step begins where the last one ended, and a robot that stands still ends there too.
+        PoseCells poses[2];
     };
 
     // Robot k + 1's drive, as advanceTeam's robots drive side by side: with its slip, put back
@@ -202,10 +218,11 @@ struct RobotWorld : Robot {
     // Robot k + 1's sensor fan and axle sweep after its drive, with the heading it drove from,
     // and the collision response, for its wall contact and `contact`'s robot contact.
     Contact sense(Robot& robot, TeamView team, Contact contact, Vec2 forwardDirection,
-                  Vec2 axleDirection);
+                  Vec2 axleDirection, const PoseCells* proper);
     void sweepSensors(Robot& robot, TeamView team, Vec2 origin, Vec2 forwardDirection,
                       Vec2 axleDirection);
-    Contact sweepAxle(TeamView team, Vec2 leftWheelPoint, Vec2 movedAxle);
+    // `proper`: the cells of the axle proper at this pose, found already; null: sample them.
+    Contact sweepAxle(TeamView team, Vec2 leftWheelPoint, Vec2 movedAxle, const PoseCells* proper);
 
     // A team's step under way: its length and keys, each robot's move and ledger.
     double teamStepSeconds_ = 0.0;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "world/robot_world.h"
 #include "world/team_threads.h"
 #include "world/wheel_drive.h"
@@ -95,12 +97,13 @@ bool RobotWorld::advance(double dt, DriveKeys keys) {
 }
 
 Contact RobotWorld::sense(Robot& robot, TeamView team, Contact contact, Vec2 forwardDirection,
-                          Vec2 axleDirection) {
+                          Vec2 axleDirection, const PoseCells* proper) {
     const Vec3 movedAxle = difference(robot.rightWheel, robot.leftWheel);
     sweepSensors(robot, team, robot.axleMidpoint(), forwardDirection, axleDirection);
     // A robot held back at a wall has its contact already.
     contact.wall =
-        sweepAxle(team, {robot.leftWheel.x, robot.leftWheel.y}, {movedAxle.x, movedAxle.y}).wall ||
+        sweepAxle(team, {robot.leftWheel.x, robot.leftWheel.y}, {movedAxle.x, movedAxle.y}, proper)
+            .wall ||
         contact.wall;
     if (contact.any()) {
         robot.rightSpeed = 0.0f;
@@ -158,7 +161,14 @@ void RobotWorld::senseRobot(int k) {
     MarkGrid::ledger = &ledgers_[std::size_t(k)];
     Robot& robot = this->robot(k);
     TeamMove& move = teamMoves_[std::size_t(k)];
-    move.contact = sense(robot, teamView(k), move.contact, move.forward, move.axle);
+    // The cells of its axle proper where it stands, found for the layer when it is the pose the
+    // drive ended in.
+    const PoseCells* proper = nullptr;
+    for (const PoseCells& pose : move.poses)
+        if (pose.at({robot.leftWheel.x, robot.leftWheel.y},
+                    {robot.rightWheel.x, robot.rightWheel.y}))
+            proper = &pose;
+    move.contact = sense(robot, teamView(k), move.contact, move.forward, move.axle, proper);
     if (realism.rangeNoise() || realism.odometryNoise()) tellReadings(k, move.left, move.right);
     MarkGrid::ledger = nullptr;
 }
@@ -192,20 +202,29 @@ void RobotWorld::advanceTeam(double dt, const DriveKeys* keys, Contact* contacts
     stampRobots(contacts);
     if (realism.walls == WallMode::HOLD) holdAtRobots(contacts);
     for (int k = 0; k < count; ++k) teamMoves_[std::size_t(k)].contact.robot = contacts[k].robot;
-    known.sideBySide = true;
+    // On one thread the robots mark the grid one after another, straight into its counts and
+    // its cells seen first, in the order the ledgers would add up to.
+    known.sideBySide = sideBySide;
     eachRobot(&RobotWorld::senseRobot);
     known.sideBySide = false;
+    for (int k = 0; k < count; ++k) contacts[k] = teamMoves_[std::size_t(k)].contact;
     // A cell one robot tracked first may have become an obstacle by another's ray, where the
     // track's cells and the layer's part by a rounding: it is seen no longer, so that the cells
     // seen first are the same whichever robot marked first.
-    for (int k = 0; k < count; ++k) {
-        contacts[k] = teamMoves_[std::size_t(k)].contact;
-        MarkLedger& ledger = ledgers_[std::size_t(k)];
-        known.counts.add(ledger.changes);
-        for (const std::uint32_t i : ledger.newlySeen)
-            if (MarkCounts::seen(known.cells[i])) known.newlySeen.push_back(i);
-        ledger.changes = MarkCounts{};
-        ledger.newlySeen.clear();
+    const auto stillSeen = [this](std::uint32_t i) { return MarkCounts::seen(known.cells[i]); };
+    if (sideBySide) {
+        for (MarkLedger& ledger : ledgers_) {
+            known.counts.add(ledger.changes);
+            for (const std::uint32_t i : ledger.newlySeen)
+                if (stillSeen(i)) known.newlySeen.push_back(i);
+            ledger.changes = MarkCounts{};
+            ledger.newlySeen.clear();
+        }
+    } else {
+        std::vector<std::uint32_t>& seen = known.newlySeen;
+        seen.erase(std::remove_if(seen.begin(), seen.end(),
+                                  [&](std::uint32_t i) { return !stillSeen(i); }),
+                   seen.end());
     }
     ++stepCount;
 }

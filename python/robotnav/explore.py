@@ -217,8 +217,8 @@ class _Batched:
 
 class VectorEnv(_Batched, _VectorEnv):
     """n ExploreEnv episodes stepped together in a fixed pool of C++ threads (threads: how many
-    take part, the calling one included; by default one per processor this process may run on, at
-    most n), the interpreter let go meanwhile. n is bounded by the memory the episodes take once
+    take part, the calling one included; by default one per processor this process may run on,
+    and never more than those processors nor n), the interpreter let go meanwhile. n is bounded by the memory the episodes take once
     reset (MemoryError beyond it); reset hears Ctrl-C.
 
     VectorEnv(n, map, *, threads=None, **options), the options as ExploreEnv's.

@@ -141,8 +141,8 @@ class TeamExploreEnv(_EpisodeSettings, _ParallelEnv):
 class TeamVectorEnv(_Batched):
     """n TeamExploreEnv episodes stepped together in VectorEnv's pool of C++ threads, each thread
     taking the next team not yet stepped (threads: how many take part, the calling one included;
-    by default one per processor this process may run on, at most n), the interpreter let go
-    meanwhile.
+    by default one per processor this process may run on, and never more than those processors
+    nor n), the interpreter let go meanwhile.
 
     TeamVectorEnv(n, map, *, robots=3, threads=None, batch_size=None, **options), the options as
     TeamExploreEnv's.

@@ -14,6 +14,8 @@ import pytest
 SOURCE = Path(os.environ.get("ROBOTNAV_SOURCE", Path(__file__).resolve().parents[2]))
 BUNDLED_MAP = SOURCE / "maps" / "sensors.jpg"
 OCCUPANCY_YAML = SOURCE / "examples" / "occupancy" / "rooms.yaml"
+# The processors the tests may run on: a pool's threads are at most these.
+PROCESSORS = len(os.sched_getaffinity(0))
 
 # The ground's grey of each mark, as learnt.png shows it: unknown, seen free, crossed by the
 # axle, seen blocked.

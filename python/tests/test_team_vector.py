@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import robotnav
-from conftest import BUNDLED_MAP
+from conftest import BUNDLED_MAP, PROCESSORS
 
 N, ROBOTS = 3, 3
 
@@ -54,7 +54,8 @@ class Alone:
 def test_each_team_steps_as_its_own_env(threads, batch_size):
     vector = robotnav.TeamVectorEnv(N, BUNDLED_MAP, robots=ROBOTS, seconds=0.3, threads=threads,
                                     batch_size=batch_size)
-    assert vector.num_envs == N and vector.robots == ROBOTS and vector.threads == threads
+    assert vector.num_envs == N and vector.robots == ROBOTS
+    assert vector.threads == min(threads, PROCESSORS)
     observations, infos = vector.reset(seed=10)
     assert observations.shape == (N, ROBOTS, 135) and infos == {}
     teams = [Alone(10 + i) for i in range(N)]

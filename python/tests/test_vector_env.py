@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import robotnav
-from conftest import BUNDLED_MAP, interrupted_after, map_image, write_ppm
+from conftest import BUNDLED_MAP, PROCESSORS, interrupted_after, map_image, write_ppm
 
 
 def single_envs(n, seed, **options):
@@ -23,7 +23,7 @@ def single_envs(n, seed, **options):
 def test_a_batch_is_its_episodes_alone(threads):
     n, seed = 5, 11
     vector = robotnav.VectorEnv(n, BUNDLED_MAP, threads=threads, seconds=0.6)
-    assert vector.threads == threads
+    assert vector.threads == min(threads, PROCESSORS)
     observations, infos = vector.reset(seed=seed)
     envs, expected = single_envs(n, seed, seconds=0.6)
     assert np.array_equal(observations, expected)
@@ -67,7 +67,7 @@ def test_spaces_and_conventions():
     assert rewards.shape == terminated.shape == truncated.shape == (4,)
     assert set(infos) == {"coverage", "_coverage", "collided", "_collided"}
     assert len(vector.render()) == 4 and vector.render()[0].shape == (600, 600, 3)
-    assert robotnav.VectorEnv(8, BUNDLED_MAP, threads=64).threads == 8
+    assert robotnav.VectorEnv(8, BUNDLED_MAP, threads=64).threads == min(8, PROCESSORS)
     vector.step([0, 1, 2, 3])
 
 
@@ -148,10 +148,13 @@ def test_unsigned_actions_are_named_as_they_are():
     assert vector.step(np.array([4, 8], dtype=np.uint64))[0].shape == (2, 135)
 
 
-def test_threads_count_the_processors_it_may_run_on():
+@pytest.mark.parametrize("make", ["VectorEnv(8, map)", "VectorEnv(8, map, threads=8)",
+                                  "TeamVectorEnv(8, map, robots=2, threads=8)"])
+def test_threads_are_at_most_the_processors_it_may_run_on(make):
+    # A thread beyond them would share a processor with another, and hold up every step.
     one = sorted(os.sched_getaffinity(0))[:1]
-    code = ("import os, robotnav, sys; os.sched_setaffinity(0, %r); "
-            "print(robotnav.VectorEnv(8, sys.argv[1]).threads)" % one)
+    code = ("import os, robotnav, sys; os.sched_setaffinity(0, %r); map = sys.argv[1]; "
+            "print(robotnav.%s.threads)" % (one, make))
     result = subprocess.run([sys.executable, "-c", code, str(BUNDLED_MAP)], capture_output=True,
                             text=True, timeout=60)
     assert result.returncode == 0, result.stderr
