@@ -30,7 +30,7 @@ bool WindowOptions::any() const {
     return !drivePath.empty() || !controller.empty() || !recordPath.empty() || !outDir.empty() ||
            steps >= 0 || speed != 1.0 || showRays || start.given || seedGiven ||
            realism.noiseGiven || realism.wallsGiven || robots != 1 || !teamController.empty() ||
-           followed >= 0;
+           threads != 1 || followed >= 0;
 }
 
 std::string windowUsage() {
@@ -40,7 +40,8 @@ std::string windowUsage() {
            "         [--start X,Y,DEG | --start random] [--seed N]\n"
            "         [--range-noise SIGMA[,PROPORTIONAL]] [--odometry-noise SIGMA]\n"
            "         [--slip SIGMA] [--walls spec|hold]\n"
-           "         [--robots N [--team-controller CMD]] [--follow | --follow-robot K]\n"
+           "         [--robots N [--team-controller CMD] [--threads T]]\n"
+           "         [--follow | --follow-robot K]\n"
            "\n"
            "Opens the 3D window on the map sensors.jpg of the working folder. Without options\n"
            "the keys u, j, o and l drive the wheels; the steps of 0.01 simulated seconds follow\n"
@@ -70,6 +71,7 @@ std::string windowUsage() {
            "                     keys u, j, o and l drive robot 1 unless a file or program does\n"
            "  --team-controller CMD  one program for the whole team, as robotnav-headless runs "
            "it\n" +
+           THREADS_USAGE +
            "  -display D, -geometry G, -direct, -indirect, -iconic, -gldebug, -sync\n"
            "                     GLUT's own options, handed on to it\n"
            "  -h, --help         print this and exit\n"

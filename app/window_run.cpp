@@ -66,6 +66,7 @@ void WindowRun::abandon() {
 
 void WindowRun::begin(const RobotWorld& world, const std::vector<StartPose>& starts) {
     recorder_->begin(world, starts, options_.seed, options_.realism);
+    threads_ = TeamThreads::forTeam(world.robotCount(), options_.threads);
     runStart_ = frameStart_ = std::chrono::steady_clock::now();
     const std::string ignored = ": the keys u, j, o and l are ignored";
     if (options_.drivePaths.size() == 1)
@@ -136,7 +137,7 @@ std::string WindowRun::notice() const {
 }
 
 bool WindowRun::advance(RobotWorld& world, double dt) {
-    world.advanceTeam(dt, keys_.data(), contacts_.data());
+    world.advanceTeam(dt, keys_.data(), contacts_.data(), threads_.get());
     recorder_->step(world, steps_, keys_.data(), contacts_.data());
     ++steps_;
     return std::any_of(contacts_.begin(), contacts_.end(),

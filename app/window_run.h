@@ -16,6 +16,7 @@
 #include "session/robot_keys.h"
 #include "session/run_recorder.h"
 #include "world/robot_world.h"
+#include "world/team_threads.h"
 
 class WindowRun {
   public:
@@ -72,6 +73,8 @@ class WindowRun {
     RunDrives drives_;
     std::unique_ptr<RobotKeys> sources_;
     std::unique_ptr<RunRecorder> recorder_;
+    // What steps a team's robots side by side (--threads); null on one thread.
+    std::unique_ptr<TeamThreads> threads_;
     long long steps_ = 0;
     // The keys of the step to run and what each robot's last step met, one a robot.
     std::vector<DriveKeys> keys_;

@@ -22,8 +22,7 @@ int runSteps(RobotWorld& world, const RunOptions& options, const RunCourse& cour
         status = EXIT_CONTROLLER_FAULT;
     }
     const std::size_t robots = std::size_t(world.robotCount());
-    std::unique_ptr<TeamThreads> threads;
-    if (robots > 1 && options.threads > 1) threads = std::make_unique<TeamThreads>(options.threads);
+    const std::unique_ptr<TeamThreads> threads = TeamThreads::forTeam(int(robots), options.threads);
     ProgressLine progress;
     std::vector<DriveKeys> keys(robots);
     std::vector<Contact> contacts(robots);

@@ -3,7 +3,6 @@
 #include "image/printable_text.h"
 #include "session/command_line.h"
 #include "session/run_choices.h"
-#include "session/usable_processors.h"
 #include "world/robot_world.h"
 
 std::string runUsage() {
@@ -47,9 +46,8 @@ std::string runUsage() {
            "                     --start, --drive and --controller once for all or once per\n"
            "                     robot; robots not given a start are drawn from --seed\n"
            "  --team-controller CMD  one program for the whole team: it reads the robots'\n"
-           "                     state lines and answers one line of keys a robot\n"
-           "  --threads T        step a team's robots on T threads, 1 to the processors this\n"
-           "                     run may use (default: 1); the run is the same bytes with any T\n" +
+           "                     state lines and answers one line of keys a robot\n" +
+           THREADS_USAGE +
            "  -h, --help         print this and exit\n"
            "  --version          print the version and exit\n"
            "\n"
@@ -74,10 +72,6 @@ std::string parseRunOptions(int argc, const char* const* argv, RunOptions& optio
         };
     };
     for (OptionRule& rule : teamChoiceRules(options)) rules.push_back(std::move(rule));
-    rules.push_back({{"--threads"}, true, [&options](const std::string& text) {
-                         return readWholeNumber("--threads", text, int(usableProcessors()),
-                                                options.threads);
-                     }});
     rules.push_back({{"--occupancy"}, false, flag(options.occupancy)});
     rules.push_back({{"--help", "-h"}, false, flag(options.help), true});
     rules.push_back({{"--version"}, false, flag(options.version), true});

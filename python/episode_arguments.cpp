@@ -127,14 +127,15 @@ std::vector<std::int64_t> actionsOf(py::handle actions, std::size_t n,
     return chosenOf(py::array_t<std::int64_t, py::array::forcecast | py::array::c_style>(array));
 }
 
-std::size_t countOf(py::handle value, const char* name, long long least) {
+std::size_t countOf(py::handle value, const char* name, long long least, long long most) {
     if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
         throw py::type_error(std::string(name) + " must be an int, not " + typeName(value));
     const long long count = PyLong_AsLongLong(value.ptr());
     if (PyErr_Occurred()) PyErr_Clear();
-    if (count < least || count > (1 << 20))
+    if (count < least || count > most)
         throw py::value_error(std::string(name) + " must be from " + std::to_string(least) +
-                              " to 1048576, not " + py::repr(value).cast<std::string>());
+                              " to " + std::to_string(most) + ", not " +
+                              py::repr(value).cast<std::string>());
     return std::size_t(count);
 }
 

@@ -27,8 +27,10 @@ int actionOf(pybind11::handle action, const std::string& name = "action");
 // Actions for `n` environments: an int array of shape (n,), or of `shape` where one is given.
 std::vector<std::int64_t> actionsOf(pybind11::handle actions, std::size_t n,
                                     const std::vector<std::size_t>& shape = {});
-// A count from `least` to 2^20: more episodes than this would not fit in memory with any map.
-std::size_t countOf(pybind11::handle value, const char* name, long long least = 1);
+// A count from `least` to `most`, by default 2^20: more episodes than this would not fit in
+// memory with any map.
+std::size_t countOf(pybind11::handle value, const char* name, long long least = 1,
+                    long long most = 1 << 20);
 // A batch's seeds: none, one int (environment i gets seed + i), or a sequence of n ints.
 std::vector<std::uint64_t> batchSeedsOf(pybind11::handle seed, std::size_t n);
 // Environment ids: distinct ints from 0 to n-1, in a sequence or a 1-d array.

@@ -33,16 +33,17 @@ py::list agentList(int robots) {
     return agents;
 }
 
+// realism: (range_noise, odometry_noise, slip, walls), as ExploreEnv passes them on.
 TeamOptions teamOptionsOf(py::handle robots, py::handle seconds, py::handle start,
                           py::handle starts, py::handle collisionPenalty, py::handle sharedReward,
-                          py::handle walls) {
+                          const py::tuple& realism) {
     TeamOptions options;
     options.robots = robotsOf(robots);
     options.steps = episodeStepsOf(seconds);
     options.collisionPenalty = collisionPenaltyOf(collisionPenalty);
     options.starts = teamStartChoicesOf(start, starts, options.robots);
     options.sharedReward = flagOf(sharedReward, "shared_reward");
-    options.walls = wallModeOf(walls);
+    options.realism = realismOf(realism[0], realism[1], realism[2], realism[3]);
     return options;
 }
 
@@ -75,10 +76,10 @@ class Team {
   public:
     Team(py::handle map, py::handle robots, py::handle seconds, py::handle occupancy,
          py::handle start, py::handle starts, py::handle collisionPenalty, py::handle sharedReward,
-         py::handle walls)
-        : episode_(
-              loadMapOrRaise(map, flagOf(occupancy, "occupancy")),
-              teamOptionsOf(robots, seconds, start, starts, collisionPenalty, sharedReward, walls)),
+         const py::tuple& realism)
+        : episode_(loadMapOrRaise(map, flagOf(occupancy, "occupancy")),
+                   teamOptionsOf(robots, seconds, start, starts, collisionPenalty, sharedReward,
+                                 realism)),
           names_(agentNames(episode_.robots())),
           whose_(actionNames(names_)),
           agents_(agentList(episode_.robots())),
@@ -230,12 +231,12 @@ using TeamBatch = BatchBinding<TeamTask, TeamArrays>;
 std::unique_ptr<TeamBatch> makeTeamBatch(py::handle n, py::handle map, py::handle robots,
                                          py::handle seconds, py::handle occupancy, py::handle start,
                                          py::handle starts, py::handle collisionPenalty,
-                                         py::handle sharedReward, py::handle walls,
+                                         py::handle sharedReward, const py::tuple& realism,
                                          py::handle threads, py::handle batchSize) {
     const std::size_t count = countOf(n, "n");
     std::shared_ptr<const SensorImage> loaded = loadMapOrRaise(map, flagOf(occupancy, "occupancy"));
     const TeamOptions options =
-        teamOptionsOf(robots, seconds, start, starts, collisionPenalty, sharedReward, walls);
+        teamOptionsOf(robots, seconds, start, starts, collisionPenalty, sharedReward, realism);
     refuseTeam(*loaded, options.robots);
     const std::size_t bytes = teamEpisodeBytes(*loaded, options.robots);
     return std::make_unique<TeamBatch>(
@@ -250,7 +251,7 @@ void bindTeamEpisodes(py::module_& module) {
     batch
         .def(py::init(&makeTeamBatch), py::arg("n"), py::arg("map"), py::arg("robots"),
              py::arg("seconds"), py::arg("occupancy"), py::arg("start"), py::arg("starts"),
-             py::arg("collision_penalty"), py::arg("shared_reward"), py::arg("walls"),
+             py::arg("collision_penalty"), py::arg("shared_reward"), py::arg("realism"),
              py::arg("threads"), py::arg("batch_size"))
         .def_property_readonly("robots", [](TeamBatch& b) { return b.robots(); })
         .def_property_readonly("agents", [](TeamBatch& b) { return agentList(int(b.robots())); })
@@ -270,10 +271,10 @@ void bindTeamEpisodes(py::module_& module) {
 
     py::class_<Team>(module, "_TeamEpisode")
         .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
-                      py::handle, py::handle, py::handle>(),
+                      py::handle, py::handle, const py::tuple&>(),
              py::arg("map"), py::arg("robots"), py::arg("seconds"), py::arg("occupancy"),
              py::arg("start"), py::arg("starts"), py::arg("collision_penalty"),
-             py::arg("shared_reward"), py::arg("walls"))
+             py::arg("shared_reward"), py::arg("realism"))
         .def("reset", &Team::reset, py::arg("seed"))
         .def("step", &Team::step, py::arg("actions"))
         .def_property_readonly("agents", [](const Team& t) { return py::list(t.agents()); })

@@ -28,11 +28,12 @@ std::string TeamEpisode::reset(const std::uint64_t* seed, std::string& warning) 
     const std::string problem = world->teamProblem(options_.robots);
     if (!problem.empty()) return problem;
     world->setRobotCount(options_.robots);
-    world->realism.walls = options_.walls;
     std::vector<StartPose> starts;
     const std::string refused =
         applyTeamStarts(*world, options_.starts, startSeed, starts, warning);
     if (!refused.empty()) return refused;
+    world->realism = options_.realism;
+    world->realism.seed = startSeed;
     world_ = std::move(world);
     starts_ = std::move(starts);
     rows_ = std::make_shared<TeamRows>();
@@ -71,8 +72,9 @@ TeamStepResult TeamEpisode::step(const std::int64_t* actions, double* rewards, C
 void TeamEpisode::observe(float* out) const {
     for (int k = 0; k < options_.robots; ++k, out += OBSERVATION_SIZE) {
         const Robot& robot = world_->robot(k);
+        const std::array<double, FAN_RAY_COUNT>& ranges = world_->toldRanges(k);
         for (int r = 0; r < FAN_RAY_COUNT; ++r)
-            out[r] = float(steps_ == 0 ? RAY_BOUND : robot.rayRanges[std::size_t(r)]);
+            out[r] = float(steps_ == 0 ? RAY_BOUND : ranges[std::size_t(r)]);
         out[FAN_RAY_COUNT] = robot.leftSpeed;
         out[FAN_RAY_COUNT + 1] = robot.rightSpeed;
     }

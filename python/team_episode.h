@@ -23,7 +23,9 @@ struct TeamOptions {
     std::vector<StartChoice> starts;
     // Every robot gets the share the team newly saw; else each the share it newly saw itself.
     bool sharedReward = true;
-    WallMode walls = WallMode::SPEC;  // hold: a step that collides is undone
+    // Noise, slip and the walls' mode (hold: a step that collides is undone), each episode's
+    // draws keyed by the seed its starts are drawn from.
+    Realism realism;
 };
 
 // What a team's step leaves for each robot: its reward and what it met.

@@ -4,11 +4,14 @@
 #include <stdexcept>
 
 #include "python/bindings.h"
+#include "python/episode_arguments.h"
 #include "python/key_words.h"
 #include "python/map_source.h"
 #include "python/realism_choice.h"
 #include "python/start_choice.h"
 #include "python/team_rows.h"
+#include "session/usable_processors.h"
+#include "world/team_threads.h"
 
 namespace py = pybind11;
 
@@ -29,6 +32,11 @@ std::vector<std::uint8_t> blockedCells(const RobotWorld& world) {
     return cells;
 }
 
+// threads as the runner's --threads takes it: from 1 to the processors this process may use.
+int threadsOf(py::handle threads) {
+    return int(countOf(threads, "threads", 1, usableProcessors()));
+}
+
 // Each wheel's x and y as the world tells them.
 void tellWheels(const RobotWorld& world, float (&told)[2][2]) {
     const Vec3 wheels[2] = {world.toldLeftWheel(), world.toldRightWheel()};
@@ -44,17 +52,19 @@ class World {
   public:
     World(py::handle map, py::handle occupancy, py::handle start, py::handle seed,
           py::handle rangeNoise, py::handle odometryNoise, py::handle slip, py::handle walls,
-          py::handle robots, py::handle starts)
+          py::handle robots, py::handle starts, py::handle threads)
         : World(loadMapOrRaise(map, flagOf(occupancy, "occupancy")), robotsOf(robots),
                 teamStartChoicesOf(start, starts, robotsOf(robots)), seedOf(seed),
-                realismOf(rangeNoise, odometryNoise, slip, walls)) {}
+                realismOf(rangeNoise, odometryNoise, slip, walls), threadsOf(threads)) {}
 
-    // An independent copy of `other` as it stands.
+    // An independent copy of `other` as it stands, stepped on as many threads.
     explicit World(const World& other)
         : world_(copyWorld(*other.world_)),
           steps_(other.steps_),
           starts_(other.starts_),
-          team_(other.team_) {
+          team_(other.team_),
+          threadCount_(other.threadCount_),
+          threads_(TeamThreads::forTeam(world_->robotCount(), threadCount_)) {
         tellWheels();
     }
 
@@ -81,7 +91,7 @@ class World {
         std::vector<Contact> contacts(held.size());
         {
             const py::gil_scoped_release release;
-            world_->advanceTeam(STEP_SECONDS, held.data(), contacts.data());
+            world_->advanceTeam(STEP_SECONDS, held.data(), contacts.data(), threads_.get());
             team_.refresh(*world_);
         }
         ++steps_;
@@ -112,6 +122,7 @@ class World {
     }
 
     bool isTeam() const { return world_->robotCount() > 1; }
+    int threads() const { return threadCount_; }
 
     const RobotWorld& world() const { return *world_; }
     // The wheels as the world tells them: its own, or with the odometry's drift.
@@ -147,12 +158,12 @@ class World {
     };
 
     World(std::unique_ptr<SensorImage> map, int robots, const std::vector<StartChoice>& choices,
-          std::uint64_t seed, const Realism& realism)
-        : world_(std::make_unique<RobotWorld>(std::move(*map))) {
+          std::uint64_t seed, const Realism& realism, int threads)
+        : world_(std::make_unique<RobotWorld>(std::move(*map))),
+          threadCount_(threads),
+          threads_(TeamThreads::forTeam(robots, threads)) {
         const std::string teamProblem = world_->teamProblem(robots);
         if (!teamProblem.empty()) throw py::value_error(teamProblem);
-        if (robots > 1 && realism.draws())
-            throw py::value_error("noise and slip take a robot alone");
         world_->setRobotCount(robots);
         std::string warning;
         const std::string problem = applyTeamStarts(*world_, choices, seed, starts_, warning);
@@ -204,7 +215,7 @@ class World {
             {
                 const py::gil_scoped_release release;
                 for (long long i = 0; i < chunk; ++i) {
-                    world_->advanceTeam(STEP_SECONDS, held.data(), contacts.data());
+                    world_->advanceTeam(STEP_SECONDS, held.data(), contacts.data(), threads_.get());
                     for (std::size_t k = 0; k < held.size(); ++k) counts[k] += contacts[k].any();
                 }
                 team_.refresh(*world_);
@@ -227,6 +238,9 @@ class World {
     std::atomic<bool> busy_{false};
     std::vector<std::uint8_t> blocked_;
     float toldWheels_[2][2] = {};
+    // What steps a team's robots side by side: threadCount_ of them, none for one.
+    int threadCount_ = 1;
+    std::unique_ptr<TeamThreads> threads_;
 };
 
 // Another's world, read only: an exploration episode's. It keeps the world alive, and goes on
@@ -282,23 +296,23 @@ const TeamRows* teamOf(const WorldView& view) {
 // A team's views, one row a robot: (robots, 133) ranges, (robots, 2, 2) wheels, (robots, 2)
 // speeds.
 
-py::array teamRangesView(py::handle owner, const RobotWorld& w, const TeamRows& team) {
+py::array teamRangesView(py::handle owner, const RobotWorld& w, const double* rows) {
     const py::ssize_t d = sizeof(double);
     return readOnlyView(owner, py::dtype::of<double>(), {w.robotCount(), FAN_RAY_COUNT},
-                        {d * FAN_RAY_COUNT, d}, team.ranges.data());
+                        {d * FAN_RAY_COUNT, d}, rows);
 }
 
-py::array teamWheelsView(py::handle owner, const RobotWorld& w, const TeamRows& team) {
+py::array teamWheelsView(py::handle owner, const RobotWorld& w, const float* rows) {
     const py::ssize_t f = sizeof(float);
     return readOnlyView(owner, py::dtype::of<float>(), {w.robotCount(), 2, 2}, {4 * f, 2 * f, f},
-                        team.wheels.data());
+                        rows);
 }
 
 const char* const WORLD_DOC =
     R"(The simulated world of a robot, or a team, on a map, stepped from Python.
 
 World(map, *, occupancy=False, start=None, seed=1, range_noise=0, odometry_noise=0, slip=0,
-      walls="spec", robots=1, starts=None)
+      walls="spec", robots=1, starts=None, threads=1)
 
 map: a path (str, bytes or os.PathLike) to a map image in any format the programs read, loaded
 with their limits; with occupancy=True an occupancy image or map-server YAML file, converted as
@@ -323,14 +337,17 @@ right), learnt ((height, width) uint8 marks: 0 unknown, 2 seen free, 3 crossed b
 blocked; rows top first like the map image). blocked ((height, width) bool, top row first) is the
 map's obstacle cells, made once.
 
-robots: a team of 1 to 256 robots learning into one grid (robotnav-headless --robots), without
-noise or slip; walls "hold" undoes a robot's move that collides, with a wall or another robot. starts: a list of one start a robot, each as start takes it; or
+robots: a team of 1 to 256 robots learning into one grid (robotnav-headless --robots), each
+robot drawing its own noise and slip as the runner's robots do; walls "hold" undoes a robot's
+move that collides, with a wall or another robot. threads (1 to the processors this process may
+use) steps a team's robots side by side, as --threads does, to the same bytes. starts: a list of
+one start a robot, each as start takes it; or
 start="random" draws them all from seed; with neither, robot 1 stands at the default start and
 the others are drawn. A team's step and run take a list of one key word a robot; step returns a
 (robots,) bool array of the robots that collided, run a (robots,) int64 array of the steps each
-collided in. A team's ranges are (robots, 133), wheels (robots, 2, 2) and speeds (robots, 2),
-robot 1 first: read-only arrays the world refreshes after every step; starts gives every robot's
-start.)";
+collided in. A team's ranges and true_ranges are (robots, 133), wheels and true_wheels (robots,
+2, 2) and speeds (robots, 2), robot 1 first: read-only arrays the world refreshes after every
+step; starts gives every robot's start.)";
 
 const char* const WORLD_VIEW_DOC =
     R"(An exploration episode's world, read only: the arrays of World (ranges, true_ranges, wheels,
@@ -346,28 +363,30 @@ void defineState(py::class_<Holder>& holder) {
                                [](py::object self) {
                                    const Holder& h = self.cast<const Holder&>();
                                    if (const auto* team = teamOf(h))
-                                       return teamRangesView(self, h.world(), *team);
+                                       return teamRangesView(self, h.world(),
+                                                             team->toldRangeRows());
                                    return rangesView(self, h.world().toldRanges());
                                })
         .def_property_readonly("true_ranges",
                                [](py::object self) {
                                    const Holder& h = self.cast<const Holder&>();
                                    if (const auto* team = teamOf(h))
-                                       return teamRangesView(self, h.world(), *team);
+                                       return teamRangesView(self, h.world(), team->ranges.data());
                                    return rangesView(self, h.world().rayRanges);
                                })
         .def_property_readonly("wheels",
                                [](py::object self) {
                                    Holder& h = self.cast<Holder&>();
                                    if (const auto* team = teamOf(h))
-                                       return teamWheelsView(self, h.world(), *team);
+                                       return teamWheelsView(self, h.world(),
+                                                             team->toldWheelRows());
                                    return wheelsView(self, h.world(), h.toldWheels());
                                })
         .def_property_readonly("true_wheels",
                                [](py::object self) {
                                    const Holder& h = self.cast<const Holder&>();
                                    if (const auto* team = teamOf(h))
-                                       return teamWheelsView(self, h.world(), *team);
+                                       return teamWheelsView(self, h.world(), team->wheels.data());
                                    const RobotWorld& w = h.world();
                                    return wheelsView(self, w, &w.leftWheel.x);
                                })
@@ -463,11 +482,11 @@ void bindWorld(py::module_& module) {
     py::class_<World> world(module, "World", WORLD_DOC);
     world
         .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
-                      py::handle, py::handle, py::handle, py::handle>(),
+                      py::handle, py::handle, py::handle, py::handle, py::handle>(),
              py::arg("map"), py::kw_only(), py::arg("occupancy") = false,
              py::arg("start") = py::none(), py::arg("seed") = 1, py::arg("range_noise") = 0,
              py::arg("odometry_noise") = 0, py::arg("slip") = 0, py::arg("walls") = "spec",
-             py::arg("robots") = 1, py::arg("starts") = py::none())
+             py::arg("robots") = 1, py::arg("starts") = py::none(), py::arg("threads") = 1)
         .def("step", &World::step, py::arg("keys") = "",
              "Runs one step of 0.01 s with `keys` held (the drive files' words: \"uo\", \"l\", "
              "\"-\" "
@@ -495,7 +514,9 @@ void bindWorld(py::module_& module) {
             "Every robot's start, robot 1 first: a list of (x, y, degrees).")
         .def_property_readonly(
             "robots", [](const World& world) { return world.world().robotCount(); },
-            "How many robots the world holds.");
+            "How many robots the world holds.")
+        .def_property_readonly("threads", &World::threads,
+                               "How many threads step a team's robots, the caller's included.");
     defineState(world);
 
     py::class_<WorldView> view(module, "WorldView", WORLD_VIEW_DOC);

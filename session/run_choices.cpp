@@ -2,6 +2,7 @@
 
 #include "image/printable_text.h"
 #include "session/decimal_seconds.h"
+#include "session/usable_processors.h"
 
 namespace {
 
@@ -110,12 +111,22 @@ std::vector<OptionRule> teamChoiceRules(RunChoices& choices) {
              [&choices](const std::string& text) {
                  return readWholeNumber("--robots", text, MAX_ROBOTS, choices.robots);
              }},
-            {{"--team-controller"}, true, [&choices](const std::string& value) {
+            {{"--team-controller"},
+             true,
+             [&choices](const std::string& value) {
                  choices.teamController = value;
                  return value.empty() ? std::string("--team-controller needs a command")
                                       : std::string();
+             }},
+            {{"--threads"}, true, [&choices](const std::string& text) {
+                 return readWholeNumber("--threads", text, int(usableProcessors()),
+                                        choices.threads);
              }}};
 }
+
+const char* const THREADS_USAGE =
+    "  --threads T        step a team's robots on T threads, 1 to the processors this\n"
+    "                     run may use (default: 1); the run is the same bytes with any T\n";
 
 std::string countOfRobots(int robots) {
     return std::to_string(robots) + (robots == 1 ? " robot" : " robots");

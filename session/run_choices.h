@@ -44,8 +44,10 @@ struct RunChoices {
 // The options of RunChoices (--drive, --controller, --seconds, ...), each taking a value, as
 // rules of the command line (command_line.h) that read into `choices`.
 std::vector<OptionRule> runChoiceRules(RunChoices& choices);
-// The options of a team (--robots, --team-controller), for the programs that run one.
+// The options of a team (--robots, --team-controller, --threads), for the programs that run one.
 std::vector<OptionRule> teamChoiceRules(RunChoices& choices);
+// What a program's usage says of --threads.
+extern const char* const THREADS_USAGE;
 
 // The value of the option `name`: a whole number from 1 to `most`, in plain digits. Returns an
 // empty string, or "NAME takes a whole number from 1 to MOST, not 'TEXT'".

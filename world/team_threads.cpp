@@ -18,3 +18,8 @@ void TeamThreads::forEachRobot(RobotWorld& world, void (RobotWorld::*part)(int))
     for (std::size_t k = 0; k < count; ++k) pool_.takeBack();
     world_ = nullptr;
 }
+
+std::unique_ptr<TeamThreads> TeamThreads::forTeam(int robots, int threads) {
+    if (robots == 1 || threads == 1) return nullptr;
+    return std::make_unique<TeamThreads>(threads);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "world/step_pool.h"
@@ -14,6 +15,9 @@ class TeamThreads {
   public:
     // `threads` take part, the caller included: 1 senses on the caller's thread alone.
     explicit TeamThreads(int threads);
+    // The threads a team of `robots` asked to step on `threads` takes: none where its step has
+    // nothing to share out, a robot alone or one thread.
+    static std::unique_ptr<TeamThreads> forTeam(int robots, int threads);
 
     int threads() const { return int(pool_.threads()); }
     // Runs (world.*part)(k) for every robot k of `world`, and returns once all are done.

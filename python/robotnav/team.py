@@ -53,7 +53,8 @@ class TeamExploreEnv(_EpisodeSettings, _ParallelEnv):
 
     TeamExploreEnv(map, *, robots=3, seconds=DEFAULT_SECONDS (60), occupancy=False,
                    start="random", starts=None, collision_penalty=0.0001, shared_reward=True,
-                   walls="hold", render_mode="rgb_array")
+                   range_noise=0, odometry_noise=0, slip=0, walls="hold",
+                   render_mode="rgb_array")
 
     map and occupancy as World takes them; robots from 1 to 256. start: "random" draws every
     robot's start at every reset, free and apart, from reset's seed when given (the same seed, the
@@ -70,8 +71,11 @@ class TeamExploreEnv(_EpisodeSettings, _ParallelEnv):
     round(seconds / 0.01) steps; agents is then empty until the next reset. info: coverage (the
     robot's own share of the reachable cells), team_coverage, overlap (the robots' own shares
     added up, over the team's, less 1), collided, collided_robot (this step: with anything, with
-    another robot) and steps. The team's step is the World's with robots= and walls: walls "hold"
-    (the default, as ExploreEnv's) undoes a robot's move that collides, "spec" only stops it.
+    another robot) and steps. The team's step is the World's with robots=: range_noise,
+    odometry_noise, slip and walls as ExploreEnv takes them, each robot drawing its own noise
+    and slip (the observations carry the range noise), each episode's draws keyed by the seed
+    its starts are drawn from; walls "hold" (the default, as ExploreEnv's) undoes a robot's move
+    that collides, "spec" only stops it.
     render() is the runner's overlay of the episode so far (each robot's track in its hue), state()
     the team's learnt grid ((height, width) uint8 marks, top row first: 0 unknown, 2 free, 3
     crossed by an axle, 8 blocked), a global state for centralised critics.
@@ -82,13 +86,15 @@ class TeamExploreEnv(_EpisodeSettings, _ParallelEnv):
 
     def __init__(self, map, *, robots=3, seconds=DEFAULT_SECONDS, occupancy=False,
                  start="random", starts=None, collision_penalty=COLLISION_PENALTY,
-                 shared_reward=True, walls="hold", render_mode="rgb_array"):
+                 shared_reward=True, range_noise=0, odometry_noise=0, slip=0, walls="hold",
+                 render_mode="rgb_array"):
         if render_mode not in (None, "rgb_array"):
             raise ValueError(f"render_mode must be None or 'rgb_array', not {render_mode!r}")
         if starts is not None and isinstance(start, str) and start == "random":
             start = None
         self._episode = _robotnav._TeamEpisode(map, robots, seconds, occupancy, start, starts,
-                                               collision_penalty, shared_reward, walls)
+                                               collision_penalty, shared_reward,
+                                               (range_noise, odometry_noise, slip, walls))
         self.render_mode = render_mode
         self.possible_agents = self._episode.agents
         self.agents = []
@@ -160,14 +166,15 @@ class TeamVectorEnv(_Batched):
 
     def __init__(self, n, map, *, robots=3, threads=None, batch_size=None,
                  seconds=DEFAULT_SECONDS, occupancy=False, start="random", starts=None,
-                 collision_penalty=COLLISION_PENALTY, shared_reward=True, walls="hold",
-                 render_mode="rgb_array"):
+                 collision_penalty=COLLISION_PENALTY, shared_reward=True, range_noise=0,
+                 odometry_noise=0, slip=0, walls="hold", render_mode="rgb_array"):
         if render_mode not in (None, "rgb_array"):
             raise ValueError(f"render_mode must be None or 'rgb_array', not {render_mode!r}")
         if starts is not None and isinstance(start, str) and start == "random":
             start = None
         self._batch = _robotnav._TeamBatch(n, map, robots, seconds, occupancy, start, starts,
-                                           collision_penalty, shared_reward, walls, threads,
+                                           collision_penalty, shared_reward,
+                                           (range_noise, odometry_noise, slip, walls), threads,
                                            batch_size)
         self.num_envs = self._batch.size
         self.render_mode = render_mode

@@ -76,11 +76,15 @@ def test_the_parallel_api_contract():
     assert env.agents == AGENTS
 
 
-def test_the_team_steps_as_a_teams_world_does():
-    env = robotnav.TeamExploreEnv(BUNDLED_MAP, starts=STARTS, seconds=7.6)
-    # Walls hold by default, as in ExploreEnv.
-    world = robotnav.World(BUNDLED_MAP, robots=3, starts=STARTS, walls="hold")
-    observations, infos = env.reset()
+NOISE = dict(range_noise=(0.01, 0.2), odometry_noise=0.05, slip=0.1)
+
+
+@pytest.mark.parametrize("noise", [{}, NOISE], ids=["exact", "noise and slip"])
+def test_the_team_steps_as_a_teams_world_does(noise):
+    env = robotnav.TeamExploreEnv(BUNDLED_MAP, starts=STARTS, seconds=7.6, **noise)
+    # Walls hold by default, as in ExploreEnv; an episode's draws are keyed by its reset's seed.
+    world = robotnav.World(BUNDLED_MAP, robots=3, starts=STARTS, walls="hold", seed=4, **noise)
+    observations, infos = env.reset(seed=4)
     assert env.starts == world.starts
     view = env.world
     assert view.robots == 3 and view.wheels.shape == (3, 2, 2) and view.ranges.shape == (3, 133)
@@ -106,6 +110,8 @@ def test_the_team_steps_as_a_teams_world_does():
         assert np.array_equal(wheels, world.wheels), step
         if truncations["robot_0"]:
             break
+    # The observations are what the robots are told: with noise, not the world's own ranges.
+    assert np.array_equal(world.ranges, world.true_ranges) == (not noise)
     assert step == 759 and env.agents == []
     assert met > 0 and sum(collisions.values()) > met
     assert np.array_equal(view.learnt, world.learnt) and np.array_equal(env.state(), world.learnt)

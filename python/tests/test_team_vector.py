@@ -15,8 +15,8 @@ class Alone:
     """A team stepped by a TeamExploreEnv of its own: what the vector should report of it, its
     autoreset steps included."""
 
-    def __init__(self, seed):
-        self.env = robotnav.TeamExploreEnv(BUNDLED_MAP, robots=ROBOTS, seconds=0.3)
+    def __init__(self, seed, options):
+        self.env = robotnav.TeamExploreEnv(BUNDLED_MAP, robots=ROBOTS, seconds=0.3, **options)
         self.agents = self.env.possible_agents
         self.first = self.rows(self.env.reset(seed=seed)[0])
         self.ended = False
@@ -50,15 +50,19 @@ class Alone:
         return was_ended
 
 
-@pytest.mark.parametrize("threads, batch_size", [(1, N), (3, N), (2, 1), (3, 2)])
-def test_each_team_steps_as_its_own_env(threads, batch_size):
+NOISE = dict(range_noise=(0.01, 0.2), odometry_noise=0.05, slip=0.1)
+
+
+@pytest.mark.parametrize("threads, batch_size, options",
+                         [(1, N, {}), (3, N, {}), (2, 1, {}), (3, 2, {}), (2, N, NOISE)])
+def test_each_team_steps_as_its_own_env(threads, batch_size, options):
     vector = robotnav.TeamVectorEnv(N, BUNDLED_MAP, robots=ROBOTS, seconds=0.3, threads=threads,
-                                    batch_size=batch_size)
+                                    batch_size=batch_size, **options)
     assert vector.num_envs == N and vector.robots == ROBOTS
     assert vector.threads == min(threads, PROCESSORS)
     observations, infos = vector.reset(seed=10)
     assert observations.shape == (N, ROBOTS, 135) and infos == {}
-    teams = [Alone(10 + i) for i in range(N)]
+    teams = [Alone(10 + i, options) for i in range(N)]
     assert all(np.array_equal(observations[i], team.first) for i, team in enumerate(teams))
     assert [vector.starts(i) for i in range(N)] == [
         robotnav.World(BUNDLED_MAP, robots=ROBOTS, start="random", seed=10 + i).starts

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A team in the window: the runner's team options, every robot's axle drawn in its hue, the wheel
 # keys at robot 1, and the camera that follows a robot. A team driven by drive files or by a team
-# controller makes the runner's run, byte for byte.
+# controller makes the runner's run, byte for byte, stepped on one thread or on several.
 source "$(dirname "$0")/lib.sh"
 : "${ROBOTNAV_HEADLESS:?path of robotnav-headless}"
 
@@ -82,9 +82,12 @@ done
 note "every robot's fan drawn"
 
 # --- a team controller: its answers awaited across frames, the runner's run ----------------------
+# The window steps the team on a thread a robot (as many as this process may use), the runner on
+# one.
+THREADS=$(($(nproc) < 3 ? $(nproc) : 3))
 TEAM_CONTROLLER='mawk -W interactive '\''{ r = (NR - 1) % 3; print ($1 < 80 ? (r == 1 ? "o" : "uo") : (r == 2 ? "ul" : "uo")); fflush() }'\'
 start_window "${TEAM[@]}" --team-controller "$TEAM_CONTROLLER" --seconds 2 --speed 4 \
-    --record "$E2E_DIR/team-record.txt" --out "$E2E_DIR/team-window"
+    --threads "$THREADS" --record "$E2E_DIR/team-record.txt" --out "$E2E_DIR/team-window"
 wait_exit 30
 [ "$EXIT_STATUS" -eq 0 ] || fail "a team controller: status $EXIT_STATUS: $(cat "$E2E_DIR/stderr")"
 headless team-controller "${TEAM[@]}" --team-controller "$TEAM_CONTROLLER" --seconds 2 \
@@ -95,7 +98,7 @@ cmp -s "$E2E_DIR/team-record.txt" "$E2E_DIR/headless-record.txt" ||
     fail "the window's team record differs from the runner's"
 headless team-replay "${TEAM[@]}" --drive "$E2E_DIR/team-record.txt"
 same_outputs team-window team-replay
-note "a team controller: the runner's outputs and record; the record replays the run"
+note "a team controller on $THREADS threads: the runner's outputs and record; the record replays the run"
 
 # --- a robot's controller that fails: named with its step, the window open, Escape ends with 3 ----
 start_window --robots 2 --start 1.5,1.5,0 --start 1.0,2.0,90 \
@@ -174,5 +177,6 @@ done <<CASES
 --robots 2 --team-controller cat --controller cat|robotnav: --team-controller drives every robot
 --robots 2 --follow-robot 3|robotnav: --follow-robot 3: the team has 2 robots
 --follow-robot 0|robotnav: --follow-robot takes a whole number from 1 to 256, not '0'
+--robots 2 --threads 0|robotnav: --threads takes a whole number from 1 to $(nproc), not '0'
 CASES
 echo "window_team: ok"
