@@ -213,6 +213,16 @@ assert json.load(open(folder + "/settings.json"))["methods"] == [
 md = open(folder + "/comparison.md").read()
 assert "| pair | `--team-controller sh %s` |\n| each | `sh %s` |\n" % (pair, steady) in md, md
 PY
+# --resume runs the team's missing run again at the wheels of its team controller; the same
+# command as a process a robot is another method.
+rm "$H_DIR/team/pair/block/1/summary.json"
+run_sweep team-resumed --resume --runs 2 --seconds 1 "${TEAM_METHODS[@]}" --out "$H_DIR/team" "$BLOCK"
+[ "$STATUS" -eq 0 ] && grep -qx '\[1/1\] pair block seed 1: completed' "$H_DIR/team-resumed.stdout" ||
+    fail "--resume of a team's method: $STATUS $(cat "$H_DIR/team-resumed.stdout" "$H_DIR/team-resumed.stderr")"
+run_sweep team-other --runs 2 --seconds 1 --robots 2 --method "pair=sh $H_DIR/pair.sh" \
+    --method "each=--controller sh $H_DIR/steady.sh" --out "$H_DIR/team" "$BLOCK"
+[ "$STATUS" -eq 2 ] && grep -qF "it holds a sweep of other settings (methods " "$H_DIR/team-other.stderr" ||
+    fail "a team's method as a process a robot: $STATUS $(cat "$H_DIR/team-other.stderr")"
 
 note "bad methods refused before anything is made"
 for bad in "explorer:a method is NAME=CMD, NAME=--controller CMD or NAME=--team-controller CMD" \
