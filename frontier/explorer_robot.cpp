@@ -159,6 +159,12 @@ DriveKeys ExplorerRobot::follow(const RobotState& state) {
 }
 
 std::optional<DriveKeys> ExplorerRobot::decide(const RobotState& state, double away) {
+    std::optional<DriveKeys> keys = settle(state, away);
+    settled_ = keys.has_value();
+    return keys;
+}
+
+std::optional<DriveKeys> ExplorerRobot::settle(const RobotState& state, double away) {
     const long long step = state.step;
     if (mode_ == Mode::DONE) return DriveKeys();
     // Most rays ending at once, the robot stands on grey ground and sees nothing about it: it

@@ -29,7 +29,8 @@ class ExplorerRobot {
     // follows its path (follow()). After a collision it backs off along `away`: -1 backward,
     // +1 forward (from a robot behind it), 0 standing still.
     std::optional<DriveKeys> decide(const RobotState& state, double away = -1.0);
-    bool wantsGoal() const { return mode_ == Mode::CHOOSING && learnt_; }
+    // Not at an exchange whose keys decide() settled: a robot driving on blind takes no goal.
+    bool wantsGoal() const { return mode_ == Mode::CHOOSING && learnt_ && !settled_; }
     bool driving() const { return mode_ == Mode::DRIVING; }
     // The goal it holds and the others leave to it; -1 while it has none.
     int claim() const { return mode_ == Mode::CHOOSING || mode_ == Mode::DONE ? -1 : goal_; }
@@ -53,6 +54,9 @@ class ExplorerRobot {
   private:
     enum class Mode { CHOOSING, DRIVING, LOOKING, BACKING, DONE };
 
+    // decide()'s choice of keys.
+    std::optional<DriveKeys> settle(const RobotState& state, double away);
+
     void giveUpGoal();
     // Where the path a little ahead now crosses a cell that is not free; the path's length where
     // none is.
@@ -65,7 +69,8 @@ class ExplorerRobot {
     SharedMap& map_;
     int index_;
     Mode mode_ = Mode::CHOOSING;
-    bool learnt_ = false;  // a fan has been seen
+    bool learnt_ = false;   // a fan has been seen
+    bool settled_ = false;  // decide() settled this exchange's keys
     bool havePrevious_ = false;
     long long previousStep_ = 0;
     Pose previousPose_;

@@ -186,24 +186,43 @@ std::vector<std::string> drive(RobotWorld& world, Explorer& explorer, long long 
     return answers;
 }
 
-TEST(Explorer, ExploresAClosedRoomThenHoldsStillTheSameWayEveryTime) {
-    ExplorerSettings settings;
-    settings.width = settings.height = 120;
-    RobotWorld world = closedRoom().build();
-    Coverage coverage(world);
-    Explorer explorer(settings);
-    int collisions = 0;
-    const std::vector<std::string> answers = drive(world, explorer, 4000, collisions);
-    EXPECT_TRUE(explorer.done());
-    EXPECT_LE(collisions, 2);
-    // Done, it holds no key: the last answers are all "-".
-    ASSERT_GE(answers.size(), 100u);
-    for (std::size_t i = answers.size() - 100; i < answers.size(); ++i) EXPECT_EQ(answers[i], "-");
-    EXPECT_GE(double(coverage.countSeenPlain(world)) / double(coverage.reachableCells()), 0.97);
+// The closed room with grey ground (blue 96) under the start, where the rays end at once: the
+// robot drives blind off it, and only then, seeing, takes its first goal.
+MapPainter closedRoomGreyAtTheStart() {
+    MapPainter room = closedRoom();
+    room.paint(55, 62, 55, 65, 96);
+    return room;
+}
 
-    RobotWorld again = closedRoom().build();
-    Explorer second(settings);
-    EXPECT_EQ(drive(again, second, 4000, collisions), answers);
+TEST(Explorer, ExploresAClosedRoomThenHoldsStillTheSameWayEveryTime) {
+    const struct {
+        const char* room;
+        MapPainter (*paint)();
+        double share;  // of the reachable floor seen at least
+    } cases[] = {{"closed", closedRoom, 0.97},
+                 {"grey under the start", closedRoomGreyAtTheStart, 0.9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        ExplorerSettings settings;
+        settings.width = settings.height = 120;
+        RobotWorld world = c.paint().build();
+        Coverage coverage(world);
+        Explorer explorer(settings);
+        int collisions = 0;
+        const std::vector<std::string> answers = drive(world, explorer, 4000, collisions);
+        EXPECT_TRUE(explorer.done());
+        EXPECT_LE(collisions, 2);
+        // Done, it holds no key: the last answers are all "-".
+        ASSERT_GE(answers.size(), 100u);
+        for (std::size_t i = answers.size() - 100; i < answers.size(); ++i)
+            EXPECT_EQ(answers[i], "-");
+        EXPECT_GE(double(coverage.countSeenPlain(world)) / double(coverage.reachableCells()),
+                  c.share);
+
+        RobotWorld again = c.paint().build();
+        Explorer second(settings);
+        EXPECT_EQ(drive(again, second, 4000, collisions), answers);
+    }
 }
 
 // A closed room of 1.2 x 1.2 world units with two pillars, on a map of 200 x 200 cells: room
