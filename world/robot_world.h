@@ -151,9 +151,8 @@ struct RobotWorld : Robot {
     // The same test, marking nothing.
     bool axleTouches(Vec2 leftWheelPoint, Vec2 movedAxle) const;
 
-    // What a controller is told after the last step: the ranges and the wheels with their noise, or
-    // the world's own where that noise is off. (realism.cpp), or the world's own where that noise
-    // is off; robot k + 1's.
+    // What robot k + 1's controller is told after the last step: the ranges and the wheels with
+    // their noise (realism.cpp), or the world's own where that noise is off.
     const std::array<double, FAN_RAY_COUNT>& toldRanges(int k = 0) const {
         return realism.rangeNoise() ? robot(k).toldRanges : robot(k).rayRanges;
     }

@@ -24,28 +24,28 @@ def test_random_agent():
                        "--seed", "3") == output
 
 
-def test_training_loop():
-    arguments = ["--iterations", "2", "--directions", "2", "--starts", "1", "--seconds", "0.5",
-                 "--evaluation", "3", "--threads", "2"]
-    output = run_example("train_linear.py", *arguments)
+def train(name, seconds, evaluation, final_line):
+    """Runs a random search example for two short iterations, twice, and returns the match of
+    its final line, which the same seed repeats."""
+    arguments = ["--iterations", "2", "--directions", "2", "--starts", "1", "--seconds", seconds,
+                 "--evaluation", evaluation, "--threads", "2"]
+    output = run_example(name, *arguments)
     assert re.search(r"^iteration 1: mean return of the candidates -?\d\.\d{4}", output, re.M)
-    final = re.search(r"^coverage in 0\.5 s over 3 new starts: linear policy (0\.\d{4}), "
-                      r"random agent (0\.\d{4})$", output, re.M)
+    final = re.search(final_line, output, re.M)
     assert final, output
-    again = run_example("train_linear.py", *arguments)
+    again = run_example(name, *arguments)
     assert again.splitlines()[-1] == output.splitlines()[-1]
+    return final
+
+
+def test_training_loop():
+    train("train_linear.py", "0.5", "3", r"^coverage in 0\.5 s over 3 new starts: linear policy "
+          r"(0\.\d{4}), random agent (0\.\d{4})$")
 
 
 def test_team_training_loop():
-    arguments = ["--iterations", "2", "--directions", "2", "--starts", "1", "--seconds", "0.3",
-                 "--evaluation", "2", "--threads", "2"]
-    output = run_example("team_random_search.py", *arguments)
-    assert re.search(r"^iteration 1: mean return of the candidates -?\d\.\d{4}", output, re.M)
-    final = re.search(r"^team coverage in 0\.3 s over 2 new starts: 3 trained robots (0\.\d{4}), "
-                      r"3 random robots (0\.\d{4}), one trained robot alone (0\.\d{4})$",
-                      output, re.M)
-    assert final, output
+    final = train("team_random_search.py", "0.3", "2",
+                  r"^team coverage in 0\.3 s over 2 new starts: 3 trained robots (0\.\d{4}), "
+                  r"3 random robots (0\.\d{4}), one trained robot alone (0\.\d{4})$")
     # A team of three sees more than one robot alone.
     assert float(final[1]) > float(final[3])
-    again = run_example("team_random_search.py", *arguments)
-    assert again.splitlines()[-1] == output.splitlines()[-1]
